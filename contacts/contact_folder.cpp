@@ -1,0 +1,72 @@
+#include "contacts/contact_folder.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+#include "contacts/file_io.h"
+
+namespace contacts {
+namespace {
+
+constexpr std::string_view kExtension = ".kontakt";
+
+bool HasContactExtension(std::string_view name) {
+    if (name.size() < kExtension.size()) {
+        return false;
+    }
+    const std::string_view tail = name.substr(name.size() - kExtension.size());
+    return std::equal(tail.begin(), tail.end(), kExtension.begin(), [](char a, char b) {
+        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+    });
+}
+
+struct DirCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+}  // namespace
+
+std::string ProgramFolder() {
+    std::error_code error;
+    const std::string executable = std::filesystem::read_symlink("/proc/self/exe", error).string();
+    return executable.substr(0, executable.rfind('/') + 1);
+}
+
+std::string InitialContactFolder(const std::string& programFolder) {
+    const std::string kontakte = programFolder + "kontakte";
+    return IsDirectory(kontakte) ? kontakte : programFolder;
+}
+
+std::optional<std::string> TransferTarget(const std::string& programFolder) {
+    const std::string transfer = programFolder + "transfer";
+    if (!IsDirectory(transfer)) {
+        return std::nullopt;
+    }
+    return transfer + "/twexlist.txt";
+}
+
+std::vector<std::string> ListContactFiles(const std::string& folder) {
+    std::vector<std::string> names;
+    // An empty folder searches the root folder, as "/" + name then names its files.
+    const std::unique_ptr<DIR, DirCloser> dir(::opendir((folder + "/").c_str()));
+    if (!dir) {
+        return names;
+    }
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string_view name = entry->d_name;
+        if (HasContactExtension(name) && IsRegularFile(ContactListPath(folder, entry->d_name))) {
+            names.emplace_back(name);
+        }
+    }
+    return names;
+}
+
+std::string ContactListPath(const std::string& folder, const std::string& name) {
+    return folder + "/" + name;
+}
+
+}  // namespace contacts

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace contacts {
+
+/// The folder of the running executable, ending in "/".
+std::string ProgramFolder();
+
+/// program folder + "kontakte" when that folder exists, else the program folder itself.
+std::string InitialContactFolder(const std::string& programFolder);
+
+/// program folder + "transfer/twexlist.txt" when the folder "transfer" exists there.
+std::optional<std::string> TransferTarget(const std::string& programFolder);
+
+/// Names (not paths) of the contact lists in folder, in the order the file system returns them:
+/// regular files (links followed, dot-files included) whose name ends in ".kontakt" in any case.
+/// Folders and other non-regular entries are skipped; a missing folder gives an empty list.
+std::vector<std::string> ListContactFiles(const std::string& folder);
+
+/// folder + "/" + name, the separator added unconditionally.
+std::string ContactListPath(const std::string& folder, const std::string& name);
+
+}  // namespace contacts

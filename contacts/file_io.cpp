@@ -1,0 +1,89 @@
+#include "contacts/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "contacts/atomic_file.h"
+#include "contacts/line_format.h"
+#include "contacts/messages.h"
+#include "contacts/user_error.h"
+
+namespace contacts {
+namespace {
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+bool StatIs(const std::string& path, mode_t type) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && (info.st_mode & S_IFMT) == type;
+}
+
+}  // namespace
+
+std::string ReadFileBytes(const std::string& path) {
+    const auto cannotOpen = [&path] {
+        return UserError(FormatMessage(messages::kCannotOpen, path));
+    };
+    // O_NONBLOCK so that opening a FIFO returns at once; it is refused below.
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat info {};
+    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        throw cannotOpen();
+    }
+    std::string bytes;
+    bytes.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            bytes.resize(bytes.size() + 65536);  // the file grew since fstat
+        }
+        const ssize_t got = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            throw cannotOpen();
+        }
+        if (got == 0) {
+            break;
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    bytes.resize(filled);
+    return bytes;
+}
+
+std::vector<std::string> ReadLines(const std::string& path) {
+    return SplitLines(ReadFileBytes(path));
+}
+
+std::string ReadText(const std::string& path) { return NormalizeText(ReadFileBytes(path)); }
+
+void WriteLines(const std::string& path, const std::vector<std::string>& lines) {
+    ReplaceFile(path, JoinLines(lines));
+}
+
+void WriteText(const std::string& path, std::string_view text) { ReplaceFile(path, text); }
+
+bool IsDirectory(const std::string& path) { return StatIs(path, S_IFDIR); }
+
+bool IsRegularFile(const std::string& path) { return StatIs(path, S_IFREG); }
+
+}  // namespace contacts

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace contacts {
+
+/// All bytes of a regular file. A missing file, a folder, or anything that is not a regular
+/// file (a FIFO would block) fails with "Datei %s kann nicht geöffnet werden".
+std::string ReadFileBytes(const std::string& path);
+
+std::vector<std::string> ReadLines(const std::string& path);
+std::string ReadText(const std::string& path);
+
+/// Writes every line followed by CR LF, replacing the file atomically.
+void WriteLines(const std::string& path, const std::vector<std::string>& lines);
+
+/// Writes the text byte for byte, with no line break added, replacing the file atomically.
+void WriteText(const std::string& path, std::string_view text);
+
+/// True for an existing directory (links followed).
+bool IsDirectory(const std::string& path);
+
+/// True for an existing regular file (links followed).
+bool IsRegularFile(const std::string& path);
+
+}  // namespace contacts

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct UCollator;
+
+namespace contacts {
+
+/// The one order of every sorted list: locale collation at secondary strength (case ignored,
+/// accents count); entries that collate equal are ordered by their bytes, so the result never
+/// depends on the order of input.
+class ListOrder {
+public:
+    /// localeName as in LC_COLLATE ("de_DE.UTF-8"); "", "C" and "POSIX" mean the root locale.
+    explicit ListOrder(const std::string& localeName);
+    ~ListOrder();
+    ListOrder(const ListOrder&) = delete;
+    ListOrder& operator=(const ListOrder&) = delete;
+
+    /// The collation locale of the user: LC_ALL, else LC_COLLATE, else LANG.
+    static std::string UserLocaleName();
+
+    /// Appends the collation key of bytes (decoded as UTF-8 or Windows-1252) to keys.
+    void AppendSortKey(std::string_view bytes, std::string& keys) const;
+
+    bool Less(std::string_view a, std::string_view b) const;
+
+    /// Sorts views in list order, keeping duplicates.
+    void Sort(std::vector<std::string_view>& items) const;
+
+    /// Sorts lines in list order, keeping duplicates and empty lines.
+    void Sort(std::vector<std::string>& lines) const;
+
+private:
+    struct CollatorCloser {
+        void operator()(UCollator* collator) const;
+    };
+    std::unique_ptr<UCollator, CollatorCloser> collator_;
+    mutable std::u16string scratch_;
+};
+
+}  // namespace contacts

@@ -1,0 +1,11 @@
+#pragma once
+
+// The program's fixed German texts that the core itself produces.
+namespace contacts::messages {
+
+inline constexpr const char* kCannotOpen = "Datei %s kann nicht geöffnet werden";
+inline constexpr const char* kCannotCreate = "Datei %s kann nicht erstellt werden";
+inline constexpr const char* kStreamWriteError = "Stream-Schreibfehler";
+inline constexpr const char* kFileCreated = "Datei %s erstellt";
+
+}  // namespace contacts::messages

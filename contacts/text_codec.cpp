@@ -1,0 +1,98 @@
+#include "contacts/text_codec.h"
+
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <array>
+
+namespace contacts {
+namespace {
+
+// Windows-1252 bytes 0x80..0x9F; unassigned bytes map to the C1 control of the same value.
+constexpr std::array<char16_t, 32> kHighControls = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+bool IsAscii(std::string_view bytes) {
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+void DecodeInto(std::string_view bytes, TextEncoding encoding, std::u16string& out) {
+    out.clear();
+    if (IsAscii(bytes)) {
+        out.assign(bytes.begin(), bytes.end());
+        return;
+    }
+    if (encoding == TextEncoding::Utf8) {
+        out.resize(bytes.size());
+        int32_t length = 0;
+        UErrorCode status = U_ZERO_ERROR;
+        u_strFromUTF8(out.data(), static_cast<int32_t>(out.size()), &length, bytes.data(),
+                      static_cast<int32_t>(bytes.size()), &status);
+        out.resize(U_SUCCESS(status) ? static_cast<std::size_t>(length) : 0);
+        return;
+    }
+    out.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        out.push_back(byte >= 0x80 && byte < 0xA0 ? kHighControls[byte - 0x80]
+                                                  : static_cast<char16_t>(byte));
+    }
+}
+
+}  // namespace
+
+TextEncoding DetectEncoding(std::string_view bytes) {
+    if (IsAscii(bytes)) {
+        return TextEncoding::Utf8;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = 0;
+    u_strFromUTF8(nullptr, 0, &length, bytes.data(), static_cast<int32_t>(bytes.size()), &status);
+    // Preflighting reports the buffer overflow on success; anything else is ill-formed.
+    return status == U_BUFFER_OVERFLOW_ERROR || U_SUCCESS(status) ? TextEncoding::Utf8
+                                                                  : TextEncoding::Windows1252;
+}
+
+std::u16string Decode(std::string_view bytes, TextEncoding encoding) {
+    std::u16string out;
+    DecodeInto(bytes, encoding, out);
+    return out;
+}
+
+void DecodeDetected(std::string_view bytes, std::u16string& out) {
+    DecodeInto(bytes, DetectEncoding(bytes), out);
+}
+
+std::optional<std::string> Encode(std::u16string_view text, TextEncoding encoding) {
+    std::string out;
+    if (encoding == TextEncoding::Utf8) {
+        out.resize(text.size() * 3);
+        int32_t length = 0;
+        UErrorCode status = U_ZERO_ERROR;
+        u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &length, text.data(),
+                    static_cast<int32_t>(text.size()), &status);
+        if (U_FAILURE(status)) {
+            return std::nullopt;  // an unpaired surrogate
+        }
+        out.resize(static_cast<std::size_t>(length));
+        return out;
+    }
+    out.reserve(text.size());
+    for (const char16_t c : text) {
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+            out.push_back(static_cast<char>(c));
+            continue;
+        }
+        const auto* found = std::find(kHighControls.begin(), kHighControls.end(), c);
+        if (found == kHighControls.end()) {
+            return std::nullopt;
+        }
+        out.push_back(static_cast<char>(0x80 + (found - kHighControls.begin())));
+    }
+    return out;
+}
+
+}  // namespace contacts

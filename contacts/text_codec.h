@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace contacts {
+
+/// How a file's bytes are read as characters: valid UTF-8 as UTF-8, anything else as
+/// Windows-1252 (its five unassigned bytes stand for the C1 controls of the same value), so
+/// every byte sequence decodes and encodes back unchanged.
+enum class TextEncoding { Utf8, Windows1252 };
+
+TextEncoding DetectEncoding(std::string_view bytes);
+
+std::u16string Decode(std::string_view bytes, TextEncoding encoding);
+
+/// Decodes with the detected encoding; the result is written into out (reused buffer).
+void DecodeDetected(std::string_view bytes, std::u16string& out);
+
+/// The bytes of text in the encoding, or nothing when a character cannot be held by it.
+std::optional<std::string> Encode(std::u16string_view text, TextEncoding encoding);
+
+}  // namespace contacts

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace contacts {
+
+/// An error whose what() is the finished German message for the user (without the full stop
+/// that the error box adds).
+class UserError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// Replaces the one "%s" of a message pattern with a path, byte for byte.
+std::string FormatMessage(std::string_view pattern, std::string_view argument);
+
+/// The error box rule: a full stop is appended to a non-empty text whose last byte has a higher
+/// code than '.', so "kann nicht geöffnet werden" gets one and "...", "!" or ")" do not.
+std::string WithFullStop(std::string text);
+
+}  // namespace contacts

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace contacts {
+
+/// Derives the whitelist entry of one contact list line into entry and returns true, or
+/// returns false when the line names no sender (no "@"). ASCII A-Z are lowercased, nothing
+/// else is changed or trimmed; a line starting with "*@" is taken whole, otherwise the entry is
+/// "*" and at most 255 bytes from the first "@" on.
+bool EntryFromLine(std::string_view line, std::string& entry);
+
+}  // namespace contacts

@@ -1,0 +1,42 @@
+#include "contacts/whitelist_run.h"
+
+#include "contacts/atomic_file.h"
+#include "contacts/contact_folder.h"
+#include "contacts/file_io.h"
+#include "contacts/line_format.h"
+#include "contacts/messages.h"
+#include "contacts/user_error.h"
+#include "contacts/whitelist_entry.h"
+
+namespace contacts {
+
+void CollectContactFile(const std::string& path, WhitelistCollection& whitelist,
+                        const LogLine& log) {
+    const std::string bytes = ReadFileBytes(path);
+    log(path);
+    std::string entry;
+    ForEachLine(bytes, [&](std::string_view line) {
+        if (EntryFromLine(line, entry)) {
+            whitelist.Add(entry);
+        }
+    });
+}
+
+void WriteWhitelist(const std::string& target, const WhitelistCollection& whitelist) {
+    ReplaceFile(target, JoinLines(whitelist.Ordered()));
+}
+
+void RunWhitelist(const std::string& contactFolder, const std::string& target,
+                  WhitelistCollection& whitelist, const LogLine& log) {
+    for (const std::string& name : ListContactFiles(contactFolder)) {
+        const std::string path = ContactListPath(contactFolder, name);
+        if (IsRegularFile(path)) {
+            CollectContactFile(path, whitelist, log);
+        }
+    }
+    WriteWhitelist(target, whitelist);
+    log("");
+    log(FormatMessage(messages::kFileCreated, target));
+}
+
+}  // namespace contacts

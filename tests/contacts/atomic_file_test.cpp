@@ -1,0 +1,95 @@
+#include "contacts/atomic_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+
+#include "contacts/user_error.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::slurp;
+using testing_support::TempDir;
+
+std::string MessageOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const contacts::UserError& error) {
+        return error.what();
+    }
+    return "<no error>";
+}
+
+std::size_t FileCount(const std::string& folder) {
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+// Runs in a death-test child: writes more than the limit allows and prints the error.
+void ReplaceUnderFileSizeLimit(const std::string& target, rlim_t maxBytes) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{maxBytes, maxBytes};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::fputs(
+        MessageOf([&] { contacts::ReplaceFile(target, std::string(64 * 1024, 'x')); }).c_str(),
+        stderr);
+    std::_Exit(0);
+}
+
+TEST(ReplaceFileTest, CreatesAndReplacesWithoutLeavingTemporaryFiles) {
+    TempDir dir;
+    const std::string target = dir / "twexlist.txt";
+    contacts::ReplaceFile(target, "first");
+    contacts::ReplaceFile(target, "second");
+    EXPECT_EQ(slurp(target), "second");
+    EXPECT_EQ(FileCount(dir.path()), 1u);
+}
+
+TEST(ReplaceFileTest, KeepsPermissionBitsAndSymlinks) {
+    TempDir dir;
+    const std::string real = dir.write("real.txt", "old");
+    ::chmod(real.c_str(), 0640);
+    const std::string link = dir / "link.txt";
+    fs::create_symlink("real.txt", link);
+    contacts::ReplaceFile(link, "new");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(slurp(real), "new");
+    struct stat info {};
+    ASSERT_EQ(::stat(real.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST(ReplaceFileTest, DanglingSymlinkCreatesItsTarget) {
+    TempDir dir;
+    const std::string link = dir / "link.txt";
+    fs::create_symlink("made.txt", link);
+    contacts::ReplaceFile(link, "x");
+    EXPECT_EQ(slurp(dir / "made.txt"), "x");
+}
+
+TEST(ReplaceFileTest, FolderOrMissingFolderCannotBeCreated) {
+    TempDir dir;
+    const std::string folder = dir.mkdir("out");
+    EXPECT_EQ(MessageOf([&] { contacts::ReplaceFile(folder, "x"); }),
+              "Datei " + folder + " kann nicht erstellt werden");
+    const std::string missing = dir / "nope/twexlist.txt";
+    EXPECT_EQ(MessageOf([&] { contacts::ReplaceFile(missing, "x"); }),
+              "Datei " + missing + " kann nicht erstellt werden");
+}
+
+TEST(ReplaceFileDeathTest, WriteFailingHalfWayLeavesThePreviousFileWhole) {
+    TempDir dir;
+    const std::string target = dir.write("twexlist.txt", "*@old.de\r\n");
+    EXPECT_EXIT(ReplaceUnderFileSizeLimit(target, 1024), testing::ExitedWithCode(0),
+                "^Stream-Schreibfehler$");
+    EXPECT_EQ(slurp(target), "*@old.de\r\n");
+    EXPECT_EQ(FileCount(dir.path()), 1u);
+}
+
+}  // namespace
