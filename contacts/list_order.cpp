@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <numeric>
 
 #include "contacts/text_codec.h"
 
@@ -20,10 +19,21 @@ std::string IcuLocaleId(const std::string& localeName) {
     return name;
 }
 
-struct KeySpan {
+// The first eight key bytes decide most comparisons without touching the key arena.
+struct KeyedItem {
+    std::uint64_t prefix;
     std::size_t offset;
     std::size_t length;
+    std::size_t index;
 };
+
+std::uint64_t KeyPrefix(std::string_view key) {
+    std::uint64_t prefix = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        prefix = prefix << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+    }
+    return prefix;
+}
 
 }  // namespace
 
@@ -52,21 +62,17 @@ std::string ListOrder::UserLocaleName() {
 }
 
 void ListOrder::AppendSortKey(std::string_view bytes, std::string& keys) const {
-    DecodeDetected(bytes, scratch_);
-    const auto textLength = static_cast<int32_t>(scratch_.size());
-    const std::size_t start = keys.size();
-    // Most keys are shorter than three bytes per character; grow once when they are not.
-    std::size_t room = scratch_.size() * 3 + 16;
+    DecodeDetected(bytes, scratchText_);
+    const auto textLength = static_cast<int32_t>(scratchText_.size());
     for (;;) {
-        keys.resize(start + room);
-        const int32_t needed = ucol_getSortKey(collator_.get(), scratch_.data(), textLength,
-                                               reinterpret_cast<uint8_t*>(keys.data() + start),
-                                               static_cast<int32_t>(room));
-        if (static_cast<std::size_t>(needed) <= room) {
-            keys.resize(start + static_cast<std::size_t>(needed) - 1);  // drop the final NUL
+        const int32_t needed = ucol_getSortKey(collator_.get(), scratchText_.data(), textLength,
+                                               reinterpret_cast<uint8_t*>(scratchKey_.data()),
+                                               static_cast<int32_t>(scratchKey_.size()));
+        if (static_cast<std::size_t>(needed) <= scratchKey_.size()) {
+            keys.append(scratchKey_.data(), static_cast<std::size_t>(needed) - 1);  // no final NUL
             return;
         }
-        room = static_cast<std::size_t>(needed);
+        scratchKey_.resize(static_cast<std::size_t>(needed) * 2);
     }
 }
 
@@ -80,25 +86,32 @@ bool ListOrder::Less(std::string_view a, std::string_view b) const {
 
 void ListOrder::Sort(std::vector<std::string_view>& items) const {
     std::string keys;
-    std::vector<KeySpan> spans(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        spans[i].offset = keys.size();
-        AppendSortKey(items[i], keys);
-        spans[i].length = keys.size() - spans[i].offset;
+    std::size_t textBytes = 0;
+    for (const std::string_view item : items) {
+        textBytes += item.size();
     }
-    const auto key = [&](std::size_t i) {
-        return std::string_view(keys).substr(spans[i].offset, spans[i].length);
-    };
-    std::vector<std::size_t> order(items.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        const int byKey = key(a).compare(key(b));
-        return byKey != 0 ? byKey < 0 : items[a] < items[b];
+    keys.reserve(textBytes + textBytes / 2);  // typical room; append grows it if needed
+    std::vector<KeyedItem> keyed(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        keyed[i].offset = keys.size();
+        AppendSortKey(items[i], keys);
+        keyed[i].length = keys.size() - keyed[i].offset;
+        keyed[i].prefix = KeyPrefix(std::string_view(keys).substr(keyed[i].offset));
+        keyed[i].index = i;
+    }
+    const std::string_view allKeys(keys);
+    std::sort(keyed.begin(), keyed.end(), [&](const KeyedItem& a, const KeyedItem& b) {
+        if (a.prefix != b.prefix) {
+            return a.prefix < b.prefix;
+        }
+        const int byKey =
+            allKeys.substr(a.offset, a.length).compare(allKeys.substr(b.offset, b.length));
+        return byKey != 0 ? byKey < 0 : items[a.index] < items[b.index];
     });
     std::vector<std::string_view> sorted;
     sorted.reserve(items.size());
-    for (const std::size_t i : order) {
-        sorted.push_back(items[i]);
+    for (const KeyedItem& item : keyed) {
+        sorted.push_back(items[item.index]);
     }
     items = std::move(sorted);
 }

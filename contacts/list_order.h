@@ -39,7 +39,8 @@ private:
         void operator()(UCollator* collator) const;
     };
     std::unique_ptr<UCollator, CollatorCloser> collator_;
-    mutable std::u16string scratch_;
+    mutable std::u16string scratchText_;
+    mutable std::string scratchKey_ = std::string(256, '\0');
 };
 
 }  // namespace contacts

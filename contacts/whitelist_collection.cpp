@@ -1,17 +1,68 @@
 #include "contacts/whitelist_collection.h"
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
 namespace contacts {
+namespace {
+
+constexpr std::size_t kBlockSize = 1 << 20;
+
+}  // namespace
 
 bool WhitelistCollection::Add(std::string_view entry) {
-    if (entries_.find(entry) != entries_.end()) {
-        return false;
+    if (2 * (entries_.size() + 1) > slots_.size()) {
+        Grow();
     }
-    entries_.emplace(entry);
-    return true;
+    const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(entry));
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        const std::uint32_t taken = slots_[slot];
+        if (taken == 0) {
+            const std::string_view stored = Store(entry);
+            entries_.push_back({stored.data(), static_cast<std::uint32_t>(stored.size()), hash});
+            slots_[slot] = static_cast<std::uint32_t>(entries_.size());
+            return true;
+        }
+        const Entry& other = entries_[taken - 1];
+        if (other.hash == hash && std::string_view(other.data, other.size) == entry) {
+            return false;
+        }
+    }
+}
+
+std::string_view WhitelistCollection::Store(std::string_view entry) {
+    if (blocks_.empty() || blockUsed_ + entry.size() > blockSize_) {
+        blockSize_ = std::max(kBlockSize, entry.size());
+        blocks_.emplace_back(new char[blockSize_]);
+        blockUsed_ = 0;
+    }
+    char* place = blocks_.back().get() + blockUsed_;
+    std::memcpy(place, entry.data(), entry.size());
+    blockUsed_ += entry.size();
+    return {place, entry.size()};
+}
+
+void WhitelistCollection::Grow() {
+    std::vector<std::uint32_t> slots(std::max<std::size_t>(64, slots_.size() * 2), 0);
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t index = 0; index < entries_.size(); ++index) {
+        std::size_t slot = entries_[index].hash & mask;
+        while (slots[slot] != 0) {
+            slot = (slot + 1) & mask;
+        }
+        slots[slot] = static_cast<std::uint32_t>(index + 1);
+    }
+    slots_ = std::move(slots);
 }
 
 std::vector<std::string_view> WhitelistCollection::Ordered() const {
-    std::vector<std::string_view> items(entries_.begin(), entries_.end());
+    std::vector<std::string_view> items;
+    items.reserve(entries_.size());
+    for (const Entry& entry : entries_) {
+        items.emplace_back(entry.data, entry.size);
+    }
     order_.Sort(items);
     return items;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <string>
+#include <cstdint>
+#include <memory>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "contacts/list_order.h"
@@ -10,7 +10,8 @@
 namespace contacts {
 
 /// The duplicate-free whitelist: exact byte-wise uniqueness, read out in list order. It only
-/// grows; every run adds to what earlier runs left.
+/// grows; every run adds to what earlier runs left. Entries live in large shared blocks and an
+/// open-addressing index, so a million entries cost little more than their bytes.
 class WhitelistCollection {
 public:
     explicit WhitelistCollection(const ListOrder& order) : order_(order) {}
@@ -24,14 +25,21 @@ public:
     std::vector<std::string_view> Ordered() const;
 
 private:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const {
-            return std::hash<std::string_view>{}(text);
-        }
+    struct Entry {
+        const char* data;
+        std::uint32_t size;
+        std::uint32_t hash;
     };
+
+    std::string_view Store(std::string_view entry);
+    void Grow();
+
     const ListOrder& order_;
-    std::unordered_set<std::string, Hash, std::equal_to<>> entries_;
+    std::vector<Entry> entries_;
+    std::vector<std::uint32_t> slots_;  // entry index + 1; 0 marks a free slot
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t blockSize_ = 0;
+    std::size_t blockUsed_ = 0;
 };
 
 }  // namespace contacts
