@@ -6,7 +6,7 @@ packages=(
     libicu-dev
     googletest libgtest-dev libbenchmark-dev
     qt6-base-dev qt6-translations-l10n libgl-dev
-    xvfb xauth fonts-dejavu-core
+    xvfb xauth xdotool fonts-dejavu-core
 )
 missing=()
 for package in "${packages[@]}"; do

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "contacts/user_error.h"
+#include "support/run_as_nobody.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -72,14 +73,13 @@ TEST_F(WhitelistRunTest, ProgramFolderAsContactFolderLogsADoubledSeparator) {
 }
 
 TEST_F(WhitelistRunTest, UnreadableListStopsTheRunAndKeepsWhatWasCollected) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root reads files without read permission";
-    }
     const std::string folder = dir_.mkdir("kontakte");
     const std::string locked = dir_.write("kontakte/locked.kontakt", "a@locked.de");
     ::chmod(locked.c_str(), 0);
+    ::chmod(dir_.path().c_str(), 0755);
     const std::string target = dir_.write("twexlist.txt", "old");
     try {
+        const testing_support::RunAsNobody nobody;
         Run(folder, target);
         FAIL() << "the run went on";
     } catch (const contacts::UserError& error) {

@@ -1,0 +1,22 @@
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+#include "contacts/contact_folder.h"
+#include "main/tfgreylist.h"
+#include "shell/mtools.h"
+#include "ui/qt_dialog_backend.h"
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QTranslator qtTexts;
+    if (qtTexts.load(QStringLiteral("qtbase_de"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QApplication::installTranslator(&qtTexts);
+    }
+    ui::QtDialogBackend dialogs;
+    shell::DesktopLauncher launcher;
+    TFGreylist window(contacts::ProgramFolder(), dialogs, launcher);
+    window.show();
+    return QApplication::exec();
+}

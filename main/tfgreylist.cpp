@@ -1,0 +1,172 @@
+#include "main/tfgreylist.h"
+
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "contacts/contact_folder.h"
+#include "contacts/file_io.h"
+#include "contacts/whitelist_run.h"
+#include "ui/application_title.h"
+#include "ui/display_text.h"
+#include "ui/error_box.h"
+#include "ui/status_panels.h"
+
+namespace {
+
+constexpr int kClientWidth = 642;
+constexpr int kClientHeight = 416;
+
+template <typename Widget>
+Widget* Named(Widget* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, int left,
+                        int top, int width) {
+    auto* button = Named(new QPushButton(caption, parent), name);
+    button->setGeometry(left, top, width, 25);
+    return button;
+}
+
+// A page that a multi-line text box fills completely.
+QPlainTextEdit* AddTextPage(QTabWidget* control, QWidget* page, const char* boxName,
+                            const QString& caption) {
+    auto* box = Named(new QPlainTextEdit(page), boxName);
+    box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(box);
+    control->addTab(page, caption);
+    return box;
+}
+
+// The save dialog's initial folder: the program folder without its trailing separator.
+QString InitialFolder(const std::string& programFolder) {
+    std::string folder = programFolder;
+    if (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
+    }
+    return ui::ToDisplay(folder);
+}
+
+}  // namespace
+
+TFGreylist::TFGreylist(std::string programFolder, ui::DialogBackend& dialogs,
+                       shell::Launcher& launcher, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      programFolder_(std::move(programFolder)),
+      dialogs_(dialogs),
+      mtools_(launcher,
+              [this](const QString& text) {
+                  dialogs_.showMessage(this, {QString::fromUtf8(ui::kApplicationTitle), text,
+                                              ui::MessageIcon::None});
+              }),
+      listOrder_(contacts::ListOrder::UserLocaleName()),
+      whitelist(listOrder_),
+      save(ui::RememberingFileDialog::Kind::Save, QStringLiteral("Whitelist speichern"),
+           {QStringLiteral("Textdateien (*.txt)"), QStringLiteral("Alle Dateien (*)")},
+           QStringLiteral("twexlist.txt")) {
+    setObjectName(QStringLiteral("FGreylist"));
+    setWindowTitle(QStringLiteral("Greylist Ausnahmen"));
+    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    setFixedSize(kClientWidth, kClientHeight);
+    createControls();
+    connectHandlers();
+    FormCreate();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+}
+
+void TFGreylist::createControls() {
+    btimport = MakeButton(this, "btimport", QStringLiteral("Datei importieren"), 10, 5, 131);
+    btedit = MakeButton(this, "btedit", QStringLiteral("Dateien bearbeiten"), 10, 35, 131);
+    btsave = MakeButton(this, "btsave", QStringLiteral("Whitelist erstellen"), 10, 65, 130);
+    btcopy = MakeButton(this, "btcopy", QStringLiteral("Aktivieren"), 10, 95, 131);
+    btOrdnerzeigen =
+        MakeButton(this, "btOrdnerzeigen", QStringLiteral("Ordner anzeigen"), 5, 330, 130);
+    btordner = MakeButton(this, "btordner", QStringLiteral("Ordner wählen"), 5, 365, 130);
+
+    control = Named(new QTabWidget(this), "control");
+    control->setGeometry(150, 0, 492, 397);
+    TabSheet1 = Named(new QWidget(control), "TabSheet1");
+    Protokoll = AddTextPage(control, TabSheet1, "Protokoll", QStringLiteral("Protokoll"));
+    Protokoll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    TabSheet2 = Named(new QWidget(control), "TabSheet2");
+    Memo1 = AddTextPage(control, TabSheet2, "Memo1", QStringLiteral("Whitelist"));
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setPlainText(QStringLiteral("Klicken Sie auf Whitelist erstellen!"));
+    control->setCurrentWidget(TabSheet1);
+
+    Status = Named(new ui::StatusPanels({120, 50}, this), "Status");
+    Status->setGeometry(0, 397, kClientWidth, 19);
+    Status->setPanelText(0, QStringLiteral("Kontaktordner:"));
+
+    setTabOrder(btsave, btordner);
+    setTabOrder(btordner, btimport);
+    setTabOrder(btimport, btOrdnerzeigen);
+    setTabOrder(btOrdnerzeigen, btcopy);
+    setTabOrder(btcopy, btedit);
+    setTabOrder(btedit, control);
+    btsave->setFocus();
+}
+
+void TFGreylist::connectHandlers() {
+    const auto connectClick = [this](QPushButton* button, void (TFGreylist::*handler)()) {
+        connect(button, &QPushButton::clicked, this,
+                ui::Guarded(dialogs_, this, [this, handler] { (this->*handler)(); }));
+    };
+    connectClick(btsave, &TFGreylist::btsaveClick);
+    connectClick(btordner, &TFGreylist::btordnerClick);
+    connectClick(btOrdnerzeigen, &TFGreylist::btOrdnerzeigenClick);
+    connectClick(btcopy, &TFGreylist::btcopyClick);
+}
+
+void TFGreylist::FormCreate() {
+    ContactFolder = contacts::InitialContactFolder(programFolder_);
+    showContactFolder();
+}
+
+void TFGreylist::showContactFolder() { Status->setPanelText(1, ui::ToDisplay(ContactFolder)); }
+
+void TFGreylist::btordnerClick() {
+    ui::ChooseFolder(dialogs_, this, QStringLiteral("Verzeichniswahl"), ContactFolder);
+    showContactFolder();
+}
+
+void TFGreylist::btOrdnerzeigenClick() { mtools_.ShellOpen(ContactFolder); }
+
+void TFGreylist::btcopyClick() {
+    mtools_.ShellOpenWith(programFolder_ + "brendock.exe", "Tarnwick");
+}
+
+void TFGreylist::btsaveClick() {
+    std::string target;
+    if (const auto transfer = contacts::TransferTarget(programFolder_)) {
+        target = *transfer;
+    } else {
+        const std::optional<QString> chosen =
+            save.execute(dialogs_, this, InitialFolder(programFolder_));
+        if (!chosen) {
+            return;
+        }
+        target = ui::ToPathBytes(*chosen);
+    }
+    Protokoll->clear();
+    contacts::RunWhitelist(ContactFolder, target, whitelist,
+                           [this](std::string_view line) { appendLog(line); });
+    Memo1->setPlainText(ui::TextForDisplay(contacts::ReadText(target)).text);
+    control->setCurrentWidget(TabSheet2);
+}
+
+void TFGreylist::appendLog(std::string_view line) {
+    Protokoll->appendPlainText(ui::ToDisplay(line));
+}

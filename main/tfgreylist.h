@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QWidget>
+#include <string>
+#include <string_view>
+
+#include "contacts/list_order.h"
+#include "contacts/whitelist_collection.h"
+#include "shell/mtools.h"
+#include "ui/dialog_backend.h"
+#include "ui/file_dialogs.h"
+
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+
+namespace ui {
+class StatusPanels;
+}
+
+/// The main window "Greylist Ausnahmen": the commands as a column of buttons, the run log and
+/// the written whitelist on two pages, the contact folder in the status bar.
+class TFGreylist : public QWidget {
+public:
+    /// programFolder ends in "/"; the contact folder is found there at creation.
+    TFGreylist(std::string programFolder, ui::DialogBackend& dialogs, shell::Launcher& launcher,
+               QWidget* parent = nullptr);
+
+    /// The current contact folder; editor windows read it anew at every load.
+    const std::string& contactFolder() const { return ContactFolder; }
+
+private:
+    void createControls();
+    void connectHandlers();
+    void FormCreate();
+    void btordnerClick();
+    void btOrdnerzeigenClick();
+    void btcopyClick();
+    void btsaveClick();
+    void appendLog(std::string_view line);
+    void showContactFolder();
+
+    const std::string programFolder_;
+    ui::DialogBackend& dialogs_;
+    shell::Mtools mtools_;
+    std::string ContactFolder;
+    contacts::ListOrder listOrder_;
+    contacts::WhitelistCollection whitelist;
+    ui::RememberingFileDialog save;
+
+    QPushButton* btimport = nullptr;
+    QPushButton* btedit = nullptr;
+    QPushButton* btsave = nullptr;
+    QPushButton* btcopy = nullptr;
+    QPushButton* btOrdnerzeigen = nullptr;
+    QPushButton* btordner = nullptr;
+    QTabWidget* control = nullptr;
+    QWidget* TabSheet1 = nullptr;
+    QPlainTextEdit* Protokoll = nullptr;
+    QWidget* TabSheet2 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    ui::StatusPanels* Status = nullptr;
+};

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Starts the real program under Xvfb in a fresh program folder, checks its window and clicks
+# "Whitelist erstellen".
+set -u
+program=$1
+work=$(mktemp -d)
+trap 'kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+mkdir -p "$work/kontakte" "$work/transfer"
+cp "$program" "$work/greylist"
+printf 'Info@Example.COM\r\n' > "$work/kontakte/a.kontakt"
+failures=0
+checks=0
+check() {
+    checks=$((checks + 1))
+    if [ "$2" != "$3" ]; then
+        echo "FAIL: $1: expected [$3], got [$2]"
+        failures=$((failures + 1))
+    fi
+}
+
+export QT_QPA_PLATFORM=xcb
+"$work/greylist" &
+pid=$!
+window=""
+for _ in $(seq 1 100); do
+    window=$(xdotool search --name '^Greylist Ausnahmen$' 2>/dev/null | head -1)
+    [ -n "$window" ] && break
+    sleep 0.1
+done
+check "window found" "${window:+yes}" yes
+if [ -n "$window" ]; then
+    check "client size" "$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')" 642x416
+    # "Whitelist erstellen" lies at 10,65 with 130x25.
+    xdotool mousemove --window "$window" 60 77 click 1
+    for _ in $(seq 1 50); do
+        [ -f "$work/transfer/twexlist.txt" ] && break
+        sleep 0.1
+    done
+    check "whitelist written" "$(cat "$work/transfer/twexlist.txt" 2>/dev/null)" "$(printf '*@example.com\r')"
+fi
+echo "$((checks - failures)) passed, $failures failed"
+[ "$failures" -eq 0 ]

@@ -1,0 +1,43 @@
+#include "ui/display_text.h"
+
+#include <QFile>
+
+namespace ui {
+namespace {
+
+QString FromUtf16(const std::u16string& text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+QString ToDisplay(std::string_view bytes) {
+    return FromUtf16(contacts::Decode(bytes, contacts::DetectEncoding(bytes)));
+}
+
+DisplayText TextForDisplay(std::string_view fileText) {
+    const contacts::TextEncoding encoding = contacts::DetectEncoding(fileText);
+    QString text = FromUtf16(contacts::Decode(fileText, encoding));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return {text, encoding};
+}
+
+std::string TextFromDisplay(const QString& text, contacts::TextEncoding encoding) {
+    std::u16string fileText;
+    fileText.reserve(static_cast<std::size_t>(text.size()) + 64);
+    for (const QChar c : text) {
+        if (c == u'\n' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator) {
+            fileText += u"\r\n";
+        } else {
+            fileText.push_back(c.unicode());
+        }
+    }
+    if (auto bytes = contacts::Encode(fileText, encoding)) {
+        return std::move(*bytes);
+    }
+    return contacts::Encode(fileText, contacts::TextEncoding::Utf8).value_or(std::string());
+}
+
+std::string ToPathBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+}  // namespace ui

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <exception>
+#include <string_view>
+
+#include "ui/dialog_backend.h"
+
+namespace ui {
+
+/// The standard error box: application title as caption, stop icon, one OK button, the message
+/// with the full-stop rule applied.
+void ShowErrorBox(DialogBackend& dialogs, QWidget* owner, std::string_view message);
+
+/// Wraps an event handler so that no exception reaches Qt: an error ends the handler and is
+/// shown in the standard error box; what the handler changed before stays.
+template <typename Handler>
+auto Guarded(DialogBackend& dialogs, QWidget* owner, Handler handler) {
+    return [&dialogs, owner, handler]() {
+        try {
+            handler();
+        } catch (const std::exception& error) {
+            ShowErrorBox(dialogs, owner, error.what());
+        }
+    };
+}
+
+}  // namespace ui

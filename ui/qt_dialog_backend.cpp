@@ -1,0 +1,98 @@
+#include "ui/qt_dialog_backend.h"
+
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+
+namespace ui {
+namespace {
+
+void PrepareModal(QFileDialog& dialog) {
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+}
+
+std::optional<FileChoice> RunFileDialog(QWidget* owner, const FileDialogRequest& request,
+                                        QFileDialog::AcceptMode mode) {
+    QFileDialog dialog(owner);
+    PrepareModal(dialog);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setAcceptMode(mode);
+    // Any name may be typed: an open dialog does not test that the file exists.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (!request.title.isEmpty()) {
+        dialog.setWindowTitle(request.title);
+    }
+    dialog.setNameFilters(request.nameFilters);
+    if (request.filterIndex >= 0 && request.filterIndex < request.nameFilters.size()) {
+        dialog.selectNameFilter(request.nameFilters.at(request.filterIndex));
+    }
+    if (!request.initialFolder.isEmpty()) {
+        dialog.setDirectory(request.initialFolder);
+    }
+    dialog.selectFile(request.fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return FileChoice{dialog.selectedFiles().constFirst(),
+                      static_cast<int>(request.nameFilters.indexOf(dialog.selectedNameFilter()))};
+}
+
+void CentreOnScreen(QWidget& widget) {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        widget.adjustSize();
+        widget.move(screen->availableGeometry().center() - widget.rect().center());
+    }
+}
+
+}  // namespace
+
+std::optional<QString> QtDialogBackend::chooseFolder(QWidget* owner, const QString& label,
+                                                     const QString& preselected) {
+    QFileDialog dialog(owner);
+    PrepareModal(dialog);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setLabelText(QFileDialog::LookIn, label);
+    if (!preselected.isEmpty()) {
+        dialog.setDirectory(preselected);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return dialog.selectedFiles().constFirst();
+}
+
+std::optional<FileChoice> QtDialogBackend::chooseSaveFile(QWidget* owner,
+                                                          const FileDialogRequest& request) {
+    return RunFileDialog(owner, request, QFileDialog::AcceptSave);
+}
+
+std::optional<FileChoice> QtDialogBackend::chooseOpenFile(QWidget* owner,
+                                                          const FileDialogRequest& request) {
+    return RunFileDialog(owner, request, QFileDialog::AcceptOpen);
+}
+
+void QtDialogBackend::showMessage(QWidget* owner, const MessageRequest& message) {
+    QMessageBox box(message.icon == MessageIcon::Stop ? QMessageBox::Critical : QMessageBox::NoIcon,
+                    message.caption, message.text, QMessageBox::Ok, owner);
+    box.setWindowModality(Qt::ApplicationModal);
+    CentreOnScreen(box);
+    box.exec();
+}
+
+bool QtDialogBackend::askYesNo(QWidget* owner, const MessageRequest& question) {
+    QMessageBox box(QMessageBox::Question, question.caption, question.text, QMessageBox::NoButton,
+                    owner);
+    QPushButton* yes = box.addButton(QStringLiteral("&Ja"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("&Nein"), QMessageBox::NoRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(no);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+}  // namespace ui
