@@ -5,7 +5,9 @@
 #include <optional>
 
 #include "contacts/contact_folder.h"
+#include "contacts/contact_import.h"
 #include "contacts/list_order.h"
+#include "contacts/messages.h"
 #include "contacts/user_error.h"
 #include "contacts/whitelist_collection.h"
 #include "contacts/whitelist_run.h"
@@ -16,10 +18,13 @@ namespace {
 constexpr const char* kHelp =
     "Aufruf:\n"
     "  greylist-cli build [--contacts ORDNER] [--output DATEI]\n"
+    "  greylist-cli import QUELLE [--contacts ORDNER]\n"
     "  greylist-cli --help\n"
     "\n"
     "build    Erstellt die Whitelist aus allen Kontaktlisten (*.kontakt) des Kontaktordners\n"
     "         und schreibt sie sortiert und ohne Doppelte als Zeilen \"*@domain\".\n"
+    "import   Macht aus einer Liste von Domains (eine je Zeile) die Kontaktliste\n"
+    "         QUELLE-Name.kontakt im Kontaktordner; jede Zeile wird zu \"*@\" + Zeile.\n"
     "\n"
     "Optionen:\n"
     "  --contacts ORDNER  Kontaktordner; ohne Angabe \"kontakte\" neben dem Programm,\n"
@@ -67,12 +72,15 @@ std::optional<std::string> Option(const Command& command, const std::string& nam
     return found == command.options.end() ? std::nullopt : std::optional(found->second);
 }
 
+std::string ContactFolder(const Command& command, const std::string& programFolder) {
+    return Option(command, "--contacts").value_or(contacts::InitialContactFolder(programFolder));
+}
+
 int Build(const Command& command, const std::string& programFolder, std::ostream& out) {
     if (!command.operands.empty()) {
         throw UsageError("Unerwartetes Argument " + command.operands.front());
     }
-    const std::string contactFolder =
-        Option(command, "--contacts").value_or(contacts::InitialContactFolder(programFolder));
+    const std::string contactFolder = ContactFolder(command, programFolder);
     std::optional<std::string> target = Option(command, "--output");
     if (!target) {
         target = contacts::TransferTarget(programFolder);
@@ -84,6 +92,17 @@ int Build(const Command& command, const std::string& programFolder, std::ostream
     contacts::WhitelistCollection whitelist(order);
     contacts::RunWhitelist(contactFolder, *target, whitelist,
                            [&out](std::string_view line) { out << line << '\n'; });
+    return kSuccess;
+}
+
+int Import(const Command& command, const std::string& programFolder, std::ostream& out) {
+    if (command.operands.size() != 1) {
+        throw UsageError(command.operands.empty() ? "Keine Quelldatei angegeben"
+                                                  : "Nur eine Quelldatei erlaubt");
+    }
+    const std::string destination = contacts::ImportContactList(
+        command.operands.front(), ContactFolder(command, programFolder));
+    out << contacts::FormatMessage(contacts::messages::kFileCreated, destination) << '\n';
     return kSuccess;
 }
 
@@ -101,6 +120,9 @@ int Run(const std::vector<std::string>& args, const std::string& programFolder, 
         }
         if (args.front() == "build") {
             return Build(Parse(args, {"--contacts", "--output"}), programFolder, out);
+        }
+        if (args.front() == "import") {
+            return Import(Parse(args, {"--contacts"}), programFolder, out);
         }
         throw UsageError("Unbekannter Befehl " + args.front());
     } catch (const UsageError& error) {

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
-#include <optional>
 
 #include "contacts/messages.h"
 #include "contacts/user_error.h"
@@ -16,12 +15,7 @@ namespace contacts {
 namespace {
 
 namespace fs = std::filesystem;
-
-UserError CannotCreate(const std::string& path) {
-    return UserError(FormatMessage(messages::kCannotCreate, path));
-}
-
-UserError StreamWriteError() { return UserError(messages::kStreamWriteError); }
+using Step = WriteFailure::Step;
 
 // The file a (possibly chained, possibly dangling) symlink finally names.
 std::string FollowLinks(const std::string& path) {
@@ -40,18 +34,22 @@ std::string FollowLinks(const std::string& path) {
     return current.string();
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
+// 0, or the error number of the write that failed.
+int WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR) {
             continue;
         }
-        if (written <= 0) {
-            return false;
+        if (written < 0) {
+            return errno;
+        }
+        if (written == 0) {
+            return EIO;
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
-    return true;
+    return 0;
 }
 
 struct TempFile {
@@ -78,46 +76,63 @@ std::optional<TempFile> CreateTempBeside(const std::string& target) {
     return std::nullopt;
 }
 
-void WriteInPlace(const std::string& shownPath, const std::string& target, std::string_view bytes) {
+std::optional<WriteFailure> WriteInPlace(const std::string& target, std::string_view bytes) {
     const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
-        throw CannotCreate(shownPath);
+        return WriteFailure{Step::Create, errno};
     }
-    const bool written = WriteAll(fd, bytes);
-    if (::close(fd) != 0 || !written) {
-        throw StreamWriteError();
+    int error = WriteAll(fd, bytes);
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
     }
+    return error == 0 ? std::nullopt : std::optional(WriteFailure{Step::Write, error});
 }
 
 }  // namespace
 
-void ReplaceFile(const std::string& path, std::string_view bytes) {
+std::optional<WriteFailure> TryReplaceFile(const std::string& path, std::string_view bytes) {
     const std::string target = FollowLinks(path);
     struct stat existing {};
     const bool exists = ::stat(target.c_str(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode)) {
-        throw CannotCreate(path);
+        return WriteFailure{Step::Create, EISDIR};
     }
     const std::optional<TempFile> temp = CreateTempBeside(target);
     if (!temp) {
-        WriteInPlace(path, target, bytes);
-        return;
+        return WriteInPlace(target, bytes);
     }
-    const auto discard = [&temp] { ::unlink(temp->path.c_str()); };
     if (exists) {
         // Best effort: the contents matter more than the mode.
         static_cast<void>(::fchmod(temp->fd, existing.st_mode & 07777));
     }
-    bool written = WriteAll(temp->fd, bytes) && ::fsync(temp->fd) == 0;
-    written = ::close(temp->fd) == 0 && written;
-    if (!written) {
-        discard();
-        throw StreamWriteError();
+    int error = WriteAll(temp->fd, bytes);
+    if (error == 0 && ::fsync(temp->fd) != 0) {
+        error = errno;
+    }
+    if (::close(temp->fd) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        ::unlink(temp->path.c_str());
+        return WriteFailure{Step::Write, error};
     }
     if (::rename(temp->path.c_str(), target.c_str()) != 0) {
-        discard();
-        throw CannotCreate(path);
+        error = errno;
+        ::unlink(temp->path.c_str());
+        return WriteFailure{Step::Create, error};
     }
+    return std::nullopt;
+}
+
+void ReplaceFile(const std::string& path, std::string_view bytes) {
+    const std::optional<WriteFailure> failure = TryReplaceFile(path, bytes);
+    if (!failure) {
+        return;
+    }
+    if (failure->step == Step::Create) {
+        throw UserError(FormatMessage(messages::kCannotCreate, path));
+    }
+    throw UserError(messages::kStreamWriteError);
 }
 
 }  // namespace contacts

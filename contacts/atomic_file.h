@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,5 +12,14 @@ namespace contacts {
 /// made but the target is writable, the target is written in place.
 /// Errors: "Datei %s kann nicht erstellt werden", "Stream-Schreibfehler".
 void ReplaceFile(const std::string& path, std::string_view bytes);
+
+/// Why an atomic replacement failed: the file could not be created, or not be written whole.
+struct WriteFailure {
+    enum class Step { Create, Write } step;
+    int error;  // the error number of the failed call
+};
+
+/// ReplaceFile without the messages: nothing on success, else the failed step.
+std::optional<WriteFailure> TryReplaceFile(const std::string& path, std::string_view bytes);
 
 }  // namespace contacts

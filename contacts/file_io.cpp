@@ -37,17 +37,16 @@ bool StatIs(const std::string& path, mode_t type) {
 
 }  // namespace
 
-std::string ReadFileBytes(const std::string& path) {
-    const auto cannotOpen = [&path] {
-        return UserError(FormatMessage(messages::kCannotOpen, path));
-    };
+int ReadRegularFile(const std::string& path, std::string& bytes) {
     // O_NONBLOCK so that opening a FIFO returns at once; it is refused below.
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat info {};
-    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        throw cannotOpen();
+    if (file.get() < 0 || ::fstat(file.get(), &info) != 0) {
+        return errno;
     }
-    std::string bytes;
+    if (!S_ISREG(info.st_mode)) {
+        return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    }
     bytes.resize(static_cast<std::size_t>(info.st_size));
     std::size_t filled = 0;
     for (;;) {
@@ -59,7 +58,7 @@ std::string ReadFileBytes(const std::string& path) {
             continue;
         }
         if (got < 0) {
-            throw cannotOpen();
+            return errno;
         }
         if (got == 0) {
             break;
@@ -67,6 +66,14 @@ std::string ReadFileBytes(const std::string& path) {
         filled += static_cast<std::size_t>(got);
     }
     bytes.resize(filled);
+    return 0;
+}
+
+std::string ReadFileBytes(const std::string& path) {
+    std::string bytes;
+    if (ReadRegularFile(path, bytes) != 0) {
+        throw UserError(FormatMessage(messages::kCannotOpen, path));
+    }
     return bytes;
 }
 

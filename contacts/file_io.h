@@ -10,6 +10,10 @@ namespace contacts {
 /// file (a FIFO would block) fails with "Datei %s kann nicht geöffnet werden".
 std::string ReadFileBytes(const std::string& path);
 
+/// Reads all bytes of a regular file into bytes; returns 0, or the error number of the failed
+/// step (EISDIR for a folder, EINVAL for another kind of file that is not regular).
+int ReadRegularFile(const std::string& path, std::string& bytes);
+
 std::vector<std::string> ReadLines(const std::string& path);
 std::string ReadText(const std::string& path);
 

@@ -8,11 +8,13 @@
 #include <QVBoxLayout>
 
 #include "contacts/contact_folder.h"
+#include "contacts/contact_import.h"
 #include "contacts/file_io.h"
+#include "contacts/messages.h"
+#include "contacts/user_error.h"
 #include "contacts/whitelist_run.h"
-#include "ui/application_title.h"
 #include "ui/display_text.h"
-#include "ui/error_box.h"
+#include "ui/message_boxes.h"
 #include "ui/status_panels.h"
 
 namespace {
@@ -63,16 +65,14 @@ TFGreylist::TFGreylist(std::string programFolder, ui::DialogBackend& dialogs,
                           Qt::WindowCloseButtonHint),
       programFolder_(std::move(programFolder)),
       dialogs_(dialogs),
-      mtools_(launcher,
-              [this](const QString& text) {
-                  dialogs_.showMessage(this, {QString::fromUtf8(ui::kApplicationTitle), text,
-                                              ui::MessageIcon::None});
-              }),
+      mtools_(launcher, [this](const QString& text) { ui::ShowInfoBox(dialogs_, this, text); }),
       listOrder_(contacts::ListOrder::UserLocaleName()),
       whitelist(listOrder_),
       save(ui::RememberingFileDialog::Kind::Save, QStringLiteral("Whitelist speichern"),
            {QStringLiteral("Textdateien (*.txt)"), QStringLiteral("Alle Dateien (*)")},
-           QStringLiteral("twexlist.txt")) {
+           QStringLiteral("twexlist.txt")),
+      Open(ui::RememberingFileDialog::Kind::Open, QString(), {QStringLiteral("Alle Dateien (*)")},
+           QString()) {
     setObjectName(QStringLiteral("FGreylist"));
     setWindowTitle(QStringLiteral("Greylist Ausnahmen"));
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
@@ -125,6 +125,7 @@ void TFGreylist::connectHandlers() {
                 ui::Guarded(dialogs_, this, [this, handler] { (this->*handler)(); }));
     };
     connectClick(btsave, &TFGreylist::btsaveClick);
+    connectClick(btimport, &TFGreylist::btimportClick);
     connectClick(btordner, &TFGreylist::btordnerClick);
     connectClick(btOrdnerzeigen, &TFGreylist::btOrdnerzeigenClick);
     connectClick(btcopy, &TFGreylist::btcopyClick);
@@ -146,6 +147,18 @@ void TFGreylist::btOrdnerzeigenClick() { mtools_.ShellOpen(ContactFolder); }
 
 void TFGreylist::btcopyClick() {
     mtools_.ShellOpenWith(programFolder_ + "brendock.exe", "Tarnwick");
+}
+
+void TFGreylist::btimportClick() {
+    const std::optional<QString> source = Open.execute(dialogs_, this, QString());
+    if (!source) {
+        return;
+    }
+    const std::string destination =
+        contacts::ImportContactList(ui::ToPathBytes(*source), ContactFolder);
+    ui::ShowInfoBox(
+        dialogs_, this,
+        ui::ToDisplay(contacts::FormatMessage(contacts::messages::kFileCreated, destination)));
 }
 
 void TFGreylist::btsaveClick() {

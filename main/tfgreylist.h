@@ -36,6 +36,7 @@ private:
     void btordnerClick();
     void btOrdnerzeigenClick();
     void btcopyClick();
+    void btimportClick();
     void btsaveClick();
     void appendLog(std::string_view line);
     void showContactFolder();
@@ -47,6 +48,7 @@ private:
     contacts::ListOrder listOrder_;
     contacts::WhitelistCollection whitelist;
     ui::RememberingFileDialog save;
+    ui::RememberingFileDialog Open;
 
     QPushButton* btimport = nullptr;
     QPushButton* btedit = nullptr;

@@ -80,3 +80,28 @@ TEST_F(CliTest, FileErrorsExitOneWithTheMessageAndItsFullStop) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CliTest, ImportWritesIntoTheContactFolderAndTellsSo) {
+    dir_.mkdir("kontakte");
+    const std::string source = dir_.write("domains.txt", "example.com\nexample.org\n");
+    EXPECT_EQ(Run({"import", source}), cli::kSuccess);
+    const std::string destination = dir_ / "kontakte/domains.kontakt";
+    EXPECT_EQ(out_.str(), "Datei " + destination + " erstellt\n");
+    EXPECT_EQ(slurp(destination), "*@example.com\r\n*@example.org\r\n");
+
+    const std::string other = dir_.mkdir("other");
+    EXPECT_EQ(Run({"import", source, "--contacts", other}), cli::kSuccess);
+    EXPECT_EQ(slurp(other + "/domains.kontakt"), "*@example.com\r\n*@example.org\r\n");
+}
+
+TEST_F(CliTest, ImportErrorsExitOneAndUsageErrorsTwo) {
+    EXPECT_EQ(Run({"import", dir_ / "fehlt.txt"}), cli::kFailure);
+    EXPECT_EQ(err_.str(), "Datei nicht gefunden.\n");
+    EXPECT_EQ(Run({"import"}), cli::kUsage);
+    EXPECT_EQ(err_.str().substr(0, err_.str().find('\n')), "Keine Quelldatei angegeben.");
+    EXPECT_EQ(Run({"import", "a", "b"}), cli::kUsage);
+}
+
+}  // namespace

@@ -261,6 +261,79 @@ private slots:
         QVERIFY(dialogs_->messages.front().text.contains(
             QStringLiteral("kann nicht gestartet werden")));
     }
+
+    void importThroughTheWindow_data() {
+        QTest::addColumn<QString>("sourceName");
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<QString>("listName");
+        QTest::addColumn<QByteArray>("list");
+        QTest::newRow("empty line in the middle")
+            << "domains.txt" << QByteArray("example.com\r\n\r\nexample.org\r\n")
+            << "domains.kontakt" << QByteArray("*@example.com\r\n*@\r\n*@example.org\r\n");
+        QTest::newRow("capital extension")
+            << "Kunden.TXT" << QByteArray("a.de") << "Kunden.kontakt" << QByteArray("*@a.de\r\n");
+        QTest::newRow("domain as file name") << "example.com" << QByteArray("b.de\n")
+                                             << "example.kontakt" << QByteArray("*@b.de\r\n");
+        QTest::newRow("no extension") << "liste" << QByteArray("c.de\rd.de") << "liste.kontakt"
+                                      << QByteArray("*@c.ded.de\r\n");
+        QTest::newRow("empty source")
+            << "leer.txt" << QByteArray() << "leer.kontakt" << QByteArray();
+        QTest::newRow("ctrl-z ends the input") << "z.txt"
+                                               << QByteArray(
+                                                      "a.de\n\x1a"
+                                                      "b.de\n")
+                                               << "z.kontakt" << QByteArray("*@a.de\r\n");
+    }
+
+    void importThroughTheWindow() {
+        QFETCH(QString, sourceName);
+        QFETCH(QByteArray, source);
+        QFETCH(QString, listName);
+        QFETCH(QByteArray, list);
+        dir_->mkdir("kontakte");
+        dir_->write("kontakte/" + listName.toStdString(), "*@replaced.de\r\n");
+        const std::string sourcePath =
+            dir_->write("in/" + sourceName.toStdString(), source.toStdString());
+        dialogs_->openAnswers = {ui::FileChoice{bytes(sourcePath), 0}};
+        open();
+        click("btimport");
+        const std::string destination = *dir_ / ("kontakte/" + listName.toStdString());
+        QCOMPARE(slurp(destination), list.toStdString());
+        QCOMPARE(dialogs_->messages.size(), std::size_t{1});
+        const ui::MessageRequest& box = dialogs_->messages.front();
+        QCOMPARE(box.text, QStringLiteral("Datei %1 erstellt").arg(bytes(destination)));
+        QCOMPARE(box.caption, QStringLiteral("Tarnwick - Whitelist generieren"));
+        QCOMPARE(box.icon, ui::MessageIcon::None);
+        QCOMPARE(log(), QString());
+        QCOMPARE(result(), QStringLiteral("Klicken Sie auf Whitelist erstellen!"));
+    }
+
+    void openDialogRemembersTheLastPath() {
+        const std::string source = dir_->write("a.txt", "a.de");
+        dialogs_->openAnswers = {ui::FileChoice{bytes(source), 0}, std::nullopt};
+        open();
+        click("btimport");
+        click("btimport");  // cancelled: nothing more happens
+        QCOMPARE(dialogs_->messages.size(), std::size_t{1});
+        QCOMPARE(dialogs_->openRequests.size(), std::size_t{2});
+        const ui::FileDialogRequest& first = dialogs_->openRequests[0];
+        QCOMPARE(first.title, QString());
+        QCOMPARE(first.nameFilters, QStringList{QStringLiteral("Alle Dateien (*)")});
+        QCOMPARE(first.fileName, QString());
+        QCOMPARE(first.initialFolder, QString());
+        QCOMPARE(dialogs_->openRequests[1].fileName, bytes(source));
+    }
+
+    void importOfAMissingSourceCreatesNoFile() {
+        dir_->mkdir("kontakte");
+        dialogs_->openAnswers = {ui::FileChoice{bytes(*dir_ / "fehlt.txt"), 0}};
+        open();
+        click("btimport");
+        QCOMPARE(dialogs_->messages.size(), std::size_t{1});
+        QCOMPARE(dialogs_->messages.front().text, QStringLiteral("Datei nicht gefunden."));
+        QCOMPARE(dialogs_->messages.front().icon, ui::MessageIcon::Stop);
+        QVERIFY(std::filesystem::is_empty(*dir_ / "kontakte"));
+    }
 };
 
 QTEST_MAIN(MainWindowTest)

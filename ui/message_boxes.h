@@ -7,6 +7,9 @@
 
 namespace ui {
 
+/// A message box with the application title as caption, no icon and one OK button.
+void ShowInfoBox(DialogBackend& dialogs, QWidget* owner, const QString& text);
+
 /// The standard error box: application title as caption, stop icon, one OK button, the message
 /// with the full-stop rule applied.
 void ShowErrorBox(DialogBackend& dialogs, QWidget* owner, std::string_view message);

@@ -1,0 +1,79 @@
+#include "contacts/contact_import.h"
+
+#include <cerrno>
+#include <filesystem>
+
+#include "contacts/atomic_file.h"
+#include "contacts/contact_folder.h"
+#include "contacts/file_io.h"
+#include "contacts/user_error.h"
+
+namespace contacts {
+namespace {
+
+constexpr char kCtrlZ = '\x1A';
+
+}  // namespace
+
+std::string ImportDestination(const std::string& contactFolder, std::string_view sourcePath) {
+    std::string name(sourcePath.substr(sourcePath.rfind('/') + 1));
+    if (const auto dot = name.rfind('.'); dot != std::string::npos) {
+        name.erase(dot);
+    }
+    return ContactListPath(contactFolder, name + ".kontakt");
+}
+
+std::string ImportedContactList(std::string_view source) {
+    std::string list;
+    list.reserve(source.size() + source.size() / 8 + 4);
+    std::size_t at = 0;
+    while (at < source.size() && source[at] != kCtrlZ) {
+        std::size_t end = source.find('\n', at);
+        if (end == std::string_view::npos) {
+            end = source.size();
+        }
+        list += "*@";
+        for (std::size_t i = at; i < end; ++i) {
+            if (source[i] != '\r') {
+                list.push_back(source[i]);
+            }
+        }
+        list += "\r\n";
+        at = end + 1;
+    }
+    return list;
+}
+
+std::string InOutErrorMessage(int error, const std::string& path) {
+    switch (error) {
+        case ENOENT:
+            return IsDirectory(std::filesystem::path(path).parent_path().string())
+                       ? "Datei nicht gefunden"
+                       : "Ungültiger Dateiname";
+        case ENOTDIR:
+            return "Ungültiger Dateiname";
+        case EMFILE:
+        case ENFILE:
+            return "Zu viele geöffnete Dateien";
+        case EACCES:
+        case EPERM:
+        case EISDIR:  // a folder cannot be opened as a file
+            return "Dateizugriff verweigert";
+        default:
+            return "E/A-Fehler " + std::to_string(error);
+    }
+}
+
+std::string ImportContactList(const std::string& sourcePath, const std::string& contactFolder) {
+    std::string source;
+    if (const int error = ReadRegularFile(sourcePath, source); error != 0) {
+        throw UserError(InOutErrorMessage(error, sourcePath));
+    }
+    const std::string destination = ImportDestination(contactFolder, sourcePath);
+    if (const auto failure = TryReplaceFile(destination, ImportedContactList(source))) {
+        throw UserError(InOutErrorMessage(failure->error, destination));
+    }
+    return destination;
+}
+
+}  // namespace contacts

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace contacts {
+
+/// contactFolder + "/" + the source's file name with its extension (from the last "." of the
+/// name) replaced by ".kontakt", or ".kontakt" appended when the name has no ".".
+std::string ImportDestination(const std::string& contactFolder, std::string_view sourcePath);
+
+/// The contact list made from a plain list: "*@" + line + CR LF for every line. A line ends at
+/// LF or CR LF; a lone CR is dropped and the line goes on; a Ctrl-Z at the start of a line ends
+/// the input; the last line counts without a break; nothing else is changed.
+std::string ImportedContactList(std::string_view source);
+
+/// The message of a failed import step for an error number ("Datei nicht gefunden", ...).
+/// path is the file of the failed step; it tells a missing file from a missing folder.
+std::string InOutErrorMessage(int error, const std::string& path);
+
+/// Imports sourcePath into contactFolder and returns the destination path. The source is read
+/// whole before the destination is replaced atomically, so a failure changes no file and a
+/// contact list imported onto itself is converted, not lost.
+std::string ImportContactList(const std::string& sourcePath, const std::string& contactFolder);
+
+}  // namespace contacts

@@ -1,0 +1,140 @@
+#include "contacts/contact_import.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+
+#include "contacts/user_error.h"
+#include "support/case_name.h"
+#include "support/run_as_nobody.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace std::string_literals;
+using testing_support::slurp;
+using testing_support::TempDir;
+
+struct LineCase {
+    const char* name;
+    std::string source;
+    std::string list;
+};
+
+const LineCase kLineCases[] = {
+    {"empty_line_becomes_star_at", "example.com\r\n\r\nexample.org\r\n",
+     "*@example.com\r\n*@\r\n*@example.org\r\n"},
+    {"lf_ends_a_line_too", "a.de\nb.de\n", "*@a.de\r\n*@b.de\r\n"},
+    {"last_line_counts_without_a_break", "a.de\r\nb.de", "*@a.de\r\n*@b.de\r\n"},
+    {"empty_source_gives_zero_bytes", "", ""},
+    {"lone_line_break_is_one_empty_line", "\n", "*@\r\n"},
+    {"cr_only_source_is_one_line", "a.de\rb.de\rc.de\r", "*@a.deb.dec.de\r\n"},
+    {"ctrl_z_at_line_start_ends_the_input",
+     "a.de\r\n\x1A"
+     "b.de\r\n",
+     "*@a.de\r\n"},
+    {"ctrl_z_inside_a_line_stays", "a\x1A.de\r\n", "*@a\x1A.de\r\n"},
+    {"byte_order_mark_stays",
+     "\xEF\xBB\xBF"
+     "a.de\r\n",
+     "*@\xEF\xBB\xBF"
+     "a.de\r\n"},
+    {"nothing_is_trimmed_or_lowered", " Example.COM \r\n", "*@ Example.COM \r\n"},
+    {"nul_bytes_are_kept", "a\0b\n"s, "*@a\0b\r\n"s},
+};
+
+class ImportedContactListTest : public testing::TestWithParam<LineCase> {};
+
+TEST_P(ImportedContactListTest, PrefixesEveryLine) {
+    EXPECT_EQ(contacts::ImportedContactList(GetParam().source), GetParam().list);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ImportedContactListTest, testing::ValuesIn(kLineCases),
+                         testing_support::CaseName());
+
+TEST(ImportDestinationTest, ExtensionIsReplacedOrAppended) {
+    EXPECT_EQ(contacts::ImportDestination("/k", "/in/domains.txt"), "/k/domains.kontakt");
+    EXPECT_EQ(contacts::ImportDestination("/k", "/in/Kunden.TXT"), "/k/Kunden.kontakt");
+    EXPECT_EQ(contacts::ImportDestination("/k", "/in/example.com"), "/k/example.kontakt");
+    EXPECT_EQ(contacts::ImportDestination("/k", "/in.d/liste"), "/k/liste.kontakt");
+    EXPECT_EQ(contacts::ImportDestination("/k", "liste.a.b"), "/k/liste.a.kontakt");
+    EXPECT_EQ(contacts::ImportDestination("/p/", "/in/x.txt"), "/p//x.kontakt");
+    EXPECT_EQ(contacts::ImportDestination("", "/in/x.txt"), "/x.kontakt");
+}
+
+std::string ImportError(const std::string& source, const std::string& folder) {
+    try {
+        contacts::ImportContactList(source, folder);
+    } catch (const contacts::UserError& error) {
+        return error.what();
+    }
+    return "<no error>";
+}
+
+class ImportContactListTest : public testing::Test {
+protected:
+    TempDir dir_;
+    std::string folder_ = dir_.mkdir("kontakte");
+};
+
+TEST_F(ImportContactListTest, WritesTheContactListAndReplacesWithoutQuestion) {
+    dir_.write("kontakte/x.kontakt", "*@old.de\r\n");
+    const std::string source = dir_.write("x.txt", "new.de\n");
+    EXPECT_EQ(contacts::ImportContactList(source, folder_), folder_ + "/x.kontakt");
+    EXPECT_EQ(slurp(folder_ + "/x.kontakt"), "*@new.de\r\n");
+}
+
+TEST_F(ImportContactListTest, ContactListImportedOntoItselfIsConvertedNotLost) {
+    const std::string list = dir_.write("kontakte/self.kontakt", "a.de\r\nb.de\r\n");
+    EXPECT_EQ(contacts::ImportContactList(list, folder_), list);
+    EXPECT_EQ(slurp(list), "*@a.de\r\n*@b.de\r\n");
+}
+
+TEST_F(ImportContactListTest, MissingSourceOrFolderCreatesNoFile) {
+    EXPECT_EQ(ImportError(dir_ / "fehlt.txt", folder_), "Datei nicht gefunden");
+    EXPECT_EQ(ImportError(dir_ / "kein/ordner.txt", folder_), "Ungültiger Dateiname");
+    EXPECT_EQ(ImportError(dir_.mkdir("ordner.txt"), folder_), "Dateizugriff verweigert");
+    const std::string source = dir_.write("ok.txt", "a.de");
+    EXPECT_EQ(ImportError(source, dir_ / "kein-kontaktordner"), "Ungültiger Dateiname");
+    EXPECT_TRUE(std::filesystem::is_empty(folder_));
+}
+
+TEST_F(ImportContactListTest, PermissionDeniedOnSourceOrContactFolderChangesNothing) {
+    ::chmod(dir_.path().c_str(), 0755);
+    const std::string locked = dir_.write("locked.txt", "a.de");
+    ::chmod(locked.c_str(), 0);
+    const std::string source = dir_.write("ok.txt", "a.de");
+    ::chmod(source.c_str(), 0644);
+    const std::string existing = dir_.write("kontakte/ok.kontakt", "*@keep.de\r\n");
+    ::chmod(existing.c_str(), 0444);
+    const testing_support::RunAsNobody nobody;
+    EXPECT_EQ(ImportError(locked, folder_), "Dateizugriff verweigert");
+    EXPECT_EQ(ImportError(source, folder_), "Dateizugriff verweigert");
+    EXPECT_EQ(slurp(existing), "*@keep.de\r\n");
+}
+
+// Runs in a death-test child: imports under a file size limit and prints the error.
+void ImportUnderFileSizeLimit(const std::string& source, const std::string& folder) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{1024, 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::fputs(ImportError(source, folder).c_str(), stderr);
+    std::_Exit(0);
+}
+
+TEST_F(ImportContactListTest, FullDiskHalfWayLeavesTheExistingContactListWhole) {
+    const std::string existing = dir_.write("kontakte/big.kontakt", "*@keep.de\r\n");
+    const std::string source = dir_.write("big.txt", std::string(8192, 'x'));
+    EXPECT_EXIT(ImportUnderFileSizeLimit(source, folder_), testing::ExitedWithCode(0),
+                "^E/A-Fehler 27$");
+    EXPECT_EQ(slurp(existing), "*@keep.de\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+}  // namespace
