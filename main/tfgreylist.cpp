@@ -1,5 +1,6 @@
 #include "main/tfgreylist.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include "contacts/messages.h"
 #include "contacts/user_error.h"
 #include "contacts/whitelist_run.h"
+#include "editor/tfgreylistpruefung.h"
 #include "ui/display_text.h"
 #include "ui/message_boxes.h"
 #include "ui/status_panels.h"
@@ -65,6 +67,7 @@ TFGreylist::TFGreylist(std::string programFolder, ui::DialogBackend& dialogs,
                           Qt::WindowCloseButtonHint),
       programFolder_(std::move(programFolder)),
       dialogs_(dialogs),
+      launcher_(launcher),
       mtools_(launcher, [this](const QString& text) { ui::ShowInfoBox(dialogs_, this, text); }),
       listOrder_(contacts::ListOrder::UserLocaleName()),
       whitelist(listOrder_),
@@ -126,6 +129,7 @@ void TFGreylist::connectHandlers() {
     };
     connectClick(btsave, &TFGreylist::btsaveClick);
     connectClick(btimport, &TFGreylist::btimportClick);
+    connectClick(btedit, &TFGreylist::bteditClick);
     connectClick(btordner, &TFGreylist::btordnerClick);
     connectClick(btOrdnerzeigen, &TFGreylist::btOrdnerzeigenClick);
     connectClick(btcopy, &TFGreylist::btcopyClick);
@@ -159,6 +163,22 @@ void TFGreylist::btimportClick() {
     ui::ShowInfoBox(
         dialogs_, this,
         ui::ToDisplay(contacts::FormatMessage(contacts::messages::kFileCreated, destination)));
+}
+
+void TFGreylist::bteditClick() {
+    auto* editor = new TFgreylistPruefung([this] { return ContactFolder; }, dialogs_, launcher_);
+    editors_.emplace_back(editor);
+    editor->showMaximized();
+}
+
+void TFGreylist::closeEvent(QCloseEvent* event) {
+    for (const QPointer<TFgreylistPruefung>& editor : editors_) {
+        if (editor && !editor->close()) {
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
 }
 
 void TFGreylist::btsaveClick() {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "contacts/list_order.h"
 #include "contacts/whitelist_collection.h"
@@ -11,6 +13,7 @@
 #include "ui/file_dialogs.h"
 
 class QPlainTextEdit;
+class TFgreylistPruefung;
 class QPushButton;
 class QTabWidget;
 
@@ -21,6 +24,8 @@ class StatusPanels;
 /// The main window "Greylist Ausnahmen": the commands as a column of buttons, the run log and
 /// the written whitelist on two pages, the contact folder in the status bar.
 class TFGreylist : public QWidget {
+    Q_OBJECT
+
 public:
     /// programFolder ends in "/"; the contact folder is found there at creation.
     TFGreylist(std::string programFolder, ui::DialogBackend& dialogs, shell::Launcher& launcher,
@@ -28,6 +33,11 @@ public:
 
     /// The current contact folder; editor windows read it anew at every load.
     const std::string& contactFolder() const { return ContactFolder; }
+
+protected:
+    /// Closing ends the program; each editor with unsaved text asks first, and a save that
+    /// fails keeps the program open.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void createControls();
@@ -37,18 +47,21 @@ private:
     void btOrdnerzeigenClick();
     void btcopyClick();
     void btimportClick();
+    void bteditClick();
     void btsaveClick();
     void appendLog(std::string_view line);
     void showContactFolder();
 
     const std::string programFolder_;
     ui::DialogBackend& dialogs_;
+    shell::Launcher& launcher_;
     shell::Mtools mtools_;
     std::string ContactFolder;
     contacts::ListOrder listOrder_;
     contacts::WhitelistCollection whitelist;
     ui::RememberingFileDialog save;
     ui::RememberingFileDialog Open;
+    std::vector<QPointer<TFgreylistPruefung>> editors_;
 
     QPushButton* btimport = nullptr;
     QPushButton* btedit = nullptr;

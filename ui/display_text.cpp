@@ -22,7 +22,7 @@ DisplayText TextForDisplay(std::string_view fileText) {
     return {text, encoding};
 }
 
-std::string TextFromDisplay(const QString& text, contacts::TextEncoding encoding) {
+EncodedText TextFromDisplay(const QString& text, contacts::TextEncoding encoding) {
     std::u16string fileText;
     fileText.reserve(static_cast<std::size_t>(text.size()) + 64);
     for (const QChar c : text) {
@@ -33,9 +33,11 @@ std::string TextFromDisplay(const QString& text, contacts::TextEncoding encoding
         }
     }
     if (auto bytes = contacts::Encode(fileText, encoding)) {
-        return std::move(*bytes);
+        return {std::move(*bytes), encoding};
     }
-    return contacts::Encode(fileText, contacts::TextEncoding::Utf8).value_or(std::string());
+    // An unpaired surrogate cannot come from typing; UTF-8 holds everything else.
+    return {contacts::Encode(fileText, contacts::TextEncoding::Utf8).value_or(std::string()),
+            contacts::TextEncoding::Utf8};
 }
 
 std::string ToPathBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }

@@ -22,7 +22,11 @@ DisplayText TextForDisplay(std::string_view fileText);
 
 /// A text box's text as file bytes: every line break (also Qt's paragraph and line separators)
 /// as CR LF, in encoding, or as UTF-8 when a character does not fit it.
-std::string TextFromDisplay(const QString& text, contacts::TextEncoding encoding);
+struct EncodedText {
+    std::string bytes;
+    contacts::TextEncoding encoding;
+};
+EncodedText TextFromDisplay(const QString& text, contacts::TextEncoding encoding);
 
 /// A Qt path as the bytes the file system uses.
 std::string ToPathBytes(const QString& path);

@@ -1,0 +1,249 @@
+#include "editor/tfgreylistpruefung.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "contacts/contact_folder.h"
+#include "contacts/file_io.h"
+#include "contacts/user_error.h"
+#include "ui/display_text.h"
+#include "ui/message_boxes.h"
+#include "ui/status_panels.h"
+#include "ui/wrapping_tab_bar.h"
+
+namespace {
+
+template <typename Widget>
+Widget* Named(Widget* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QIcon ThemeIcon(const char* name, QStyle::StandardPixmap fallback, const QStyle* style) {
+    return QIcon::fromTheme(QString::fromLatin1(name), style->standardIcon(fallback));
+}
+
+QString PathMessage(const char* pattern, const std::string& path) {
+    return ui::ToDisplay(contacts::FormatMessage(pattern, path));
+}
+
+}  // namespace
+
+TFgreylistPruefung::TFgreylistPruefung(std::function<std::string()> contactFolder,
+                                       ui::DialogBackend& dialogs, shell::Launcher& launcher)
+    : contactFolder_(std::move(contactFolder)),
+      dialogs_(dialogs),
+      mtools_(launcher, [this](const QString& text) { ui::ShowInfoBox(dialogs_, this, text); }),
+      listOrder_(contacts::ListOrder::UserLocaleName()) {
+    setObjectName(QStringLiteral("FgreylistPruefung"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Alias Listen überprüfen"));
+    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    resize(769, 575);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+    createControls();
+    connectHandlers();
+    ui::Guarded(dialogs_, this, [this] { FormCreate(); })();
+}
+
+TFgreylistPruefung::~TFgreylistPruefung() = default;
+
+QToolButton* TFgreylistPruefung::addToolButton(const char* name, const QString& caption,
+                                               const QIcon& icon) {
+    auto* button = Named(new QToolButton(ToolBar1), name);
+    button->setText(caption);
+    button->setIcon(icon);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setAutoRaise(true);
+    button->setMinimumWidth(75);
+    ToolBar1->addWidget(button);
+    return button;
+}
+
+void TFgreylistPruefung::createControls() {
+    ToolBar1 = Named(new QToolBar(this), "ToolBar1");
+    ToolBar1->setMovable(false);
+    ToolBar1->setFloatable(false);
+    ToolBar1->setIconSize(QSize(16, 16));
+    addToolBar(Qt::TopToolBarArea, ToolBar1);
+    const QStyle* look = style();
+    ToolButton1 = addToolButton("ToolButton1", QStringLiteral("Ende"),
+                                ThemeIcon("application-exit", QStyle::SP_DialogCloseButton, look));
+    ToolBar1->addSeparator()->setObjectName(QStringLiteral("ToolButton2"));
+    btsave = addToolButton("btsave", QStringLiteral("Speichern"),
+                           ThemeIcon("document-save", QStyle::SP_DialogSaveButton, look));
+    btsort = addToolButton("btsort", QStringLiteral("Sortieren"),
+                           ThemeIcon("view-sort-ascending", QStyle::SP_ArrowUp, look));
+    btsave->setEnabled(false);
+    btsort->setEnabled(false);
+    ToolBar1->addSeparator()->setObjectName(QStringLiteral("ToolButton3"));
+    ToolButton4 = addToolButton("ToolButton4", QStringLiteral("Editor"),
+                                ThemeIcon("accessories-text-editor", QStyle::SP_FileIcon, look));
+    Label1 = Named(new QLabel(QStringLiteral("Datei"), ToolBar1), "Label1");
+    Label1->setContentsMargins(6, 0, 6, 0);
+    ToolBar1->addWidget(Label1);
+    Domainliste = Named(new QComboBox(ToolBar1), "Domainliste");
+    Domainliste->setEditable(false);
+    Domainliste->setFixedWidth(145);
+    ToolBar1->addWidget(Domainliste);
+
+    auto* page = new QWidget(this);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    Control = Named(new ui::WrappingTabBar(page), "Control");
+    Memo = Named(new QPlainTextEdit(page), "Memo");
+    Memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo->installEventFilter(this);
+    layout->addWidget(Control);
+    layout->addWidget(Memo);
+    setCentralWidget(page);
+
+    Status = Named(new ui::StatusPanels({150}, this), "Status");
+    setStatusBar(Status);
+}
+
+void TFgreylistPruefung::connectHandlers() {
+    const auto guarded = [this](auto handler) { return ui::Guarded(dialogs_, this, handler); };
+    connect(ToolButton1, &QToolButton::clicked, this, guarded([this] { close(); }));
+    connect(btsave, &QToolButton::clicked, this, guarded([this] { btsaveClick(); }));
+    connect(btsort, &QToolButton::clicked, this, guarded([this] { btsortClick(); }));
+    connect(ToolButton4, &QToolButton::clicked, this, guarded([this] { ToolButton4Click(); }));
+    connect(Control, &ui::WrappingTabBar::tabSelected, this, guarded([this] { ControlChange(); }));
+    connect(Memo, &QPlainTextEdit::textChanged, this, guarded([this] { MemoChange(); }));
+    connect(Domainliste, &QComboBox::activated, this, [this](int index) {
+        ui::Guarded(dialogs_, this, [this, index] { DomainlisteChange(index); })();
+    });
+}
+
+void TFgreylistPruefung::FormCreate() {
+    Control->clear();
+    tabNames_ = contacts::ListContactFiles(contactFolder_());
+    for (const std::string& name : tabNames_) {
+        Control->addTab(ui::ToDisplay(name));
+    }
+    std::vector<std::string> sortedNames = tabNames_;
+    listOrder_.Sort(sortedNames);
+    for (const std::string& name : sortedNames) {
+        Domainliste->addItem(ui::ToDisplay(name), QByteArray::fromStdString(name));
+    }
+    Domainliste->setCurrentIndex(-1);
+    ControlChange();
+}
+
+void TFgreylistPruefung::ControlChange() {
+    offerToSave();
+    const int selected = Control->currentIndex();
+    if (selected < 0) {
+        return;  // a folder without contact lists: nothing to load
+    }
+    CurrentFile =
+        contacts::ContactListPath(contactFolder_(), tabNames_[static_cast<std::size_t>(selected)]);
+    loadCurrentFile();
+    setStatus(PathMessage("Datei %s geöffnet...", CurrentFile));
+}
+
+void TFgreylistPruefung::loadCurrentFile() {
+    std::string bytes = contacts::ReadText(CurrentFile);
+    const ui::DisplayText shown = ui::TextForDisplay(bytes);
+    if (shown.text != memoText()) {
+        Memo->setPlainText(shown.text);
+    }
+    cleanBytes_ = std::move(bytes);
+    encoding_ = shown.encoding;
+    setModified(false);
+    btsort->setEnabled(true);
+}
+
+void TFgreylistPruefung::MemoChange() {
+    setModified(true);
+    setStatus(QStringLiteral("Veränderung in der Datei..."));
+}
+
+void TFgreylistPruefung::btsaveClick() {
+    if (isModified()) {
+        ui::EncodedText encoded = ui::TextFromDisplay(memoText(), encoding_);
+        contacts::WriteText(CurrentFile, encoded.bytes);
+        cleanBytes_ = std::move(encoded.bytes);
+        encoding_ = encoded.encoding;
+    } else {
+        contacts::WriteText(CurrentFile, cleanBytes_);
+    }
+    setStatus(PathMessage("Datei %s gespeichert...", CurrentFile));
+    setModified(false);
+}
+
+void TFgreylistPruefung::btsortClick() {
+    if (isModified()) {
+        btsaveClick();
+    }
+    std::vector<std::string> lines = contacts::ReadLines(CurrentFile);
+    listOrder_.Sort(lines);
+    contacts::WriteLines(CurrentFile, lines);
+    loadCurrentFile();
+}
+
+void TFgreylistPruefung::DomainlisteChange(int index) {
+    const std::string chosen = Domainliste->itemData(index).toByteArray().toStdString();
+    const auto tab = std::find(tabNames_.begin(), tabNames_.end(), chosen);
+    if (tab != tabNames_.end()) {
+        Control->setCurrentIndex(static_cast<int>(tab - tabNames_.begin()));
+    }
+    ControlChange();
+}
+
+void TFgreylistPruefung::ToolButton4Click() { mtools_.ShellOpenWith("notepad", CurrentFile); }
+
+void TFgreylistPruefung::offerToSave() {
+    if (isModified() &&
+        dialogs_.askYesNo(this, {QStringLiteral("Bestätigung"),
+                                 PathMessage("soll die Datei %s gespeichert werden?", CurrentFile),
+                                 ui::MessageIcon::Question})) {
+        btsaveClick();
+    }
+}
+
+void TFgreylistPruefung::closeEvent(QCloseEvent* event) {
+    try {
+        offerToSave();
+        event->accept();
+    } catch (const std::exception& error) {
+        event->ignore();  // the text stays, and so does the window
+        ui::ShowErrorBox(dialogs_, this, error.what());
+    }
+}
+
+bool TFgreylistPruefung::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Memo && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_S && (key->modifiers() & Qt::ControlModifier)) {
+            ui::Guarded(dialogs_, this, [this] { btsaveClick(); })();
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);  // the key stroke goes on to the text box
+}
+
+bool TFgreylistPruefung::isModified() const { return btsave->isEnabled(); }
+
+QString TFgreylistPruefung::memoText() const {
+    QString text = Memo->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    return text;
+}
+
+void TFgreylistPruefung::setModified(bool modified) { btsave->setEnabled(modified); }
+
+void TFgreylistPruefung::setStatus(const QString& text) { Status->setPanelText(0, text); }

@@ -1,0 +1,400 @@
+#include <QApplication>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+#include <filesystem>
+#include <memory>
+
+#include "editor/tfgreylistpruefung.h"
+#include "main/tfgreylist.h"
+#include "support/recording_launcher.h"
+#include "support/scripted_dialogs.h"
+#include "support/temp_dir.h"
+#include "ui/status_panels.h"
+#include "ui/wrapping_tab_bar.h"
+
+using testing_support::slurp;
+
+class EditorWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<testing_support::TempDir> dir_;
+    std::unique_ptr<testing_support::ScriptedDialogs> dialogs_;
+    std::unique_ptr<testing_support::RecordingLauncher> launcher_;
+    std::string folder_;
+    QPointer<TFgreylistPruefung> editor_;
+
+    TFgreylistPruefung& open() {
+        editor_ = new TFgreylistPruefung([this] { return folder_; }, *dialogs_, *launcher_);
+        editor_->show();
+        return *editor_;
+    }
+    std::string list(const std::string& name, const std::string& bytes) {
+        return dir_->write("kontakte/" + name, bytes);
+    }
+    template <typename Widget>
+    Widget* find(const char* name) {
+        auto* widget = editor_->findChild<Widget*>(QString::fromLatin1(name));
+        if (widget == nullptr) {
+            qFatal("no control %s", name);
+        }
+        return widget;
+    }
+    QPlainTextEdit* memo() { return find<QPlainTextEdit>("Memo"); }
+    ui::WrappingTabBar* tabs() { return find<ui::WrappingTabBar>("Control"); }
+    bool saveEnabled() { return find<QToolButton>("btsave")->isEnabled(); }
+    QString status() { return find<ui::StatusPanels>("Status")->panelText(0); }
+    QString currentTab() { return tabs()->tabText(tabs()->currentIndex()); }
+    static QString path(const std::string& bytes) { return QString::fromStdString(bytes); }
+
+    void selectTab(const QString& caption) {
+        for (int i = 0; i < tabs()->count(); ++i) {
+            if (tabs()->tabText(i) == caption) {
+                QTest::mouseClick(tabs(), Qt::LeftButton, {}, tabs()->tabRect(i).center());
+                return;
+            }
+        }
+        QFAIL("no such tab");
+    }
+    // Selects the tab that is not shown now (the folder holds two lists).
+    QString selectOtherTab() {
+        const QString other = tabs()->tabText(1 - tabs()->currentIndex());
+        selectTab(other);
+        return other;
+    }
+    // Types at the end of the text; characters without a key of their own are pasted.
+    void type(const QString& text) {
+        memo()->moveCursor(QTextCursor::End);
+        for (const QChar c : text) {
+            if (c == u'\n') {
+                QTest::keyClick(memo(), Qt::Key_Return);
+            } else if (c.unicode() < 0x80) {
+                QTest::keyClicks(memo(), QString(c));
+            } else {
+                memo()->insertPlainText(QString(c));
+            }
+        }
+    }
+    void pressCtrlS(Qt::KeyboardModifiers extra = {}) {
+        QTest::keyClick(memo(), Qt::Key_S, Qt::ControlModifier | extra);
+    }
+    std::string shownFile() { return folder_ + "/" + currentTab().toStdString(); }
+
+private slots:
+    void init() {
+        dir_ = std::make_unique<testing_support::TempDir>();
+        dialogs_ = std::make_unique<testing_support::ScriptedDialogs>();
+        launcher_ = std::make_unique<testing_support::RecordingLauncher>();
+        folder_ = dir_->mkdir("kontakte");
+    }
+
+    void cleanup() {
+        QVERIFY(dialogs_->unexpected.empty());
+        delete editor_;
+    }
+
+    void opensWithTheFirstListLoadedAndClean() {
+        list("a.kontakt", "x@a.de\r\n");
+        list("b.kontakt", "x@b.de\r\n");
+        open();
+        QCOMPARE(editor_->windowTitle(), QStringLiteral("Alias Listen überprüfen"));
+        QCOMPARE(tabs()->count(), 2);
+        QCOMPARE(tabs()->currentIndex(), 0);
+        QCOMPARE(memo()->toPlainText(), QString::fromStdString(slurp(shownFile())).remove(u'\r'));
+        QVERIFY(!saveEnabled());
+        QVERIFY(find<QToolButton>("btsort")->isEnabled());
+        QCOMPARE(status(), QStringLiteral("Datei %1 geöffnet...").arg(path(shownFile())));
+        QCOMPARE(find<QComboBox>("Domainliste")->currentIndex(), -1);
+        QVERIFY(dialogs_->messages.empty());
+    }
+
+    void typingMarksTheTextModified() {
+        list("a.kontakt", "x@a.de\r\n");
+        open();
+        type(QStringLiteral("y"));
+        QVERIFY(saveEnabled());
+        QCOMPARE(status(), QStringLiteral("Veränderung in der Datei..."));
+    }
+
+    void tabChangeAnsweredNoLosesTheEdit() {
+        list("a.kontakt", "x@a.de\r\n");
+        list("b.kontakt", "x@b.de\r\n");
+        open();
+        const std::string first = shownFile();
+        const std::string before = slurp(first);
+        type(QStringLiteral("typed"));
+        dialogs_->yesNoAnswers = {false};
+        selectOtherTab();
+        QCOMPARE(dialogs_->questions.size(), std::size_t{1});
+        const ui::MessageRequest& question = dialogs_->questions.front();
+        QCOMPARE(question.caption, QStringLiteral("Bestätigung"));
+        QCOMPARE(question.text,
+                 QStringLiteral("soll die Datei %1 gespeichert werden?").arg(path(first)));
+        QCOMPARE(question.icon, ui::MessageIcon::Question);
+        QCOMPARE(slurp(first), before);
+        QCOMPARE(memo()->toPlainText(), QString::fromStdString(slurp(shownFile())).remove(u'\r'));
+        QVERIFY(!saveEnabled());
+    }
+
+    void tabChangeAnsweredYesSavesTheFirstListUnderItsOwnName() {
+        list("a.kontakt", "x@a.de\r\n");
+        list("b.kontakt", "x@b.de\r\n");
+        open();
+        const std::string first = shownFile();
+        const std::string before = slurp(first);
+        type(QStringLiteral("z"));
+        dialogs_->yesNoAnswers = {true};
+        const QString second = selectOtherTab();
+        QCOMPARE(slurp(first), before + "z");
+        QCOMPARE(currentTab(), second);
+        QCOMPARE(status(), QStringLiteral("Datei %1 geöffnet...").arg(path(shownFile())));
+    }
+
+    void ctrlSOnCleanTextRewritesTheFile() {
+        const std::string file = list("a.kontakt", "a\nb");
+        open();
+        std::filesystem::remove(file);
+        pressCtrlS();
+        QCOMPARE(slurp(file), std::string("a\r\nb"));
+        QCOMPARE(status(), QStringLiteral("Datei %1 gespeichert...").arg(path(file)));
+        QVERIFY(!saveEnabled());
+        pressCtrlS(Qt::ShiftModifier | Qt::AltModifier);
+        QCOMPARE(slurp(file), std::string("a\r\nb"));
+    }
+
+    void savedTextKeepsItsLineEndsAndBytes_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("saved");
+        QTest::newRow("no final break stays without one")
+            << QByteArray("x@a.de") << "" << QByteArray("x@a.de");
+        QTest::newRow("lone lf and lone cr become cr lf")
+            << QByteArray("a\nb\rc\n") << "" << QByteArray("a\r\nb\r\nc\r\n");
+        QTest::newRow("typed line break is cr lf")
+            << QByteArray("a") << "\nb" << QByteArray("a\r\nb");
+        QTest::newRow("windows-1252 umlauts come back as they were")
+            << QByteArray("M\xfcller@b\xfcro.de\r\n") << ""
+            << QByteArray("M\xfcller@b\xfcro.de\r\n");
+        QTest::newRow("typed umlaut in a windows-1252 list")
+            << QByteArray("M\xfcller\r\n") << QString::fromUtf8("\xc3\xa4")
+            << QByteArray("M\xfcller\r\n\xe4");
+        QTest::newRow("character outside windows-1252 saves as utf-8")
+            << QByteArray("M\xfcller\r\n") << QString::fromUtf8("\xe4\xb8\xad")
+            << QByteArray("M\xc3\xbcller\r\n\xe4\xb8\xad");
+        QTest::newRow("utf-8 stays utf-8")
+            << QByteArray("M\xc3\xbcller") << "!" << QByteArray("M\xc3\xbcller!");
+    }
+
+    void savedTextKeepsItsLineEndsAndBytes() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, saved);
+        const std::string path = list("a.kontakt", file.toStdString());
+        open();
+        if (!typed.isEmpty()) {
+            type(typed);
+        }
+        pressCtrlS();
+        QCOMPARE(QByteArray::fromStdString(slurp(path)), saved);
+    }
+
+    void umlautsOfAWindows1252ListAreShown() {
+        list("a.kontakt", "M\xfcller\r\n");
+        open();
+        QCOMPARE(memo()->toPlainText(), QString::fromUtf8("M\xc3\xbcller\n"));
+    }
+
+    void drop_down_list_selects_the_tab_of_that_name() {
+        for (const char* name : {"c.kontakt", "b.kontakt", "A.kontakt", "d.kontakt"}) {
+            list(name, std::string("x@") + name);
+        }
+        open();
+        auto* names = find<QComboBox>("Domainliste");
+        QStringList shown;
+        for (int i = 0; i < names->count(); ++i) {
+            shown << names->itemText(i);
+        }
+        QCOMPARE(shown, QStringList({"A.kontakt", "b.kontakt", "c.kontakt", "d.kontakt"}));
+        for (int i = names->count() - 1; i >= 0; --i) {
+            names->setCurrentIndex(i);
+            emit names->activated(i);
+            QCOMPARE(currentTab(), names->itemText(i));
+            QCOMPARE(memo()->toPlainText(), QStringLiteral("x@") + names->itemText(i));
+        }
+        QVERIFY(dialogs_->questions.empty());
+    }
+
+    void closingAsksOnceWhenModifiedAndNeverWhenClean() {
+        const std::string file = list("a.kontakt", "x@a.de\r\n");
+        open();
+        editor_->close();
+        QVERIFY(dialogs_->questions.empty());
+
+        open();
+        type(QStringLiteral("q"));
+        dialogs_->yesNoAnswers = {false};
+        QVERIFY(editor_->close());
+        QCOMPARE(dialogs_->questions.size(), std::size_t{1});
+        QCOMPARE(slurp(file), std::string("x@a.de\r\n"));
+
+        open();
+        type(QStringLiteral("q"));
+        dialogs_->yesNoAnswers = {true};
+        find<QToolButton>("ToolButton1")->click();
+        QCOMPARE(slurp(file), std::string("x@a.de\r\nq"));
+    }
+
+    void sortKeepsDuplicatesAndEmptyLines() {
+        const std::string file = list("a.kontakt", "b\r\n\r\nA\r\na\r\nB\r\nb\r\n\xc3\xa4\r\n");
+        open();
+        type(QStringLiteral("c"));
+        find<QToolButton>("btsort")->click();
+        QCOMPARE(slurp(file), std::string("\r\nA\r\na\r\n\xc3\xa4\r\nB\r\nb\r\nb\r\nc\r\n"));
+        QCOMPARE(memo()->toPlainText(), QString::fromUtf8("\nA\na\n\xc3\xa4\nB\nb\nb\nc\n"));
+        QVERIFY(!saveEnabled());
+        QCOMPARE(status(), QStringLiteral("Veränderung in der Datei..."));
+    }
+
+    void sortOfSortedTextKeepsTheStatus() {
+        list("a.kontakt", "a\r\nb\r\n");
+        open();
+        const QString opened = status();
+        find<QToolButton>("btsort")->click();
+        QCOMPARE(status(), opened);
+    }
+
+    void fileDeletedBehindTheEditorsBackKeepsTheState() {
+        list("a.kontakt", "x@a.de\r\n");
+        list("b.kontakt", "x@b.de\r\n");
+        open();
+        type(QStringLiteral("kept"));
+        const QString text = memo()->toPlainText();
+        const std::string other =
+            folder_ + "/" + tabs()->tabText(1 - tabs()->currentIndex()).toStdString();
+        std::filesystem::remove(other);
+        dialogs_->yesNoAnswers = {false};
+        selectOtherTab();
+        QCOMPARE(dialogs_->messages.size(), std::size_t{1});
+        QCOMPARE(dialogs_->messages.front().text,
+                 QStringLiteral("Datei %1 kann nicht geöffnet werden.").arg(path(other)));
+        QCOMPARE(memo()->toPlainText(), text);
+        QVERIFY(saveEnabled());
+    }
+
+    void failedSaveDuringTabChangeKeepsThePreviousList() {
+        list("a.kontakt", "x@a.de\r\n");
+        list("b.kontakt", "x@b.de\r\n");
+        open();
+        const std::string first = shownFile();
+        type(QStringLiteral("kept"));
+        const QString text = memo()->toPlainText();
+        std::filesystem::remove(first);
+        std::filesystem::create_directory(first);  // a save cannot replace a folder
+        dialogs_->yesNoAnswers = {true, false};
+        const QString status_before = status();
+        selectOtherTab();
+        QCOMPARE(dialogs_->messages.front().text,
+                 QStringLiteral("Datei %1 kann nicht erstellt werden.").arg(path(first)));
+        QCOMPARE(memo()->toPlainText(), text);
+        QVERIFY(saveEnabled());
+        QCOMPARE(status(), status_before);
+        selectOtherTab();  // asks again
+        QCOMPARE(dialogs_->questions.size(), std::size_t{2});
+    }
+
+    void failedSaveWhileClosingKeepsTheWindowOpen() {
+        const std::string file = list("a.kontakt", "x@a.de\r\n");
+        open();
+        type(QStringLiteral("kept"));
+        std::filesystem::remove(file);
+        std::filesystem::create_directory(file);
+        dialogs_->yesNoAnswers = {true};
+        QVERIFY(!editor_->close());
+        QVERIFY(editor_->isVisible());
+        QCOMPARE(dialogs_->messages.size(), std::size_t{1});
+        QVERIFY(saveEnabled());
+    }
+
+    void folderWithoutContactListsGivesAnEmptyUsableEditor() {
+        open();
+        QCOMPARE(tabs()->count(), 0);
+        QCOMPARE(memo()->toPlainText(), QString());
+        QVERIFY(!saveEnabled());
+        QVERIFY(!find<QToolButton>("btsort")->isEnabled());
+        QVERIFY(dialogs_->messages.empty());
+        find<QToolButton>("ToolButton1")->click();
+        QTRY_VERIFY(editor_.isNull());
+    }
+
+    void editorButtonOpensTheListInNotepadOrTheDefaultApplication() {
+        const std::string file = list("a.kontakt", "x");
+        open();
+        launcher_->programsOnPath = {QStringLiteral("notepad")};
+        find<QToolButton>("ToolButton4")->click();
+        launcher_->programsOnPath.clear();
+        find<QToolButton>("ToolButton4")->click();
+        const std::vector<QStringList> started = {{QStringLiteral("notepad"), path(file)}};
+        QCOMPARE(launcher_->started, started);
+        QCOMPARE(launcher_->opened, std::vector<QString>{path(file)});
+    }
+
+    void pathIsBuiltFromTheMainWindowsCurrentFolder() {
+        list("a.kontakt", "old");
+        open();
+        const std::string moved = dir_->mkdir("anders");
+        dir_->write("anders/a.kontakt", "new");
+        folder_ = moved;
+        emit find<QComboBox>("Domainliste")->activated(0);
+        QCOMPARE(memo()->toPlainText(), QStringLiteral("new"));
+        QCOMPARE(status(), QStringLiteral("Datei %1/a.kontakt geöffnet...").arg(path(moved)));
+    }
+
+    void manyTabsWrapOntoSeveralRows() {
+        for (int i = 0; i < 30; ++i) {
+            list("kunden-liste-" + std::to_string(i) + ".kontakt", "x");
+        }
+        open();
+        editor_->resize(769, 575);
+        QTRY_VERIFY(tabs()->rowCount() > 1);
+        QVERIFY(tabs()->height() >= tabs()->heightForWidth(tabs()->width()));
+    }
+
+    void mainWindowOpensIndependentEditorsAndAsksBeforeClosing() {
+        dir_->write("kontakte/a.kontakt", "x@a.de\r\n");
+        TFGreylist window(dir_->path() + "/", *dialogs_, *launcher_);
+        window.show();
+        auto* edit = window.findChild<QPushButton*>(QStringLiteral("btedit"));
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QList<QPointer<TFgreylistPruefung>> editors;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* editor = qobject_cast<TFgreylistPruefung*>(widget);
+                editor && editor->isVisible()) {
+                editors << editor;
+            }
+        }
+        QCOMPARE(editors.size(), 2);
+        QVERIFY(editors[0]->isMaximized() && editors[1]->isMaximized());
+
+        editor_ = editors[0];
+        type(QStringLiteral("x"));
+        const std::string file = shownFile();
+        std::filesystem::remove(file);
+        std::filesystem::create_directory(file);
+        dialogs_->yesNoAnswers = {true};
+        QVERIFY(!window.close());  // the failed save keeps the program open
+        QVERIFY(editors[0] && editors[0]->isVisible());
+
+        dialogs_->yesNoAnswers = {false};
+        QVERIFY(window.close());
+        QCOMPARE(dialogs_->questions.size(), std::size_t{2});  // the clean editor asked nothing
+        QTRY_VERIFY(editors[0].isNull() && editors[1].isNull());
+    }
+};
+
+QTEST_MAIN(EditorWindowTest)
+#include "editor_window_test.moc"

@@ -1,0 +1,133 @@
+#include "ui/wrapping_tab_bar.h"
+
+#include <QMouseEvent>
+#include <QStyleOptionTab>
+#include <QStylePainter>
+#include <algorithm>
+
+namespace ui {
+namespace {
+
+constexpr int kHorizontalPadding = 12;
+constexpr int kVerticalPadding = 8;
+
+}  // namespace
+
+WrappingTabBar::WrappingTabBar(QWidget* parent) : QWidget(parent) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+int WrappingTabBar::addTab(const QString& text) {
+    texts_.append(text);
+    if (current_ < 0) {
+        current_ = 0;
+    }
+    relayout();
+    return count() - 1;
+}
+
+void WrappingTabBar::clear() {
+    texts_.clear();
+    current_ = -1;
+    relayout();
+}
+
+void WrappingTabBar::setCurrentIndex(int index) {
+    current_ = index >= 0 && index < count() ? index : -1;
+    update();
+}
+
+QRect WrappingTabBar::tabRect(int index) const {
+    return index >= 0 && index < static_cast<int>(rects_.size()) ? rects_[index] : QRect();
+}
+
+int WrappingTabBar::rowCount() const {
+    std::vector<int> tops;
+    for (const QRect& rect : rects_) {
+        if (std::find(tops.begin(), tops.end(), rect.top()) == tops.end()) {
+            tops.push_back(rect.top());
+        }
+    }
+    return static_cast<int>(tops.size());
+}
+
+QSize WrappingTabBar::tabSize(const QString& text) const {
+    const QFontMetrics metrics = fontMetrics();
+    return {metrics.horizontalAdvance(text) + 2 * kHorizontalPadding,
+            metrics.height() + kVerticalPadding};
+}
+
+std::vector<QRect> WrappingTabBar::layoutTabs(int width) const {
+    std::vector<QRect> rects;
+    int x = 0;
+    int y = 0;
+    for (const QString& text : texts_) {
+        const QSize size = tabSize(text);
+        if (x > 0 && x + size.width() > width) {
+            x = 0;
+            y += size.height();
+        }
+        rects.emplace_back(QPoint(x, y), size);
+        x += size.width();
+    }
+    return rects;
+}
+
+int WrappingTabBar::heightForWidth(int width) const {
+    const std::vector<QRect> rects = layoutTabs(width);
+    return rects.empty() ? tabSize(QString()).height() : rects.back().bottom() + 1;
+}
+
+QSize WrappingTabBar::sizeHint() const { return {200, heightForWidth(width())}; }
+
+QSize WrappingTabBar::minimumSizeHint() const { return {50, heightForWidth(width())}; }
+
+void WrappingTabBar::relayout() {
+    rects_ = layoutTabs(width());
+    updateGeometry();
+    update();
+}
+
+void WrappingTabBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int before = rowCount();
+    rects_ = layoutTabs(width());
+    if (rowCount() != before) {
+        updateGeometry();
+    }
+}
+
+void WrappingTabBar::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    for (int i = 0; i < count(); ++i) {
+        QStyleOptionTab option;
+        option.initFrom(this);
+        option.rect = rects_[static_cast<std::size_t>(i)];
+        option.text = texts_[i];
+        option.shape = QTabBar::RoundedNorth;
+        option.position = QStyleOptionTab::Middle;
+        if (i == current_) {
+            option.state |= QStyle::State_Selected;
+        }
+        painter.drawControl(QStyle::CE_TabBarTab, option);
+    }
+}
+
+void WrappingTabBar::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        return;
+    }
+    for (int i = 0; i < count(); ++i) {
+        if (rects_[static_cast<std::size_t>(i)].contains(event->position().toPoint())) {
+            if (i != current_) {
+                setCurrentIndex(i);
+                emit tabSelected(i);
+            }
+            return;
+        }
+    }
+}
+
+}  // namespace ui
