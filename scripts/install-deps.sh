@@ -5,6 +5,7 @@ packages=(
     build-essential cmake pkg-config
     libicu-dev
     googletest libgtest-dev libbenchmark-dev
+    clang libclang-rt-14-dev
     qt6-base-dev qt6-translations-l10n libgl-dev
     xvfb xauth xdotool fonts-dejavu-core
 )
