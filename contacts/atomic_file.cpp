@@ -97,6 +97,10 @@ std::optional<WriteFailure> TryReplaceFile(const std::string& path, std::string_
     if (exists && S_ISDIR(existing.st_mode)) {
         return WriteFailure{Step::Create, EISDIR};
     }
+    // A file we may not write stays protected, although a rename could replace it.
+    if (exists && ::access(target.c_str(), W_OK) != 0) {
+        return WriteFailure{Step::Create, errno};
+    }
     const std::optional<TempFile> temp = CreateTempBeside(target);
     if (!temp) {
         return WriteInPlace(target, bytes);

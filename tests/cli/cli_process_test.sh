@@ -40,5 +40,41 @@ check "no temporary file left" "$(ls -A "$work" | tr '\n' ' ')" "before.txt kont
 "$cli" bauen > /dev/null 2>&1
 check "usage error exits 2" "$?" 2
 
+# A target that is a folder, and a symlinked target whose link must stay a link.
+mkdir "$work/folder.txt"
+err=$("$cli" build --contacts "$work/kontakte" --output "$work/folder.txt" 2>&1 >/dev/null)
+check "folder target exits 1" "$?" 1
+check "folder target message" "$err" "Datei $work/folder.txt kann nicht erstellt werden."
+ln -s before.txt "$work/link.txt"
+"$cli" build --contacts "$work/kontakte" --output "$work/link.txt" > /dev/null
+check "symlinked target stays a link" "$(readlink "$work/link.txt")" before.txt
+check "symlinked target file replaced" "$(wc -l < "$work/before.txt")" 400
+
+# A FIFO and a device among the contact lists are passed over, not waited for.
+mkdir "$work/odd"
+mkfifo "$work/odd/pipe.kontakt"
+ln -s /dev/zero "$work/odd/zero.kontakt"
+printf 'a@odd.de\r\n' > "$work/odd/real.kontakt"
+out=$(timeout 20 "$cli" build --contacts "$work/odd" --output "$work/odd.txt")
+check "fifo and device skipped" "$?" 0
+check "only the real list is logged" "$(echo "$out" | head -1)" "$work/odd/real.kontakt"
+
+# An output folder without write permission, for a user without root's rights.
+mkdir "$work/locked"
+printf 'old\r\n' > "$work/locked/twexlist.txt"
+chmod 755 "$work"
+chmod 555 "$work/locked"
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+    as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    chmod -R a+rX "$work/kontakte"
+fi
+err=$("${as_user[@]}" "$cli" build --contacts "$work/kontakte" --output "$work/locked/twexlist.txt" 2>&1 >/dev/null)
+check "unwritable folder exits 1" "$?" 1
+check "unwritable folder message" "$err" "Datei $work/locked/twexlist.txt kann nicht erstellt werden."
+check "unwritable folder keeps the old file" "$(cat "$work/locked/twexlist.txt")" "$(printf 'old\r')"
+check "unwritable folder gets no new file" "$(ls -A "$work/locked")" "twexlist.txt"
+chmod 755 "$work/locked"
+
 echo "$((checks - failures)) passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "contacts/user_error.h"
+#include "support/run_as_nobody.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -90,6 +91,46 @@ TEST(ReplaceFileDeathTest, WriteFailingHalfWayLeavesThePreviousFileWhole) {
                 "^Stream-Schreibfehler$");
     EXPECT_EQ(slurp(target), "*@old.de\r\n");
     EXPECT_EQ(FileCount(dir.path()), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReplaceFileTest, ReadOnlyFileOrFolderIsNotReplaced) {
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    const std::string readOnly = dir.write("readonly.txt", "keep");
+    ::chmod(readOnly.c_str(), 0444);
+    const std::string locked = dir.mkdir("locked");
+    const std::string inLocked = dir.write("locked/twexlist.txt", "keep");
+    ::chmod(locked.c_str(), 0555);
+    {
+        const testing_support::RunAsNobody nobody;
+        EXPECT_EQ(MessageOf([&] { contacts::ReplaceFile(readOnly, "new"); }),
+                  "Datei " + readOnly + " kann nicht erstellt werden");
+        EXPECT_EQ(MessageOf([&] { contacts::ReplaceFile(inLocked, "new"); }),
+                  "Datei " + inLocked + " kann nicht erstellt werden");
+    }
+    ::chmod(locked.c_str(), 0755);
+    EXPECT_EQ(slurp(readOnly), "keep");
+    EXPECT_EQ(slurp(inLocked), "keep");
+    EXPECT_EQ(FileCount(locked), 1u);
+}
+
+TEST(ReplaceFileTest, FileInAnUnwritableFolderIsWrittenInPlaceWhenItIsWritable) {
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    const std::string locked = dir.mkdir("locked");
+    const std::string target = dir.write("locked/twexlist.txt", "old");
+    ::chmod(target.c_str(), 0666);
+    ::chmod(locked.c_str(), 0555);
+    {
+        const testing_support::RunAsNobody nobody;
+        contacts::ReplaceFile(target, "new");
+    }
+    ::chmod(locked.c_str(), 0755);
+    EXPECT_EQ(slurp(target), "new");
 }
 
 }  // namespace
