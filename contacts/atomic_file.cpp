@@ -62,8 +62,13 @@ std::optional<TempFile> CreateTempBeside(const std::string& target) {
     const fs::path targetPath(target);
     const fs::path folder = targetPath.parent_path();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = "." + targetPath.filename().string() + ".tmp" +
-                                 std::to_string(::getpid()) + "_" + std::to_string(counter++);
+        // A hidden name that does not end in ".kontakt", so no enumeration ever lists it.
+        std::string name = ".";
+        name += targetPath.filename().string();
+        name += ".tmp";
+        name += std::to_string(::getpid());
+        name += '_';
+        name += std::to_string(counter++);
         const std::string path = (folder / name).string();
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {

@@ -17,9 +17,16 @@ QString ToDisplay(std::string_view bytes) {
 
 DisplayText TextForDisplay(std::string_view fileText) {
     const contacts::TextEncoding encoding = contacts::DetectEncoding(fileText);
-    QString text = FromUtf16(contacts::Decode(fileText, encoding));
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return {text, encoding};
+    // Every CR of a text read as one text starts a CR LF; dropping them leaves the box's "\n".
+    // (A linear pass on the bytes; QString::replace was far slower on a million breaks.)
+    std::string lines;
+    lines.reserve(fileText.size());
+    for (const char c : fileText) {
+        if (c != '\r') {
+            lines.push_back(c);
+        }
+    }
+    return {FromUtf16(contacts::Decode(lines, encoding)), encoding};
 }
 
 EncodedText TextFromDisplay(const QString& text, contacts::TextEncoding encoding) {
