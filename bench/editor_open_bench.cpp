@@ -29,9 +29,10 @@ int main(int argc, char** argv) {
     editor->findChild<QToolButton*>(QStringLiteral("btsort"))->click();
     QApplication::processEvents();
     const qint64 sorted = clock.elapsed();
-    std::printf("create and load: %lld ms\nshow and paint: %lld ms\nsort, write and reload: %lld ms\n",
-                static_cast<long long>(created), static_cast<long long>(shown),
-                static_cast<long long>(sorted));
+    std::printf(
+        "create and load: %lld ms\nshow and paint: %lld ms\nsort, write and reload: %lld ms\n",
+        static_cast<long long>(created), static_cast<long long>(shown),
+        static_cast<long long>(sorted));
     delete editor;
     return 0;
 }

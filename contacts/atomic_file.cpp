@@ -96,6 +96,9 @@ std::optional<WriteFailure> WriteInPlace(const std::string& target, std::string_
 }  // namespace
 
 std::optional<WriteFailure> TryReplaceFile(const std::string& path, std::string_view bytes) {
+    if (path.empty()) {
+        return WriteFailure{Step::Create, ENOENT};  // no file named (an editor without lists)
+    }
     const std::string target = FollowLinks(path);
     struct stat existing {};
     const bool exists = ::stat(target.c_str(), &existing) == 0;

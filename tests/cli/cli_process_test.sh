@@ -50,10 +50,11 @@ ln -s before.txt "$work/link.txt"
 check "symlinked target stays a link" "$(readlink "$work/link.txt")" before.txt
 check "symlinked target file replaced" "$(wc -l < "$work/before.txt")" 400
 
-# A FIFO and a device among the contact lists are passed over, not waited for.
+# A FIFO, a device and a list that is gone are passed over, not waited for.
 mkdir "$work/odd"
 mkfifo "$work/odd/pipe.kontakt"
 ln -s /dev/zero "$work/odd/zero.kontakt"
+ln -s vanished "$work/odd/gone.kontakt"
 printf 'a@odd.de\r\n' > "$work/odd/real.kontakt"
 out=$(timeout 20 "$cli" build --contacts "$work/odd" --output "$work/odd.txt")
 check "fifo and device skipped" "$?" 0

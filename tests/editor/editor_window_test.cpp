@@ -326,6 +326,10 @@ private slots:
         QVERIFY(!saveEnabled());
         QVERIFY(!find<QToolButton>("btsort")->isEnabled());
         QVERIFY(dialogs_->messages.empty());
+        pressCtrlS();  // nothing to save to: the error box, no stray file
+        QCOMPARE(dialogs_->messages.size(), std::size_t{1});
+        QCOMPARE(dialogs_->messages.front().text,
+                 QStringLiteral("Datei  kann nicht erstellt werden."));
         find<QToolButton>("ToolButton1")->click();
         QTRY_VERIFY(editor_.isNull());
     }
