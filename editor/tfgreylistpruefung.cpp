@@ -18,16 +18,11 @@
 #include "contacts/user_error.h"
 #include "ui/display_text.h"
 #include "ui/message_boxes.h"
+#include "ui/named.h"
 #include "ui/status_panels.h"
 #include "ui/wrapping_tab_bar.h"
 
 namespace {
-
-template <typename Widget>
-Widget* Named(Widget* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 QIcon ThemeIcon(const char* name, QStyle::StandardPixmap fallback, const QStyle* style) {
     return QIcon::fromTheme(QString::fromLatin1(name), style->standardIcon(fallback));
@@ -62,7 +57,7 @@ TFgreylistPruefung::~TFgreylistPruefung() = default;
 
 QToolButton* TFgreylistPruefung::addToolButton(const char* name, const QString& caption,
                                                const QIcon& icon) {
-    auto* button = Named(new QToolButton(ToolBar1), name);
+    auto* button = ui::Named(new QToolButton(ToolBar1), name);
     button->setText(caption);
     button->setIcon(icon);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -73,7 +68,7 @@ QToolButton* TFgreylistPruefung::addToolButton(const char* name, const QString& 
 }
 
 void TFgreylistPruefung::createControls() {
-    ToolBar1 = Named(new QToolBar(this), "ToolBar1");
+    ToolBar1 = ui::Named(new QToolBar(this), "ToolBar1");
     ToolBar1->setMovable(false);
     ToolBar1->setFloatable(false);
     ToolBar1->setIconSize(QSize(16, 16));
@@ -91,10 +86,10 @@ void TFgreylistPruefung::createControls() {
     ToolBar1->addSeparator()->setObjectName(QStringLiteral("ToolButton3"));
     ToolButton4 = addToolButton("ToolButton4", QStringLiteral("Editor"),
                                 ThemeIcon("accessories-text-editor", QStyle::SP_FileIcon, look));
-    Label1 = Named(new QLabel(QStringLiteral("Datei"), ToolBar1), "Label1");
+    Label1 = ui::Named(new QLabel(QStringLiteral("Datei"), ToolBar1), "Label1");
     Label1->setContentsMargins(6, 0, 6, 0);
     ToolBar1->addWidget(Label1);
-    Domainliste = Named(new QComboBox(ToolBar1), "Domainliste");
+    Domainliste = ui::Named(new QComboBox(ToolBar1), "Domainliste");
     Domainliste->setEditable(false);
     Domainliste->setFixedWidth(145);
     ToolBar1->addWidget(Domainliste);
@@ -103,8 +98,8 @@ void TFgreylistPruefung::createControls() {
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    Control = Named(new ui::WrappingTabBar(page), "Control");
-    Memo = Named(new QPlainTextEdit(page), "Memo");
+    Control = ui::Named(new ui::WrappingTabBar(page), "Control");
+    Memo = ui::Named(new QPlainTextEdit(page), "Memo");
     Memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo->installEventFilter(this);
@@ -112,7 +107,7 @@ void TFgreylistPruefung::createControls() {
     layout->addWidget(Memo);
     setCentralWidget(page);
 
-    Status = Named(new ui::StatusPanels({150}, this), "Status");
+    Status = ui::Named(new ui::StatusPanels({150}, this), "Status");
     setStatusBar(Status);
 }
 

@@ -17,6 +17,7 @@
 #include "editor/tfgreylistpruefung.h"
 #include "ui/display_text.h"
 #include "ui/message_boxes.h"
+#include "ui/named.h"
 #include "ui/status_panels.h"
 
 namespace {
@@ -24,15 +25,9 @@ namespace {
 constexpr int kClientWidth = 642;
 constexpr int kClientHeight = 416;
 
-template <typename Widget>
-Widget* Named(Widget* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, int left,
                         int top, int width) {
-    auto* button = Named(new QPushButton(caption, parent), name);
+    auto* button = ui::Named(new QPushButton(caption, parent), name);
     button->setGeometry(left, top, width, 25);
     return button;
 }
@@ -40,7 +35,7 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
 // A page that a multi-line text box fills completely.
 QPlainTextEdit* AddTextPage(QTabWidget* control, QWidget* page, const char* boxName,
                             const QString& caption) {
-    auto* box = Named(new QPlainTextEdit(page), boxName);
+    auto* box = ui::Named(new QPlainTextEdit(page), boxName);
     box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -97,19 +92,19 @@ void TFGreylist::createControls() {
         MakeButton(this, "btOrdnerzeigen", QStringLiteral("Ordner anzeigen"), 5, 330, 130);
     btordner = MakeButton(this, "btordner", QStringLiteral("Ordner wählen"), 5, 365, 130);
 
-    control = Named(new QTabWidget(this), "control");
+    control = ui::Named(new QTabWidget(this), "control");
     control->setGeometry(150, 0, 492, 397);
-    TabSheet1 = Named(new QWidget(control), "TabSheet1");
+    TabSheet1 = ui::Named(new QWidget(control), "TabSheet1");
     Protokoll = AddTextPage(control, TabSheet1, "Protokoll", QStringLiteral("Protokoll"));
     Protokoll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    TabSheet2 = Named(new QWidget(control), "TabSheet2");
+    TabSheet2 = ui::Named(new QWidget(control), "TabSheet2");
     Memo1 = AddTextPage(control, TabSheet2, "Memo1", QStringLiteral("Whitelist"));
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setPlainText(QStringLiteral("Klicken Sie auf Whitelist erstellen!"));
     control->setCurrentWidget(TabSheet1);
 
-    Status = Named(new ui::StatusPanels({120, 50}, this), "Status");
+    Status = ui::Named(new ui::StatusPanels({120, 50}, this), "Status");
     Status->setGeometry(0, 397, kClientWidth, 19);
     Status->setPanelText(0, QStringLiteral("Kontaktordner:"));
 

@@ -4,15 +4,7 @@ set -u
 cli=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-checks=0
-check() {
-    checks=$((checks + 1))
-    if [ "$2" != "$3" ]; then
-        echo "FAIL: $1: expected [$3], got [$2]"
-        failures=$((failures + 1))
-    fi
-}
+source "$(dirname "$0")/../support/check.sh"
 
 mkdir -p "$work/kontakte"
 for i in $(seq 1 200); do
@@ -77,5 +69,4 @@ check "unwritable folder keeps the old file" "$(cat "$work/locked/twexlist.txt")
 check "unwritable folder gets no new file" "$(ls -A "$work/locked")" "twexlist.txt"
 chmod 755 "$work/locked"
 
-echo "$((checks - failures)) passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

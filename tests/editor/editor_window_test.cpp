@@ -10,9 +10,7 @@
 
 #include "editor/tfgreylistpruefung.h"
 #include "main/tfgreylist.h"
-#include "support/recording_launcher.h"
-#include "support/scripted_dialogs.h"
-#include "support/temp_dir.h"
+#include "support/gui_fixture.h"
 #include "ui/status_panels.h"
 #include "ui/wrapping_tab_bar.h"
 
@@ -22,27 +20,22 @@ class EditorWindowTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<testing_support::TempDir> dir_;
-    std::unique_ptr<testing_support::ScriptedDialogs> dialogs_;
-    std::unique_ptr<testing_support::RecordingLauncher> launcher_;
+    std::unique_ptr<testing_support::GuiFixture> fixture_;
     std::string folder_;
     QPointer<TFgreylistPruefung> editor_;
 
     TFgreylistPruefung& open() {
-        editor_ = new TFgreylistPruefung([this] { return folder_; }, *dialogs_, *launcher_);
+        editor_ = new TFgreylistPruefung([this] { return folder_; }, fixture_->dialogs,
+                                         fixture_->launcher);
         editor_->show();
         return *editor_;
     }
     std::string list(const std::string& name, const std::string& bytes) {
-        return dir_->write("kontakte/" + name, bytes);
+        return fixture_->dir.write("kontakte/" + name, bytes);
     }
     template <typename Widget>
     Widget* find(const char* name) {
-        auto* widget = editor_->findChild<Widget*>(QString::fromLatin1(name));
-        if (widget == nullptr) {
-            qFatal("no control %s", name);
-        }
-        return widget;
+        return testing_support::FindChild<Widget>(editor_, name);
     }
     QPlainTextEdit* memo() { return find<QPlainTextEdit>("Memo"); }
     ui::WrappingTabBar* tabs() { return find<ui::WrappingTabBar>("Control"); }
@@ -86,14 +79,12 @@ private:
 
 private slots:
     void init() {
-        dir_ = std::make_unique<testing_support::TempDir>();
-        dialogs_ = std::make_unique<testing_support::ScriptedDialogs>();
-        launcher_ = std::make_unique<testing_support::RecordingLauncher>();
-        folder_ = dir_->mkdir("kontakte");
+        fixture_ = std::make_unique<testing_support::GuiFixture>();
+        folder_ = fixture_->dir.mkdir("kontakte");
     }
 
     void cleanup() {
-        QVERIFY(dialogs_->unexpected.empty());
+        QVERIFY(fixture_->dialogs.unexpected.empty());
         delete editor_;
     }
 
@@ -109,7 +100,7 @@ private slots:
         QVERIFY(find<QToolButton>("btsort")->isEnabled());
         QCOMPARE(status(), QStringLiteral("Datei %1 geöffnet...").arg(path(shownFile())));
         QCOMPARE(find<QComboBox>("Domainliste")->currentIndex(), -1);
-        QVERIFY(dialogs_->messages.empty());
+        QVERIFY(fixture_->dialogs.messages.empty());
     }
 
     void typingMarksTheTextModified() {
@@ -127,10 +118,10 @@ private slots:
         const std::string first = shownFile();
         const std::string before = slurp(first);
         type(QStringLiteral("typed"));
-        dialogs_->yesNoAnswers = {false};
+        fixture_->dialogs.yesNoAnswers = {false};
         selectOtherTab();
-        QCOMPARE(dialogs_->questions.size(), std::size_t{1});
-        const ui::MessageRequest& question = dialogs_->questions.front();
+        QCOMPARE(fixture_->dialogs.questions.size(), std::size_t{1});
+        const ui::MessageRequest& question = fixture_->dialogs.questions.front();
         QCOMPARE(question.caption, QStringLiteral("Bestätigung"));
         QCOMPARE(question.text,
                  QStringLiteral("soll die Datei %1 gespeichert werden?").arg(path(first)));
@@ -147,7 +138,7 @@ private slots:
         const std::string first = shownFile();
         const std::string before = slurp(first);
         type(QStringLiteral("z"));
-        dialogs_->yesNoAnswers = {true};
+        fixture_->dialogs.yesNoAnswers = {true};
         const QString second = selectOtherTab();
         QCOMPARE(slurp(first), before + "z");
         QCOMPARE(currentTab(), second);
@@ -225,25 +216,25 @@ private slots:
             QCOMPARE(currentTab(), names->itemText(i));
             QCOMPARE(memo()->toPlainText(), QStringLiteral("x@") + names->itemText(i));
         }
-        QVERIFY(dialogs_->questions.empty());
+        QVERIFY(fixture_->dialogs.questions.empty());
     }
 
     void closingAsksOnceWhenModifiedAndNeverWhenClean() {
         const std::string file = list("a.kontakt", "x@a.de\r\n");
         open();
         editor_->close();
-        QVERIFY(dialogs_->questions.empty());
+        QVERIFY(fixture_->dialogs.questions.empty());
 
         open();
         type(QStringLiteral("q"));
-        dialogs_->yesNoAnswers = {false};
+        fixture_->dialogs.yesNoAnswers = {false};
         QVERIFY(editor_->close());
-        QCOMPARE(dialogs_->questions.size(), std::size_t{1});
+        QCOMPARE(fixture_->dialogs.questions.size(), std::size_t{1});
         QCOMPARE(slurp(file), std::string("x@a.de\r\n"));
 
         open();
         type(QStringLiteral("q"));
-        dialogs_->yesNoAnswers = {true};
+        fixture_->dialogs.yesNoAnswers = {true};
         find<QToolButton>("ToolButton1")->click();
         QCOMPARE(slurp(file), std::string("x@a.de\r\nq"));
     }
@@ -276,10 +267,10 @@ private slots:
         const std::string other =
             folder_ + "/" + tabs()->tabText(1 - tabs()->currentIndex()).toStdString();
         std::filesystem::remove(other);
-        dialogs_->yesNoAnswers = {false};
+        fixture_->dialogs.yesNoAnswers = {false};
         selectOtherTab();
-        QCOMPARE(dialogs_->messages.size(), std::size_t{1});
-        QCOMPARE(dialogs_->messages.front().text,
+        QCOMPARE(fixture_->dialogs.messages.size(), std::size_t{1});
+        QCOMPARE(fixture_->dialogs.messages.front().text,
                  QStringLiteral("Datei %1 kann nicht geöffnet werden.").arg(path(other)));
         QCOMPARE(memo()->toPlainText(), text);
         QVERIFY(saveEnabled());
@@ -294,16 +285,16 @@ private slots:
         const QString text = memo()->toPlainText();
         std::filesystem::remove(first);
         std::filesystem::create_directory(first);  // a save cannot replace a folder
-        dialogs_->yesNoAnswers = {true, false};
+        fixture_->dialogs.yesNoAnswers = {true, false};
         const QString status_before = status();
         selectOtherTab();
-        QCOMPARE(dialogs_->messages.front().text,
+        QCOMPARE(fixture_->dialogs.messages.front().text,
                  QStringLiteral("Datei %1 kann nicht erstellt werden.").arg(path(first)));
         QCOMPARE(memo()->toPlainText(), text);
         QVERIFY(saveEnabled());
         QCOMPARE(status(), status_before);
         selectOtherTab();  // asks again
-        QCOMPARE(dialogs_->questions.size(), std::size_t{2});
+        QCOMPARE(fixture_->dialogs.questions.size(), std::size_t{2});
     }
 
     void failedSaveWhileClosingKeepsTheWindowOpen() {
@@ -312,10 +303,10 @@ private slots:
         type(QStringLiteral("kept"));
         std::filesystem::remove(file);
         std::filesystem::create_directory(file);
-        dialogs_->yesNoAnswers = {true};
+        fixture_->dialogs.yesNoAnswers = {true};
         QVERIFY(!editor_->close());
         QVERIFY(editor_->isVisible());
-        QCOMPARE(dialogs_->messages.size(), std::size_t{1});
+        QCOMPARE(fixture_->dialogs.messages.size(), std::size_t{1});
         QVERIFY(saveEnabled());
     }
 
@@ -325,10 +316,10 @@ private slots:
         QCOMPARE(memo()->toPlainText(), QString());
         QVERIFY(!saveEnabled());
         QVERIFY(!find<QToolButton>("btsort")->isEnabled());
-        QVERIFY(dialogs_->messages.empty());
+        QVERIFY(fixture_->dialogs.messages.empty());
         pressCtrlS();  // nothing to save to: the error box, no stray file
-        QCOMPARE(dialogs_->messages.size(), std::size_t{1});
-        QCOMPARE(dialogs_->messages.front().text,
+        QCOMPARE(fixture_->dialogs.messages.size(), std::size_t{1});
+        QCOMPARE(fixture_->dialogs.messages.front().text,
                  QStringLiteral("Datei  kann nicht erstellt werden."));
         find<QToolButton>("ToolButton1")->click();
         QTRY_VERIFY(editor_.isNull());
@@ -337,20 +328,20 @@ private slots:
     void editorButtonOpensTheListInNotepadOrTheDefaultApplication() {
         const std::string file = list("a.kontakt", "x");
         open();
-        launcher_->programsOnPath = {QStringLiteral("notepad")};
+        fixture_->launcher.programsOnPath = {QStringLiteral("notepad")};
         find<QToolButton>("ToolButton4")->click();
-        launcher_->programsOnPath.clear();
+        fixture_->launcher.programsOnPath.clear();
         find<QToolButton>("ToolButton4")->click();
         const std::vector<QStringList> started = {{QStringLiteral("notepad"), path(file)}};
-        QCOMPARE(launcher_->started, started);
-        QCOMPARE(launcher_->opened, std::vector<QString>{path(file)});
+        QCOMPARE(fixture_->launcher.started, started);
+        QCOMPARE(fixture_->launcher.opened, std::vector<QString>{path(file)});
     }
 
     void pathIsBuiltFromTheMainWindowsCurrentFolder() {
         list("a.kontakt", "old");
         open();
-        const std::string moved = dir_->mkdir("anders");
-        dir_->write("anders/a.kontakt", "new");
+        const std::string moved = fixture_->dir.mkdir("anders");
+        fixture_->dir.write("anders/a.kontakt", "new");
         folder_ = moved;
         emit find<QComboBox>("Domainliste")->activated(0);
         QCOMPARE(memo()->toPlainText(), QStringLiteral("new"));
@@ -368,8 +359,8 @@ private slots:
     }
 
     void mainWindowOpensIndependentEditorsAndAsksBeforeClosing() {
-        dir_->write("kontakte/a.kontakt", "x@a.de\r\n");
-        TFGreylist window(dir_->path() + "/", *dialogs_, *launcher_);
+        fixture_->dir.write("kontakte/a.kontakt", "x@a.de\r\n");
+        TFGreylist window(fixture_->dir.path() + "/", fixture_->dialogs, fixture_->launcher);
         window.show();
         auto* edit = window.findChild<QPushButton*>(QStringLiteral("btedit"));
         QTest::mouseClick(edit, Qt::LeftButton);
@@ -389,13 +380,14 @@ private slots:
         const std::string file = shownFile();
         std::filesystem::remove(file);
         std::filesystem::create_directory(file);
-        dialogs_->yesNoAnswers = {true};
+        fixture_->dialogs.yesNoAnswers = {true};
         QVERIFY(!window.close());  // the failed save keeps the program open
         QVERIFY(editors[0] && editors[0]->isVisible());
 
-        dialogs_->yesNoAnswers = {false};
+        fixture_->dialogs.yesNoAnswers = {false};
         QVERIFY(window.close());
-        QCOMPARE(dialogs_->questions.size(), std::size_t{2});  // the clean editor asked nothing
+        QCOMPARE(fixture_->dialogs.questions.size(),
+                 std::size_t{2});  // the clean editor asked nothing
         QTRY_VERIFY(editors[0].isNull() && editors[1].isNull());
     }
 };

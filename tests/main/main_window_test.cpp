@@ -9,10 +9,8 @@
 
 #include "contacts/contact_folder.h"
 #include "main/tfgreylist.h"
-#include "support/recording_launcher.h"
+#include "support/gui_fixture.h"
 #include "support/run_as_nobody.h"
-#include "support/scripted_dialogs.h"
-#include "support/temp_dir.h"
 #include "ui/status_panels.h"
 
 using testing_support::slurp;
@@ -21,24 +19,19 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<testing_support::TempDir> dir_;
-    std::unique_ptr<testing_support::ScriptedDialogs> dialogs_;
-    std::unique_ptr<testing_support::RecordingLauncher> launcher_;
+    std::unique_ptr<testing_support::GuiFixture> fixture_;
     std::unique_ptr<TFGreylist> window_;
 
-    std::string programFolder() const { return dir_->path() + "/"; }
+    std::string programFolder() const { return fixture_->dir.path() + "/"; }
 
     TFGreylist& open() {
-        window_ = std::make_unique<TFGreylist>(programFolder(), *dialogs_, *launcher_);
+        window_ =
+            std::make_unique<TFGreylist>(programFolder(), fixture_->dialogs, fixture_->launcher);
         return *window_;
     }
     template <typename Widget>
     Widget* find(const char* name) {
-        auto* widget = window_->findChild<Widget*>(QString::fromLatin1(name));
-        if (widget == nullptr) {
-            qFatal("no control %s", name);
-        }
-        return widget;
+        return testing_support::FindChild<Widget>(window_.get(), name);
     }
     void click(const char* button) { QTest::mouseClick(find<QPushButton>(button), Qt::LeftButton); }
     QString log() { return find<QPlainTextEdit>("Protokoll")->toPlainText(); }
@@ -50,13 +43,11 @@ private:
 private slots:
     void init() {
         QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
-        dir_ = std::make_unique<testing_support::TempDir>();
-        dialogs_ = std::make_unique<testing_support::ScriptedDialogs>();
-        launcher_ = std::make_unique<testing_support::RecordingLauncher>();
+        fixture_ = std::make_unique<testing_support::GuiFixture>();
     }
 
     void cleanup() {
-        QVERIFY(dialogs_->unexpected.empty());
+        QVERIFY(fixture_->dialogs.unexpected.empty());
         window_.reset();
     }
 
@@ -88,21 +79,21 @@ private slots:
     }
 
     void statusShowsKontakteWhenItExists() {
-        dir_->mkdir("kontakte");
+        fixture_->dir.mkdir("kontakte");
         open();
-        QCOMPARE(statusFolder(), bytes(*dir_ / "kontakte"));
+        QCOMPARE(statusFolder(), bytes(fixture_->dir / "kontakte"));
     }
 
     void runWithTransferWritesTwiceWithoutAnyDialog() {
-        dir_->write("kontakte/a.kontakt", "Info@Example.COM\r\n");
-        dir_->mkdir("transfer");
-        const std::string target = *dir_ / "transfer/twexlist.txt";
+        fixture_->dir.write("kontakte/a.kontakt", "Info@Example.COM\r\n");
+        fixture_->dir.mkdir("transfer");
+        const std::string target = fixture_->dir / "transfer/twexlist.txt";
         open();
         click("btsave");
-        dir_->write("kontakte/b.kontakt", "x@zeta.org\r\n");
+        fixture_->dir.write("kontakte/b.kontakt", "x@zeta.org\r\n");
         click("btsave");
-        QVERIFY(dialogs_->saveRequests.empty());
-        QVERIFY(dialogs_->messages.empty());
+        QVERIFY(fixture_->dialogs.saveRequests.empty());
+        QVERIFY(fixture_->dialogs.messages.empty());
         QCOMPARE(slurp(target), std::string("*@example.com\r\n*@zeta.org\r\n"));
         QCOMPARE(result(), QStringLiteral("*@example.com\n*@zeta.org\n"));
         QCOMPARE(currentPage(), find<QWidget>("TabSheet2"));
@@ -110,35 +101,36 @@ private slots:
 
     void threeListsAreLoggedInEnumerationOrder() {
         for (const char* name : {"c.kontakt", "a.kontakt", "b.kontakt"}) {
-            dir_->write(std::string("kontakte/") + name, "x@y.de");
+            fixture_->dir.write(std::string("kontakte/") + name, "x@y.de");
         }
-        dir_->mkdir("kontakte/old.kontakt");
-        dir_->mkdir("transfer");
+        fixture_->dir.mkdir("kontakte/old.kontakt");
+        fixture_->dir.mkdir("transfer");
         open();
         click("btsave");
         QStringList expected;
-        const std::string folder = *dir_ / "kontakte";
+        const std::string folder = fixture_->dir / "kontakte";
         for (const std::string& name : contacts::ListContactFiles(folder)) {
             expected << bytes(folder + "/" + name);
         }
         QCOMPARE(expected.size(), 3);
         expected << QString()
-                 << QStringLiteral("Datei %1 erstellt").arg(bytes(*dir_ / "transfer/twexlist.txt"));
+                 << QStringLiteral("Datei %1 erstellt")
+                        .arg(bytes(fixture_->dir / "transfer/twexlist.txt"));
         QCOMPARE(log(), expected.join(u'\n'));
     }
 
     void programFolderAsContactFolderLogsADoubledSeparator() {
-        dir_->write("a.kontakt", "x@y.de");
-        dir_->mkdir("transfer");
+        fixture_->dir.write("a.kontakt", "x@y.de");
+        fixture_->dir.mkdir("transfer");
         open();
         click("btsave");
-        QVERIFY(log().startsWith(bytes(dir_->path() + "//a.kontakt\n")));
+        QVERIFY(log().startsWith(bytes(fixture_->dir.path() + "//a.kontakt\n")));
     }
 
     void saveDialogRemembersPathAndFilter() {
-        dir_->write("a.kontakt", "x@y.de");
-        const std::string first = *dir_ / "erste.txt";
-        dialogs_->saveAnswers = {ui::FileChoice{bytes(first), 1}, std::nullopt};
+        fixture_->dir.write("a.kontakt", "x@y.de");
+        const std::string first = fixture_->dir / "erste.txt";
+        fixture_->dialogs.saveAnswers = {ui::FileChoice{bytes(first), 1}, std::nullopt};
         open();
         click("btsave");
         QCOMPARE(slurp(first), std::string("*@y.de\r\n"));
@@ -151,20 +143,20 @@ private slots:
         QCOMPARE(result(), resultAfterRun);
         QCOMPARE(currentPage(), find<QWidget>("TabSheet1"));
 
-        QCOMPARE(dialogs_->saveRequests.size(), std::size_t{2});
-        const ui::FileDialogRequest& opening = dialogs_->saveRequests[0];
+        QCOMPARE(fixture_->dialogs.saveRequests.size(), std::size_t{2});
+        const ui::FileDialogRequest& opening = fixture_->dialogs.saveRequests[0];
         QCOMPARE(opening.title, QStringLiteral("Whitelist speichern"));
         QCOMPARE(opening.nameFilters, QStringList({QStringLiteral("Textdateien (*.txt)"),
                                                    QStringLiteral("Alle Dateien (*)")}));
         QCOMPARE(opening.filterIndex, 0);
         QCOMPARE(opening.fileName, QStringLiteral("twexlist.txt"));
-        QCOMPARE(opening.initialFolder, bytes(dir_->path()));
-        QCOMPARE(dialogs_->saveRequests[1].fileName, bytes(first));
-        QCOMPARE(dialogs_->saveRequests[1].filterIndex, 1);
+        QCOMPARE(opening.initialFolder, bytes(fixture_->dir.path()));
+        QCOMPARE(fixture_->dialogs.saveRequests[1].fileName, bytes(first));
+        QCOMPARE(fixture_->dialogs.saveRequests[1].filterIndex, 1);
     }
 
     void cancelBeforeAnyRunLeavesTheStartTexts() {
-        dialogs_->saveAnswers = {std::nullopt};
+        fixture_->dialogs.saveAnswers = {std::nullopt};
         open();
         click("btsave");
         QCOMPARE(result(), QStringLiteral("Klicken Sie auf Whitelist erstellen!"));
@@ -172,21 +164,21 @@ private slots:
     }
 
     void unreadableListStopsTheRunWithTheErrorBox() {
-        dir_->mkdir("transfer");
+        fixture_->dir.mkdir("transfer");
         for (const char* name : {"a.kontakt", "b.kontakt", "c.kontakt"}) {
-            dir_->write(std::string("kontakte/") + name, std::string("x@") + name);
+            fixture_->dir.write(std::string("kontakte/") + name, std::string("x@") + name);
         }
-        const std::string folder = *dir_ / "kontakte";
+        const std::string folder = fixture_->dir / "kontakte";
         const std::string locked = folder + "/b.kontakt";
         ::chmod(locked.c_str(), 0);
-        ::chmod(dir_->path().c_str(), 0755);
+        ::chmod(fixture_->dir.path().c_str(), 0755);
         open();
         {
             const testing_support::RunAsNobody nobody;
             click("btsave");
         }
-        QCOMPARE(dialogs_->messages.size(), std::size_t{1});
-        const ui::MessageRequest& box = dialogs_->messages.front();
+        QCOMPARE(fixture_->dialogs.messages.size(), std::size_t{1});
+        const ui::MessageRequest& box = fixture_->dialogs.messages.front();
         QCOMPARE(box.caption, QStringLiteral("Tarnwick - Whitelist generieren"));
         QCOMPARE(box.icon, ui::MessageIcon::Stop);
         QCOMPARE(box.text,
@@ -200,7 +192,7 @@ private slots:
             before << bytes(folder + "/" + name);
         }
         QCOMPARE(log(), before.join(u'\n'));
-        QCOMPARE(slurp(*dir_ / "transfer/twexlist.txt"), std::string("<missing>"));
+        QCOMPARE(slurp(fixture_->dir / "transfer/twexlist.txt"), std::string("<missing>"));
 
         // The collection kept what was read before the failure.
         ::chmod(locked.c_str(), 0644);
@@ -212,39 +204,40 @@ private slots:
             expected = path.endsWith(QStringLiteral("a.kontakt")) ? "*@a.kontakt\r\n" + expected
                                                                   : expected + "*@c.kontakt\r\n";
         }
-        QCOMPARE(slurp(*dir_ / "transfer/twexlist.txt"), expected);
+        QCOMPARE(slurp(fixture_->dir / "transfer/twexlist.txt"), expected);
     }
 
     void folderChoiceConfirmedShowsTheFolder() {
-        const std::string chosen = dir_->mkdir("anders");
-        dialogs_->folderAnswers = {bytes(chosen) + u'/'};
+        const std::string chosen = fixture_->dir.mkdir("anders");
+        fixture_->dialogs.folderAnswers = {bytes(chosen) + u'/'};
         open();
         click("btordner");
-        QCOMPARE(dialogs_->folderPreselections.front(), bytes(programFolder()));
+        QCOMPARE(fixture_->dialogs.folderPreselections.front(), bytes(programFolder()));
         QCOMPARE(statusFolder(), bytes(chosen));
         QCOMPARE(window_->contactFolder(), chosen);
     }
 
     void deletedFolderAndCancelEmptiesTheFolder() {
-        const std::string chosen = dir_->mkdir("weg");
-        dialogs_->folderAnswers = {bytes(chosen), std::nullopt};
+        const std::string chosen = fixture_->dir.mkdir("weg");
+        fixture_->dialogs.folderAnswers = {bytes(chosen), std::nullopt};
         open();
         click("btordner");
         std::filesystem::remove(chosen);
         click("btordner");
-        QCOMPARE(dialogs_->folderPreselections.back(), QString());
+        QCOMPARE(fixture_->dialogs.folderPreselections.back(), QString());
         QCOMPARE(window_->contactFolder(), std::string());
         QCOMPARE(statusFolder(), QString());
         click("btOrdnerzeigen");
-        QVERIFY(launcher_->opened.empty());
+        QVERIFY(fixture_->launcher.opened.empty());
     }
 
     void showFolderOpensTheContactFolder() {
-        dir_->mkdir("kontakte");
+        fixture_->dir.mkdir("kontakte");
         open();
         click("btOrdnerzeigen");
-        QCOMPARE(launcher_->opened, std::vector<QString>{bytes(*dir_ / "kontakte")});
-        QVERIFY(dialogs_->messages.empty());
+        QCOMPARE(fixture_->launcher.opened,
+                 std::vector<QString>{bytes(fixture_->dir / "kontakte")});
+        QVERIFY(fixture_->dialogs.messages.empty());
     }
 
     void activateStartsTheCompanionWithItsArgument() {
@@ -252,13 +245,13 @@ private slots:
         click("btcopy");
         const std::vector<QStringList> expected = {
             {bytes(programFolder() + "brendock.exe"), QStringLiteral("Tarnwick")}};
-        QCOMPARE(launcher_->started, expected);
-        QVERIFY(dialogs_->messages.empty());
+        QCOMPARE(fixture_->launcher.started, expected);
+        QVERIFY(fixture_->dialogs.messages.empty());
 
-        launcher_->succeeds = false;
+        fixture_->launcher.succeeds = false;
         click("btcopy");
-        QCOMPARE(dialogs_->messages.size(), std::size_t{1});
-        QVERIFY(dialogs_->messages.front().text.contains(
+        QCOMPARE(fixture_->dialogs.messages.size(), std::size_t{1});
+        QVERIFY(fixture_->dialogs.messages.front().text.contains(
             QStringLiteral("kann nicht gestartet werden")));
     }
 
@@ -290,17 +283,17 @@ private slots:
         QFETCH(QByteArray, source);
         QFETCH(QString, listName);
         QFETCH(QByteArray, list);
-        dir_->mkdir("kontakte");
-        dir_->write("kontakte/" + listName.toStdString(), "*@replaced.de\r\n");
+        fixture_->dir.mkdir("kontakte");
+        fixture_->dir.write("kontakte/" + listName.toStdString(), "*@replaced.de\r\n");
         const std::string sourcePath =
-            dir_->write("in/" + sourceName.toStdString(), source.toStdString());
-        dialogs_->openAnswers = {ui::FileChoice{bytes(sourcePath), 0}};
+            fixture_->dir.write("in/" + sourceName.toStdString(), source.toStdString());
+        fixture_->dialogs.openAnswers = {ui::FileChoice{bytes(sourcePath), 0}};
         open();
         click("btimport");
-        const std::string destination = *dir_ / ("kontakte/" + listName.toStdString());
+        const std::string destination = fixture_->dir / ("kontakte/" + listName.toStdString());
         QCOMPARE(slurp(destination), list.toStdString());
-        QCOMPARE(dialogs_->messages.size(), std::size_t{1});
-        const ui::MessageRequest& box = dialogs_->messages.front();
+        QCOMPARE(fixture_->dialogs.messages.size(), std::size_t{1});
+        const ui::MessageRequest& box = fixture_->dialogs.messages.front();
         QCOMPARE(box.text, QStringLiteral("Datei %1 erstellt").arg(bytes(destination)));
         QCOMPARE(box.caption, QStringLiteral("Tarnwick - Whitelist generieren"));
         QCOMPARE(box.icon, ui::MessageIcon::None);
@@ -309,30 +302,30 @@ private slots:
     }
 
     void openDialogRemembersTheLastPath() {
-        const std::string source = dir_->write("a.txt", "a.de");
-        dialogs_->openAnswers = {ui::FileChoice{bytes(source), 0}, std::nullopt};
+        const std::string source = fixture_->dir.write("a.txt", "a.de");
+        fixture_->dialogs.openAnswers = {ui::FileChoice{bytes(source), 0}, std::nullopt};
         open();
         click("btimport");
         click("btimport");  // cancelled: nothing more happens
-        QCOMPARE(dialogs_->messages.size(), std::size_t{1});
-        QCOMPARE(dialogs_->openRequests.size(), std::size_t{2});
-        const ui::FileDialogRequest& first = dialogs_->openRequests[0];
+        QCOMPARE(fixture_->dialogs.messages.size(), std::size_t{1});
+        QCOMPARE(fixture_->dialogs.openRequests.size(), std::size_t{2});
+        const ui::FileDialogRequest& first = fixture_->dialogs.openRequests[0];
         QCOMPARE(first.title, QString());
         QCOMPARE(first.nameFilters, QStringList{QStringLiteral("Alle Dateien (*)")});
         QCOMPARE(first.fileName, QString());
         QCOMPARE(first.initialFolder, QString());
-        QCOMPARE(dialogs_->openRequests[1].fileName, bytes(source));
+        QCOMPARE(fixture_->dialogs.openRequests[1].fileName, bytes(source));
     }
 
     void importOfAMissingSourceCreatesNoFile() {
-        dir_->mkdir("kontakte");
-        dialogs_->openAnswers = {ui::FileChoice{bytes(*dir_ / "fehlt.txt"), 0}};
+        fixture_->dir.mkdir("kontakte");
+        fixture_->dialogs.openAnswers = {ui::FileChoice{bytes(fixture_->dir / "fehlt.txt"), 0}};
         open();
         click("btimport");
-        QCOMPARE(dialogs_->messages.size(), std::size_t{1});
-        QCOMPARE(dialogs_->messages.front().text, QStringLiteral("Datei nicht gefunden."));
-        QCOMPARE(dialogs_->messages.front().icon, ui::MessageIcon::Stop);
-        QVERIFY(std::filesystem::is_empty(*dir_ / "kontakte"));
+        QCOMPARE(fixture_->dialogs.messages.size(), std::size_t{1});
+        QCOMPARE(fixture_->dialogs.messages.front().text, QStringLiteral("Datei nicht gefunden."));
+        QCOMPARE(fixture_->dialogs.messages.front().icon, ui::MessageIcon::Stop);
+        QVERIFY(std::filesystem::is_empty(fixture_->dir / "kontakte"));
     }
 };
 

@@ -8,15 +8,7 @@ trap 'kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 mkdir -p "$work/kontakte" "$work/transfer"
 cp "$program" "$work/greylist"
 printf 'Info@Example.COM\r\n' > "$work/kontakte/a.kontakt"
-failures=0
-checks=0
-check() {
-    checks=$((checks + 1))
-    if [ "$2" != "$3" ]; then
-        echo "FAIL: $1: expected [$3], got [$2]"
-        failures=$((failures + 1))
-    fi
-}
+source "$(dirname "$0")/../support/check.sh"
 
 export QT_QPA_PLATFORM=xcb
 "$work/greylist" &
@@ -38,5 +30,4 @@ if [ -n "$window" ]; then
     done
     check "whitelist written" "$(cat "$work/transfer/twexlist.txt" 2>/dev/null)" "$(printf '*@example.com\r')"
 fi
-echo "$((checks - failures)) passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish
