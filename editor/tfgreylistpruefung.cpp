@@ -44,7 +44,7 @@ TFgreylistPruefung::TFgreylistPruefung(std::function<std::string()> contactFolde
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Alias Listen überprüfen"));
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
-    resize(769, 575);
+    resize(761, 541);  // the client area of a 769x575 window
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
     }

@@ -7,7 +7,7 @@ packages=(
     googletest libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev
     qt6-base-dev qt6-translations-l10n libgl-dev
-    xvfb xauth xdotool fonts-dejavu-core
+    xvfb xauth xdotool fonts-dejavu-core desktop-file-utils
 )
 missing=()
 for package in "${packages[@]}"; do

@@ -93,6 +93,7 @@ private slots:
         list("b.kontakt", "x@b.de\r\n");
         open();
         QCOMPARE(editor_->windowTitle(), QStringLiteral("Alias Listen überprüfen"));
+        QCOMPARE(editor_->size(), QSize(761, 541));
         QCOMPARE(tabs()->count(), 2);
         QCOMPARE(tabs()->currentIndex(), 0);
         QCOMPARE(memo()->toPlainText(), QString::fromStdString(slurp(shownFile())).remove(u'\r'));
@@ -353,7 +354,7 @@ private slots:
             list("kunden-liste-" + std::to_string(i) + ".kontakt", "x");
         }
         open();
-        editor_->resize(769, 575);
+        editor_->resize(761, 541);
         QTRY_VERIFY(tabs()->rowCount() > 1);
         QVERIFY(tabs()->height() >= tabs()->heightForWidth(tabs()->width()));
     }
