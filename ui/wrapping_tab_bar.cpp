@@ -14,9 +14,9 @@ constexpr int kVerticalPadding = 8;
 }  // namespace
 
 WrappingTabBar::WrappingTabBar(QWidget* parent) : QWidget(parent) {
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
+    // The width comes from the window; the height follows from it (see relayout).
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    setFixedHeight(heightForWidth(width()));
 }
 
 int WrappingTabBar::addTab(const QString& text) {
@@ -80,23 +80,29 @@ int WrappingTabBar::heightForWidth(int width) const {
     return rects.empty() ? tabSize(QString()).height() : rects.back().bottom() + 1;
 }
 
-QSize WrappingTabBar::sizeHint() const { return {200, heightForWidth(width())}; }
+QSize WrappingTabBar::sizeHint() const { return {width(), heightForWidth(width())}; }
 
-QSize WrappingTabBar::minimumSizeHint() const { return {50, heightForWidth(width())}; }
+QSize WrappingTabBar::minimumSizeHint() const { return {0, heightForWidth(width())}; }
 
 void WrappingTabBar::relayout() {
     rects_ = layoutTabs(width());
-    updateGeometry();
+    // Until it is shown the bar has no real width yet, and one tab a row would make the
+    // window needlessly tall.
+    const int needed = isVisible() ? heightForWidth(width()) : tabSize(QString()).height();
+    if (height() != needed) {
+        setFixedHeight(needed);  // a height change keeps the width, so this settles at once
+    }
     update();
 }
 
 void WrappingTabBar::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const int before = rowCount();
-    rects_ = layoutTabs(width());
-    if (rowCount() != before) {
-        updateGeometry();
-    }
+    relayout();
+}
+
+void WrappingTabBar::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    relayout();
 }
 
 void WrappingTabBar::paintEvent(QPaintEvent*) {

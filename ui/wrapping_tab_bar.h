@@ -26,7 +26,7 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
-    bool hasHeightForWidth() const override { return true; }
+    /// The height the rows of tabs need at width.
     int heightForWidth(int width) const override;
 
 signals:
@@ -37,10 +37,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     std::vector<QRect> layoutTabs(int width) const;
     QSize tabSize(const QString& text) const;
+    /// Lays the tabs out for the current width; the bar takes the height its rows need.
     void relayout();
 
     QStringList texts_;

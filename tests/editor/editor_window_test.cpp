@@ -356,7 +356,10 @@ private slots:
         open();
         editor_->resize(761, 541);
         QTRY_VERIFY(tabs()->rowCount() > 1);
-        QVERIFY(tabs()->height() >= tabs()->heightForWidth(tabs()->width()));
+        QCOMPARE(editor_->size(), QSize(761, 541));
+        QCOMPARE(tabs()->height(), tabs()->heightForWidth(tabs()->width()));
+        const QRect last = tabs()->tabRect(tabs()->count() - 1);
+        QVERIFY(tabs()->rect().contains(last));
     }
 
     void mainWindowOpensIndependentEditorsAndAsksBeforeClosing() {
