@@ -83,6 +83,12 @@ TFGreylist::TFGreylist(std::string programFolder, ui::DialogBackend& dialogs,
     }
 }
 
+TFGreylist::~TFGreylist() {
+    for (const QPointer<TFgreylistPruefung>& editor : editors_) {
+        delete editor.data();
+    }
+}
+
 void TFGreylist::createControls() {
     btimport = MakeButton(this, "btimport", QStringLiteral("Datei importieren"), 10, 5, 131);
     btedit = MakeButton(this, "btedit", QStringLiteral("Dateien bearbeiten"), 10, 35, 131);

@@ -30,6 +30,8 @@ public:
     /// programFolder ends in "/"; the contact folder is found there at creation.
     TFGreylist(std::string programFolder, ui::DialogBackend& dialogs, shell::Launcher& launcher,
                QWidget* parent = nullptr);
+    /// Editor windows still open go with the main window: they read its contact folder.
+    ~TFGreylist() override;
 
     /// The current contact folder; editor windows read it anew at every load.
     const std::string& contactFolder() const { return ContactFolder; }
