@@ -41,7 +41,6 @@ public:
 };
 
 struct Command {
-    std::string name;
     std::vector<std::string> operands;
     std::map<std::string, std::string> options;
 };
@@ -49,7 +48,6 @@ struct Command {
 Command Parse(const std::vector<std::string>& args,
               const std::vector<std::string>& allowedOptions) {
     Command command;
-    command.name = args.front();
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (!arg.starts_with("--")) {
@@ -114,7 +112,7 @@ int Run(const std::vector<std::string>& args, const std::string& programFolder, 
         if (args.empty()) {
             throw UsageError("Kein Befehl angegeben");
         }
-        if (args.front() == "--help") {
+        if (std::find(args.begin(), args.end(), "--help") != args.end()) {
             out << kHelp;
             return kSuccess;
         }

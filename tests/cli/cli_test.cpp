@@ -69,8 +69,10 @@ TEST_F(CliTest, UsageErrorsExitTwoWithAGermanReason) {
 }
 
 TEST_F(CliTest, HelpIsGerman) {
-    EXPECT_EQ(Run({"--help"}), cli::kSuccess);
-    EXPECT_NE(out_.str().find("Aufruf:"), std::string::npos);
+    for (const auto& args : {std::vector<std::string>{"--help"}, {"build", "--help"}}) {
+        EXPECT_EQ(Run(args), cli::kSuccess);
+        EXPECT_NE(out_.str().find("Aufruf:"), std::string::npos);
+    }
 }
 
 TEST_F(CliTest, FileErrorsExitOneWithTheMessageAndItsFullStop) {
