@@ -1,9 +1,13 @@
 // How long the editor window takes to open a folder (its first list loaded and painted) and to
-// save that list unedited. usage: editor_open_bench FOLDER   (runs offscreen)
+// sort that list, and the longest time the event loop stood still meanwhile (how long the
+// program would look frozen). usage: editor_open_bench FOLDER   (runs offscreen)
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "editor/tfgreylistpruefung.h"
 #include "ui/qt_dialog_backend.h"
@@ -19,20 +23,32 @@ int main(int argc, char** argv) {
     ui::QtDialogBackend dialogs;
     shell::DesktopLauncher launcher;
 
+    QElapsedTimer sinceBeat;
+    qint64 longestStill = 0;
+    QTimer heartbeat;
+    heartbeat.setInterval(10);
+    QObject::connect(&heartbeat, &QTimer::timeout,
+                     [&] { longestStill = std::max(longestStill, sinceBeat.restart()); });
+    heartbeat.start();
+    sinceBeat.start();
+
     QElapsedTimer clock;
     clock.start();
     auto* editor = new TFgreylistPruefung([folder] { return folder; }, dialogs, launcher);
-    const qint64 created = clock.restart();
     editor->showMaximized();
     QApplication::processEvents();
-    const qint64 shown = clock.restart();
+    const qint64 opened = clock.restart();
+    longestStill = std::max(longestStill, sinceBeat.restart());
+    const qint64 openedStill = std::exchange(longestStill, 0);
     editor->findChild<QToolButton*>(QStringLiteral("btsort"))->click();
     QApplication::processEvents();
     const qint64 sorted = clock.elapsed();
+    longestStill = std::max(longestStill, sinceBeat.elapsed());
     std::printf(
-        "create and load: %lld ms\nshow and paint: %lld ms\nsort, write and reload: %lld ms\n",
-        static_cast<long long>(created), static_cast<long long>(shown),
-        static_cast<long long>(sorted));
+        "open, load and paint: %lld ms\nsort, write and reload: %lld ms\n"
+        "longest time without event processing: %lld ms\n",
+        static_cast<long long>(opened), static_cast<long long>(sorted),
+        static_cast<long long>(longestStill));
     delete editor;
     return 0;
 }

@@ -6,7 +6,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -20,6 +22,7 @@
 #include "ui/message_boxes.h"
 #include "ui/named.h"
 #include "ui/status_panels.h"
+#include "ui/stepped_text_load.h"
 #include "ui/wrapping_tab_bar.h"
 
 namespace {
@@ -155,7 +158,12 @@ void TFgreylistPruefung::loadCurrentFile() {
     std::string bytes = contacts::ReadText(CurrentFile);
     const ui::DisplayText shown = ui::TextForDisplay(bytes);
     if (shown.text != memoText()) {
-        Memo->setPlainText(shown.text);
+        {
+            const QScopedValueRollback<bool> loading(loading_, true);
+            const QSignalBlocker oneChangeOnly(Memo);
+            ui::SetPlainTextInSteps(*Memo, shown.text);
+        }
+        MemoChange();
     }
     cleanBytes_ = std::move(bytes);
     encoding_ = shown.encoding;
@@ -212,6 +220,10 @@ void TFgreylistPruefung::offerToSave() {
 }
 
 void TFgreylistPruefung::closeEvent(QCloseEvent* event) {
+    if (loading_) {
+        event->ignore();  // a half-loaded text must never be offered for saving
+        return;
+    }
     try {
         offerToSave();
         event->accept();

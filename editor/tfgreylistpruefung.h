@@ -67,6 +67,7 @@ private:
     std::string CurrentFile;
     std::string cleanBytes_;  // the bytes of the text as last loaded or saved
     contacts::TextEncoding encoding_ = contacts::TextEncoding::Utf8;
+    bool loading_ = false;  // while a large text goes into Memo in steps
 
     QToolBar* ToolBar1 = nullptr;
     QToolButton* ToolButton1 = nullptr;

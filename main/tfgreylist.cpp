@@ -19,6 +19,7 @@
 #include "ui/message_boxes.h"
 #include "ui/named.h"
 #include "ui/status_panels.h"
+#include "ui/stepped_text_load.h"
 
 namespace {
 
@@ -197,7 +198,7 @@ void TFGreylist::btsaveClick() {
     Protokoll->clear();
     contacts::RunWhitelist(ContactFolder, target, whitelist,
                            [this](std::string_view line) { appendLog(line); });
-    Memo1->setPlainText(ui::TextForDisplay(contacts::ReadText(target)).text);
+    ui::SetPlainTextInSteps(*Memo1, ui::TextForDisplay(contacts::ReadText(target)).text);
     control->setCurrentWidget(TabSheet2);
 }
 

@@ -1,0 +1,91 @@
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+#include "ui/display_text.h"
+#include "ui/stepped_text_load.h"
+#include "ui/wrapping_tab_bar.h"
+
+using contacts::TextEncoding;
+
+class UiTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void displayTextShowsCrLfAsLineBreaks() {
+        const ui::DisplayText shown = ui::TextForDisplay("a\r\nM\xfc\r\n");
+        QCOMPARE(shown.text, QString::fromUtf8("a\nM\xc3\xbc\n"));
+        QCOMPARE(shown.encoding, TextEncoding::Windows1252);
+    }
+
+    void everyLineBreakOfABoxIsSavedAsCrLf() {
+        const QString text =
+            QStringLiteral("a\nb") + QChar::ParagraphSeparator + "c" + QChar::LineSeparator + "d";
+        const ui::EncodedText saved = ui::TextFromDisplay(text, TextEncoding::Utf8);
+        QCOMPARE(saved.bytes, std::string("a\r\nb\r\nc\r\nd"));
+    }
+
+    void textThatWindows1252CannotHoldIsSavedAsUtf8() {
+        const ui::EncodedText kept =
+            ui::TextFromDisplay(QString::fromUtf8("\xc3\xa4"), TextEncoding::Windows1252);
+        QCOMPARE(kept.bytes, std::string("\xe4"));
+        QCOMPARE(kept.encoding, TextEncoding::Windows1252);
+        const ui::EncodedText switched = ui::TextFromDisplay(
+            QString::fromUtf8("\xc3\xa4\xe2\x86\x92"), TextEncoding::Windows1252);
+        QCOMPARE(switched.bytes, std::string("\xc3\xa4\xe2\x86\x92"));
+        QCOMPARE(switched.encoding, TextEncoding::Utf8);
+    }
+
+    void largeTextGoesInInStepsWithEventsBetween() {
+        QPlainTextEdit box;
+        box.setPlainText(QStringLiteral("old"));
+        const QString text = QStringLiteral("eins\nzwei\n") +
+                             QString::fromUtf8("\xf0\x9f\x93\xa7") + QStringLiteral("\ndrei");
+        bool eventsRan = false;
+        QTimer::singleShot(0, &box, [&eventsRan] { eventsRan = true; });
+        ui::SetPlainTextInSteps(box, text, 8);
+        QVERIFY(eventsRan);
+        QCOMPARE(box.toPlainText(), text);
+        QVERIFY(!box.document()->isUndoAvailable());
+        QCOMPARE(box.textCursor().position(), 0);
+    }
+
+    void smallTextGoesInAtOnce() {
+        QPlainTextEdit box;
+        bool eventsRan = false;
+        QTimer::singleShot(0, &box, [&eventsRan] { eventsRan = true; });
+        ui::SetPlainTextInSteps(box, QStringLiteral("kurz\n"), 8);
+        QVERIFY(!eventsRan);
+        QCOMPARE(box.toPlainText(), QStringLiteral("kurz\n"));
+    }
+
+    void tabBarWrapsAndReportsOnlyTheUsersChoice() {
+        ui::WrappingTabBar bar;
+        for (int i = 0; i < 12; ++i) {
+            bar.addTab(QStringLiteral("liste-%1.kontakt").arg(i));
+        }
+        bar.resize(300, 10);
+        bar.show();
+        QVERIFY(bar.rowCount() > 2);
+        QCOMPARE(bar.height(), bar.heightForWidth(300));
+        QCOMPARE(bar.currentIndex(), 0);
+
+        QSignalSpy selected(&bar, &ui::WrappingTabBar::tabSelected);
+        bar.setCurrentIndex(3);
+        QCOMPARE(selected.count(), 0);
+        QTest::mouseClick(&bar, Qt::LeftButton, {}, bar.tabRect(3).center());
+        QCOMPARE(selected.count(), 0);  // already the current tab
+        QTest::mouseClick(&bar, Qt::LeftButton, {}, bar.tabRect(11).center());
+        QCOMPARE(selected.count(), 1);
+        QCOMPARE(selected.front().front().toInt(), 11);
+        QCOMPARE(bar.currentIndex(), 11);
+
+        bar.clear();
+        QCOMPARE(bar.count(), 0);
+        QCOMPARE(bar.currentIndex(), -1);
+    }
+};
+
+QTEST_MAIN(UiTest)
+#include "ui_test.moc"
