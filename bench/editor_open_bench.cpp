@@ -44,11 +44,10 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     const qint64 sorted = clock.elapsed();
     longestStill = std::max(longestStill, sinceBeat.elapsed());
-    std::printf(
-        "open, load and paint: %lld ms\nsort, write and reload: %lld ms\n"
-        "longest time without event processing: %lld ms\n",
-        static_cast<long long>(opened), static_cast<long long>(sorted),
-        static_cast<long long>(longestStill));
+    std::printf("open, load and paint: %lld ms, longest time without event processing %lld ms\n",
+                static_cast<long long>(opened), static_cast<long long>(openedStill));
+    std::printf("sort, write and reload: %lld ms, longest time without event processing %lld ms\n",
+                static_cast<long long>(sorted), static_cast<long long>(longestStill));
     delete editor;
     return 0;
 }
