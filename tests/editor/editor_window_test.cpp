@@ -362,6 +362,33 @@ private slots:
         QVERIFY(tabs()->rect().contains(last));
     }
 
+    void closingWhileALargeListLoadsIsRefused() {
+        std::string big;
+        for (int i = 0; big.size() < 5u * 1024 * 1024; ++i) {
+            big += "kontakt" + std::to_string(i) + "@example.de\r\n";
+        }
+        const std::string bigFile = list("big.kontakt", big);
+        list("a.kontakt", "x@a.de\r\n");
+        open();
+        auto* names = find<QComboBox>("Domainliste");
+        const int small = names->findText(QStringLiteral("a.kontakt"));
+        names->setCurrentIndex(small);
+        emit names->activated(small);
+        type(QStringLiteral("typed"));
+        fixture_->dialogs.yesNoAnswers = {false};
+        bool closed = true;
+        QTimer::singleShot(0, editor_, [this, &closed] { closed = editor_->close(); });
+        const int large = names->findText(QStringLiteral("big.kontakt"));
+        names->setCurrentIndex(large);
+        emit names->activated(large);
+        QVERIFY(!closed);
+        QCOMPARE(fixture_->dialogs.questions.size(), std::size_t{1});  // the tab change only
+        QCOMPARE(slurp(bigFile), big);
+        QVERIFY(!saveEnabled());
+        QCOMPARE(memo()->document()->blockCount(),
+                 static_cast<int>(std::count(big.begin(), big.end(), '\n')) + 1);
+    }
+
     void mainWindowOpensIndependentEditorsAndAsksBeforeClosing() {
         fixture_->dir.write("kontakte/a.kontakt", "x@a.de\r\n");
         TFGreylist window(fixture_->dir.path() + "/", fixture_->dialogs, fixture_->launcher);
