@@ -168,6 +168,8 @@ void TFGreylist::btimportClick() {
 }
 
 void TFGreylist::bteditClick() {
+    std::erase_if(editors_,
+                  [](const QPointer<TFgreylistPruefung>& closed) { return closed.isNull(); });
     auto* editor = new TFgreylistPruefung([this] { return ContactFolder; }, dialogs_, launcher_);
     editors_.emplace_back(editor);
     editor->showMaximized();
