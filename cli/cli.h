@@ -6,10 +6,11 @@
 
 namespace cli {
 
-enum ExitCode { kSuccess = 0, kFailure = 1, kUsage = 2 };
+enum ExitCode { kSuccess = 0, kFailure = 1, kUsage = 2, kRefused = 3, kChanged = 4 };
 
 /// Runs greylist-cli with args (without the program name); programFolder decides the default
-/// contact folder and output as the program's start-up rules do.
+/// contact folder and output as the program's start-up rules do. A log that cannot be written
+/// (closed pipe, full disk) never stops the run; it is reported at the end and gives exit 1.
 int Run(const std::vector<std::string>& args, const std::string& programFolder, std::ostream& out,
         std::ostream& err);
 

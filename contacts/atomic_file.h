@@ -6,10 +6,13 @@
 
 namespace contacts {
 
-/// Replaces the file at path with bytes so that a failed write leaves the previous file whole:
-/// a temporary file beside the target is written, synced and renamed over it. A symlink is
-/// followed (the link stays), existing permission bits are kept. Where no temporary file can be
-/// made but the target is writable, the target is written in place.
+/// Replaces the file at path with bytes so that no failure loses the previous content: a
+/// temporary file beside the target is written, synced, given the previous owner, group and
+/// permission bits, renamed over it, and the folder synced. A symlink is followed (the link
+/// stays; a loop cannot be created). A device or FIFO is written as a stream, never replaced.
+/// Where a new file cannot take the old one's place (hard links, an owner that cannot be kept,
+/// a folder that is not writable while the file is), the file is written in place and the
+/// previous bytes are put back if that fails. Temporary files of killed writers are removed.
 /// Errors: "Datei %s kann nicht erstellt werden", "Stream-Schreibfehler".
 void ReplaceFile(const std::string& path, std::string_view bytes);
 

@@ -2,12 +2,16 @@
 
 #include <dirent.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string_view>
 
 #include "contacts/file_io.h"
+#include "contacts/messages.h"
+#include "contacts/user_error.h"
 
 namespace contacts {
 namespace {
@@ -53,10 +57,21 @@ std::vector<std::string> ListContactFiles(const std::string& folder) {
     std::vector<std::string> names;
     // An empty folder searches the root folder, as "/" + name then names its files.
     const std::unique_ptr<DIR, DirCloser> dir(::opendir((folder + "/").c_str()));
-    if (!dir) {
+    if (!dir && errno == ENOENT) {
         return names;
     }
-    while (const dirent* entry = ::readdir(dir.get())) {
+    if (!dir) {
+        throw UserError(FormatMessage(messages::kCannotReadFolder, folder));
+    }
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (entry == nullptr && errno != 0) {
+            throw UserError(FormatMessage(messages::kCannotReadFolder, folder));
+        }
+        if (entry == nullptr) {
+            break;
+        }
         const std::string_view name = entry->d_name;
         if (HasContactExtension(name) && IsRegularFile(ContactListPath(folder, entry->d_name))) {
             names.emplace_back(name);

@@ -18,6 +18,7 @@ std::optional<std::string> TransferTarget(const std::string& programFolder);
 /// Names (not paths) of the contact lists in folder, in the order the file system returns them:
 /// regular files (links followed, dot-files included) whose name ends in ".kontakt" in any case.
 /// Folders and other non-regular entries are skipped; a missing folder gives an empty list.
+/// A folder that exists but cannot be read fails with "Verzeichnis %s kann nicht gelesen werden".
 std::vector<std::string> ListContactFiles(const std::string& folder);
 
 /// folder + "/" + name, the separator added unconditionally.

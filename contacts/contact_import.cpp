@@ -46,10 +46,12 @@ std::string ImportedContactList(std::string_view source) {
 
 std::string InOutErrorMessage(int error, const std::string& path) {
     switch (error) {
-        case ENOENT:
-            return IsDirectory(std::filesystem::path(path).parent_path().string())
-                       ? "Datei nicht gefunden"
-                       : "Ungültiger Dateiname";
+        case ENOENT: {
+            const std::string folder = std::filesystem::path(path).parent_path().string();
+            // A bare name lies in the current folder.
+            return IsDirectory(folder.empty() ? "." : folder) ? "Datei nicht gefunden"
+                                                              : "Ungültiger Dateiname";
+        }
         case ENOTDIR:
             return "Ungültiger Dateiname";
         case EMFILE:

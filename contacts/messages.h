@@ -7,5 +7,8 @@ inline constexpr const char* kCannotOpen = "Datei %s kann nicht geöffnet werden
 inline constexpr const char* kCannotCreate = "Datei %s kann nicht erstellt werden";
 inline constexpr const char* kStreamWriteError = "Stream-Schreibfehler";
 inline constexpr const char* kFileCreated = "Datei %s erstellt";
+inline constexpr const char* kFileUnchanged = "Datei %s ist unverändert";
+inline constexpr const char* kCannotReadFolder = "Verzeichnis %s kann nicht gelesen werden";
+inline constexpr const char* kOutOfMemory = "Zu wenig Arbeitsspeicher";
 
 }  // namespace contacts::messages

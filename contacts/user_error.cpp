@@ -1,6 +1,18 @@
 #include "contacts/user_error.h"
 
+#include <new>
+
+#include "contacts/messages.h"
+
 namespace contacts {
+
+std::string MessageOf(const std::exception& error) {
+    if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr ||
+        dynamic_cast<const std::length_error*>(&error) != nullptr) {
+        return messages::kOutOfMemory;
+    }
+    return error.what();
+}
 
 std::string FormatMessage(std::string_view pattern, std::string_view argument) {
     std::string text(pattern);

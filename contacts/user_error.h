@@ -13,6 +13,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+/// The German message for an error that ends an action: a UserError's own text, "Zu wenig
+/// Arbeitsspeicher" when memory ran out, else the exception's text.
+std::string MessageOf(const std::exception& error);
+
 /// Replaces the one "%s" of a message pattern with a path, byte for byte.
 std::string FormatMessage(std::string_view pattern, std::string_view argument);
 

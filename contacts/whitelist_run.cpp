@@ -26,14 +26,26 @@ void WriteWhitelist(const std::string& target, const WhitelistCollection& whitel
     ReplaceFile(target, JoinLines(whitelist.Ordered()));
 }
 
-void RunWhitelist(const std::string& contactFolder, const std::string& target,
-                  WhitelistCollection& whitelist, const LogLine& log) {
+std::vector<std::string> ContactListPaths(const std::string& contactFolder) {
+    std::vector<std::string> paths;
     for (const std::string& name : ListContactFiles(contactFolder)) {
-        const std::string path = ContactListPath(contactFolder, name);
+        paths.push_back(ContactListPath(contactFolder, name));
+    }
+    return paths;
+}
+
+void CollectContactFiles(const std::vector<std::string>& paths, WhitelistCollection& whitelist,
+                         const LogLine& log) {
+    for (const std::string& path : paths) {
         if (IsRegularFile(path)) {
             CollectContactFile(path, whitelist, log);
         }
     }
+}
+
+void RunWhitelist(const std::string& contactFolder, const std::string& target,
+                  WhitelistCollection& whitelist, const LogLine& log) {
+    CollectContactFiles(ContactListPaths(contactFolder), whitelist, log);
     WriteWhitelist(target, whitelist);
     log("");
     log(FormatMessage(messages::kFileCreated, target));

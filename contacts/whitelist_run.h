@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "contacts/whitelist_collection.h"
 
@@ -15,6 +16,13 @@ using LogLine = std::function<void(std::string_view)>;
 /// A file that cannot be read fails before anything is logged.
 void CollectContactFile(const std::string& path, WhitelistCollection& whitelist,
                         const LogLine& log);
+
+/// The paths of the contact lists of contactFolder, in enumeration order.
+std::vector<std::string> ContactListPaths(const std::string& contactFolder);
+
+/// Collects every list of paths that is (still) a regular file, in order.
+void CollectContactFiles(const std::vector<std::string>& paths, WhitelistCollection& whitelist,
+                         const LogLine& log);
 
 /// Writes the whole whitelist to target as a list of lines, in list order.
 void WriteWhitelist(const std::string& target, const WhitelistCollection& whitelist);

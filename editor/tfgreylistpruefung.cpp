@@ -229,7 +229,7 @@ void TFgreylistPruefung::closeEvent(QCloseEvent* event) {
         event->accept();
     } catch (const std::exception& error) {
         event->ignore();  // the text stays, and so does the window
-        ui::ShowErrorBox(dialogs_, this, error.what());
+        ui::ShowErrorBox(dialogs_, this, contacts::MessageOf(error));
     }
 }
 

@@ -3,11 +3,13 @@
 #include <QTranslator>
 
 #include "contacts/contact_folder.h"
+#include "contacts/write_signals.h"
 #include "main/tfgreylist.h"
 #include "shell/mtools.h"
 #include "ui/qt_dialog_backend.h"
 
 int main(int argc, char** argv) {
+    contacts::PrepareProcessForFileWrites();
     QApplication application(argc, argv);
     QTranslator qtTexts;
     if (qtTexts.load(QStringLiteral("qtbase_de"),

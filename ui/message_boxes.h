@@ -3,6 +3,7 @@
 #include <exception>
 #include <string_view>
 
+#include "contacts/user_error.h"
 #include "ui/dialog_backend.h"
 
 namespace ui {
@@ -22,7 +23,7 @@ auto Guarded(DialogBackend& dialogs, QWidget* owner, Handler handler) {
         try {
             handler();
         } catch (const std::exception& error) {
-            ShowErrorBox(dialogs, owner, error.what());
+            ShowErrorBox(dialogs, owner, contacts::MessageOf(error));
         }
     };
 }

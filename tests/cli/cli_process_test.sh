@@ -62,7 +62,8 @@ if [ "$(id -u)" -eq 0 ]; then
     as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
     chmod -R a+rX "$work/kontakte"
 fi
-err=$("${as_user[@]}" "$cli" build --contacts "$work/kontakte" --output "$work/locked/twexlist.txt" 2>&1 >/dev/null)
+err=$("${as_user[@]}" "$cli" build --force --contacts "$work/kontakte" \
+    --output "$work/locked/twexlist.txt" 2>&1 >/dev/null)
 check "unwritable folder exits 1" "$?" 1
 check "unwritable folder message" "$err" "Datei $work/locked/twexlist.txt kann nicht erstellt werden."
 check "unwritable folder keeps the old file" "$(cat "$work/locked/twexlist.txt")" "$(printf 'old\r')"

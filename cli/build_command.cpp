@@ -1,0 +1,201 @@
+#include "cli/build_command.h"
+
+#include <sys/stat.h>
+
+#include <charconv>
+#include <cstdio>
+#include <optional>
+#include <set>
+
+#include "cli/cli.h"
+#include "contacts/atomic_file.h"
+#include "contacts/contact_folder.h"
+#include "contacts/entry_origins.h"
+#include "contacts/file_io.h"
+#include "contacts/list_order.h"
+#include "contacts/messages.h"
+#include "contacts/user_error.h"
+#include "contacts/whitelist_collection.h"
+#include "contacts/whitelist_format.h"
+#include "contacts/whitelist_guard.h"
+#include "contacts/whitelist_run.h"
+
+namespace cli {
+namespace {
+
+constexpr const char* kStdout = "-";
+constexpr double kDefaultMaxLoss = 50.0;
+
+struct BuildSettings {
+    std::string contactFolder;
+    std::string target;
+    contacts::WhitelistFormat format = contacts::WhitelistFormat::Twexlist;
+    double maxLoss = kDefaultMaxLoss;
+    bool force = false;
+    bool check = false;
+};
+
+double ParseMaxLoss(const std::string& text) {
+    double value = -1;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || value < 0 || value > 100) {
+        throw UsageError("--max-loss erwartet einen Prozentsatz von 0 bis 100, nicht " + text);
+    }
+    return value;
+}
+
+BuildSettings Settings(const Options& options, const std::string& programFolder) {
+    AllowOnly(options, {"--contacts", "--output", "--format", "--max-loss", "--force", "--check"});
+    if (!options.operands.empty()) {
+        throw UsageError("Unerwartetes Argument " + options.operands.front());
+    }
+    BuildSettings settings;
+    settings.contactFolder = ContactFolderOption(options, programFolder);
+    if (options.output) {
+        settings.target = *options.output;
+    } else if (auto transfer = contacts::TransferTarget(programFolder)) {
+        settings.target = *transfer;
+    } else {
+        throw UsageError("Kein Ordner transfer neben dem Programm: bitte --output DATEI angeben");
+    }
+    if (options.format) {
+        const auto format = contacts::WhitelistFormatNamed(*options.format);
+        if (!format) {
+            throw UsageError("Unbekanntes Format " + *options.format +
+                             " (twexlist, postfix, exim oder rspamd)");
+        }
+        settings.format = *format;
+    }
+    if (options.maxLoss) {
+        settings.maxLoss = ParseMaxLoss(*options.maxLoss);
+    }
+    settings.force = options.force;
+    settings.check = options.check;
+    return settings;
+}
+
+// A whitelist written over one of its own sources would feed on itself in the next run.
+void RefuseContactListAsTarget(const std::string& target, const std::vector<std::string>& paths) {
+    struct stat output {};
+    if (target == kStdout || ::stat(target.c_str(), &output) != 0 || !S_ISREG(output.st_mode)) {
+        return;
+    }
+    for (const std::string& path : paths) {
+        struct stat list {};
+        if (::stat(path.c_str(), &list) == 0 && list.st_dev == output.st_dev &&
+            list.st_ino == output.st_ino) {
+            throw UsageError("Das Ziel " + target + " ist eine der Kontaktlisten " + path);
+        }
+    }
+}
+
+// The bytes of the whitelist file now at target, if there is one to compare with.
+std::optional<std::string> ExistingWhitelist(const std::string& target) {
+    if (target == kStdout || !contacts::IsRegularFile(target)) {
+        return std::nullopt;
+    }
+    return contacts::ReadFileBytes(target);
+}
+
+void WarnAboutRejected(const std::vector<contacts::RejectedEntry>& rejected,
+                       const std::vector<std::string>& paths, std::ostream& err) {
+    if (rejected.empty()) {
+        return;
+    }
+    std::set<std::string, std::less<>> entries;
+    for (const auto& item : rejected) {
+        entries.insert(item.entry);
+    }
+    const auto origins = contacts::FindEntryOrigins(paths, entries);
+    for (const auto& item : rejected) {
+        const std::string text = "»" + item.entry + "« ergibt keine gültige Domain (" +
+                                 item.problem + ") und fehlt in der Ausgabe.";
+        const auto found = origins.find(item.entry);
+        if (found == origins.end()) {
+            err << "Warnung: " << text << '\n';
+            continue;
+        }
+        for (const contacts::LineOrigin& origin : found->second) {
+            err << "Warnung: " << origin.path << ':' << origin.line << ": " << text << '\n';
+        }
+    }
+}
+
+int ReportChange(const contacts::WhitelistChange& change, bool unchanged, std::ostream& out) {
+    for (const std::string_view line : change.added) {
+        out << "+ " << line << '\n';
+    }
+    for (const std::string_view line : change.removed) {
+        out << "- " << line << '\n';
+    }
+    out << change.added.size() << " neu, " << change.removed.size() << " entfernt; bisher "
+        << change.existingCount << " Einträge, danach " << change.newCount << ".\n";
+    return unchanged ? kSuccess : kChanged;
+}
+
+std::string RefusalMessage(const std::string& target, const contacts::WhitelistChange& change,
+                           double maxLoss) {
+    char percent[32];
+    std::snprintf(percent, sizeof percent, "%g", maxLoss);
+    return "Whitelist " + target + " nicht ersetzt: sie hätte " +
+           std::to_string(change.newCount) + " statt " + std::to_string(change.existingCount) +
+           " Einträge, " + std::to_string(change.removed.size()) +
+           " Einträge fielen weg (erlaubt: höchstens " + percent +
+           " %). Mit --force wird sie trotzdem geschrieben.";
+}
+
+void WriteToStdout(const std::string& bytes, std::ostream& out) {
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    if (!out) {
+        throw contacts::UserError(contacts::messages::kStreamWriteError);
+    }
+}
+
+}  // namespace
+
+int Build(const Options& options, const std::string& programFolder, std::ostream& out,
+          std::ostream& err) {
+    const BuildSettings settings = Settings(options, programFolder);
+    const std::vector<std::string> paths = contacts::ContactListPaths(settings.contactFolder);
+    RefuseContactListAsTarget(settings.target, paths);
+    // With the whitelist on stdout, the log goes to stderr.
+    std::ostream& log = settings.target == kStdout ? err : out;
+
+    const contacts::ListOrder order(contacts::ListOrder::UserLocaleName());
+    contacts::WhitelistCollection whitelist(order);
+    contacts::CollectContactFiles(paths, whitelist,
+                                  [&log](std::string_view line) { log << line << '\n'; });
+    const contacts::FormattedWhitelist formatted =
+        contacts::FormatWhitelist(whitelist.Ordered(), settings.format);
+    WarnAboutRejected(formatted.rejected, paths, err);
+
+    const std::optional<std::string> existing = ExistingWhitelist(settings.target);
+    const bool unchanged = existing && *existing == formatted.bytes;
+    const contacts::WhitelistChange change =
+        contacts::CompareWhitelists(existing.value_or(""), formatted.bytes);
+    if (settings.check) {
+        return ReportChange(change, unchanged, out);
+    }
+    if (unchanged) {
+        log << '\n' << contacts::FormatMessage(contacts::messages::kFileUnchanged, settings.target) << '\n';
+        return kSuccess;
+    }
+    if (!settings.force && contacts::LosesTooMuch(change, settings.maxLoss)) {
+        err << RefusalMessage(settings.target, change, settings.maxLoss) << '\n';
+        return kRefused;
+    }
+    if (settings.target == kStdout) {
+        WriteToStdout(formatted.bytes, out);
+    } else {
+        contacts::ReplaceFile(settings.target, formatted.bytes);
+    }
+    log << '\n'
+        << (settings.target == kStdout
+                ? std::string("Whitelist auf die Standardausgabe geschrieben")
+                : contacts::FormatMessage(contacts::messages::kFileCreated, settings.target))
+        << '\n';
+    return kSuccess;
+}
+
+}  // namespace cli

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "cli/options.h"
+
+namespace cli {
+
+/// greylist-cli build: collects the contact lists, formats the whitelist, and replaces the
+/// target unless it is unchanged, the guard refuses the loss, or --check only reports.
+int Build(const Options& options, const std::string& programFolder, std::ostream& out,
+          std::ostream& err);
+
+}  // namespace cli

@@ -1,0 +1,123 @@
+#include "contacts/filter_domain.h"
+
+#include <unicode/uidna.h>
+#include <unicode/ustring.h>
+
+#include <memory>
+#include <utility>
+
+#include "contacts/text_codec.h"
+
+namespace contacts {
+namespace {
+
+struct IdnaCloser {
+    void operator()(UIDNA* idna) const { uidna_close(idna); }
+};
+
+const UIDNA& Uts46() {
+    static const std::unique_ptr<UIDNA, IdnaCloser> idna([] {
+        UErrorCode status = U_ZERO_ERROR;
+        return uidna_openUTS46(UIDNA_USE_STD3_RULES | UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ |
+                                   UIDNA_CHECK_CONTEXTO | UIDNA_NONTRANSITIONAL_TO_ASCII |
+                                   UIDNA_NONTRANSITIONAL_TO_UNICODE,
+                               &status);
+    }());
+    return *idna;
+}
+
+// The first IDNA error of errors, in German.
+std::string IdnaProblem(uint32_t errors) {
+    static const std::pair<uint32_t, const char*> kReasons[] = {
+        {UIDNA_ERROR_DISALLOWED, "Zeichen, die eine Domain nicht enthalten kann"},
+        {UIDNA_ERROR_EMPTY_LABEL, "leerer Namensteil"},
+        {UIDNA_ERROR_LABEL_TOO_LONG, "Namensteil länger als 63 Zeichen"},
+        {UIDNA_ERROR_DOMAIN_NAME_TOO_LONG, "Domain länger als 253 Zeichen"},
+        {UIDNA_ERROR_LEADING_HYPHEN, "Bindestrich am Anfang eines Namensteils"},
+        {UIDNA_ERROR_TRAILING_HYPHEN, "Bindestrich am Ende eines Namensteils"},
+        {UIDNA_ERROR_HYPHEN_3_4, "Bindestriche an 3. und 4. Stelle"},
+        {UIDNA_ERROR_LEADING_COMBINING_MARK, "Namensteil beginnt mit einem Kombinationszeichen"},
+        {UIDNA_ERROR_PUNYCODE, "ungültiges Punycode"},
+        {UIDNA_ERROR_INVALID_ACE_LABEL, "ungültiger xn---Namensteil"},
+        {UIDNA_ERROR_LABEL_HAS_DOT, "Punkt in einem Namensteil"},
+        {UIDNA_ERROR_BIDI, "unzulässige Mischung der Schreibrichtungen"},
+        {UIDNA_ERROR_CONTEXTJ, "unzulässiges Verbindungszeichen"},
+        {UIDNA_ERROR_CONTEXTO_PUNCTUATION, "unzulässiges Satzzeichen"},
+        {UIDNA_ERROR_CONTEXTO_DIGITS, "Ziffern aus verschiedenen Schriften"},
+    };
+    for (const auto& [error, reason] : kReasons) {
+        if ((errors & error) != 0) {
+            return reason;
+        }
+    }
+    return "ungültige Domain";
+}
+
+using IdnaStep = int32_t (*)(const UIDNA*, const UChar*, int32_t, UChar*, int32_t, UIDNAInfo*,
+                             UErrorCode*);
+
+// One UTS #46 step; false with the reason in problem when it fails.
+bool Map(IdnaStep step, const std::u16string& in, std::u16string& out, std::string& problem) {
+    out.assign(in.size() * 4 + 64, u'\0');
+    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = step(&Uts46(), in.data(), static_cast<int32_t>(in.size()), out.data(),
+                                static_cast<int32_t>(out.size()), &info, &status);
+    if (U_FAILURE(status) || info.errors != 0) {
+        problem = U_FAILURE(status) ? "ungültige Domain" : IdnaProblem(info.errors);
+        return false;
+    }
+    out.resize(static_cast<std::size_t>(length));
+    return true;
+}
+
+std::string ToUtf8(const std::u16string& text) {
+    std::string bytes(text.size() * 3, '\0');
+    int32_t length = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strToUTF8(bytes.data(), static_cast<int32_t>(bytes.size()), &length, text.data(),
+                static_cast<int32_t>(text.size()), &status);
+    bytes.resize(U_SUCCESS(status) ? static_cast<std::size_t>(length) : 0);
+    return bytes;
+}
+
+}  // namespace
+
+std::string_view TrimmedDomainPart(std::string_view entry) {
+    std::string_view domain = entry.starts_with("*@") ? entry.substr(2) : entry;
+    const std::size_t first = domain.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return domain.substr(first, domain.find_last_not_of(" \t") - first + 1);
+}
+
+FilterDomain DomainOfEntry(std::string_view entry) {
+    FilterDomain domain;
+    const std::string_view part = TrimmedDomainPart(entry);
+    if (part.empty()) {
+        domain.problem = "leere Domain";
+        return domain;
+    }
+    if (part.find('@') != std::string_view::npos) {
+        domain.problem = "weiteres @ in der Domain";
+        return domain;
+    }
+    if (part.back() == '.') {
+        domain.problem = "Punkt am Ende der Domain";
+        return domain;
+    }
+    std::u16string text;
+    DecodeDetected(part, text);
+    std::u16string ascii;
+    std::u16string unicode;
+    if (!Map(uidna_nameToASCII, text, ascii, domain.problem) ||
+        !Map(uidna_nameToUnicode, ascii, unicode, domain.problem)) {
+        return domain;
+    }
+    domain.ascii = ToUtf8(ascii);
+    domain.unicode = ToUtf8(unicode);
+    return domain;
+}
+
+}  // namespace contacts

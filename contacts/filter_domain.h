@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace contacts {
+
+/// The domain a mail filter matches for a whitelist entry, in both IDN forms.
+struct FilterDomain {
+    std::string ascii;    // the A-label form, lowercase
+    std::string unicode;  // the Unicode form, lowercase and NFC, UTF-8
+    std::string problem;  // why the entry gives no valid domain (German); empty when valid
+};
+
+/// The domain of an entry "*@domain": the part after "*@" with spaces and tabs trimmed,
+/// decoded as every text of the program (UTF-8, else Windows-1252), mapped by UTS #46
+/// (non-transitional, STD3 rules, lowercase). An entry whose domain is empty, holds another
+/// "@", ends in a dot, or fails IDNA gets a problem instead.
+FilterDomain DomainOfEntry(std::string_view entry);
+
+/// The part of an entry after "*@" with surrounding spaces and tabs removed.
+std::string_view TrimmedDomainPart(std::string_view entry);
+
+}  // namespace contacts

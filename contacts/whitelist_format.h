@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace contacts {
+
+/// The file formats of the whitelist: the program's own "*@domain" lines with CR LF, and the
+/// tables the common Linux mail filters read (LF, UTF-8, one domain per line in each IDN form).
+enum class WhitelistFormat { Twexlist, Postfix, Exim, Rspamd };
+
+/// The format of a name as given on the command line ("twexlist", "postfix", ...).
+std::optional<WhitelistFormat> WhitelistFormatNamed(std::string_view name);
+
+/// An entry left out of a mail-filter format, and why.
+struct RejectedEntry {
+    std::string entry;
+    std::string problem;
+};
+
+struct FormattedWhitelist {
+    std::string bytes;
+    std::vector<RejectedEntry> rejected;  // in list order
+};
+
+/// The whitelist file for entries given in list order. The twexlist format keeps every entry
+/// byte for byte; the others write each valid domain once, in list order, in its A-label form
+/// and, when that differs, its Unicode form.
+FormattedWhitelist FormatWhitelist(const std::vector<std::string_view>& ordered,
+                                   WhitelistFormat format);
+
+}  // namespace contacts

@@ -1,0 +1,71 @@
+#include "contacts/write_signals.h"
+
+#include <limits.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+
+namespace contacts {
+namespace {
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Read by the signal handler, so plain storage and a sig_atomic_t flag only.
+char tempPathForSignal[PATH_MAX + 1];
+volatile std::sig_atomic_t hasTempPath = 0;
+
+extern "C" void RemoveTempAndEnd(int signal) {
+    if (hasTempPath != 0) {
+        ::unlink(tempPathForSignal);
+    }
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+sigset_t EndingSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : kEndingSignals) {
+        sigaddset(&set, signal);
+    }
+    return set;
+}
+
+}  // namespace
+
+void PrepareProcessForFileWrites() {
+    std::signal(SIGXFSZ, SIG_IGN);
+    for (const int signal : kEndingSignals) {
+        struct sigaction current {};
+        // A signal the caller chose to ignore or handle (nohup, a desktop session) stays so.
+        if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+            struct sigaction action {};
+            action.sa_handler = RemoveTempAndEnd;
+            sigemptyset(&action.sa_mask);
+            ::sigaction(signal, &action, nullptr);
+        }
+    }
+}
+
+WriteInProgress::WriteInProgress() {
+    const sigset_t set = EndingSignals();
+    ::pthread_sigmask(SIG_BLOCK, &set, &previousMask_);
+}
+
+WriteInProgress::~WriteInProgress() {
+    setTempPath(nullptr);
+    // A signal that arrived meanwhile is delivered now, with no temporary file left.
+    ::pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
+}
+
+void WriteInProgress::setTempPath(const char* tempPath) {
+    hasTempPath = 0;
+    if (tempPath != nullptr && std::strlen(tempPath) <= PATH_MAX) {
+        std::strcpy(tempPathForSignal, tempPath);
+        hasTempPath = 1;
+    }
+}
+
+}  // namespace contacts
