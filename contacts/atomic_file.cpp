@@ -318,22 +318,24 @@ std::optional<WriteFailure> TryReplaceFile(const std::string& path, std::string_
     if (path.empty()) {
         return WriteFailure{Step::Create, ENOENT};  // no file named (an editor without lists)
     }
-    std::string target;
-    if (const auto failure = FollowLinks(path, target)) {
-        return failure;
-    }
     WriteInProgress progress;
     struct stat existing {};
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    // stat follows every kind of link, /proc/self/fd/1 included; ELOOP ends a link loop here.
+    const bool exists = ::stat(path.c_str(), &existing) == 0;
     if (!exists && errno != ENOENT) {
         return WriteFailure{Step::Create, errno};
     }
     if (exists && (S_ISCHR(existing.st_mode) || S_ISBLK(existing.st_mode) ||
                    S_ISFIFO(existing.st_mode))) {
-        return WriteStream(target, bytes);
+        return WriteStream(path, bytes);
     }
     if (exists && !S_ISREG(existing.st_mode)) {
         return WriteFailure{Step::Create, S_ISDIR(existing.st_mode) ? EISDIR : EINVAL};
+    }
+    // The new file must take the place of the file itself, not of a link to it.
+    std::string target;
+    if (const auto failure = FollowLinks(path, target)) {
+        return failure;
     }
     const auto failure = WriteRegular(target, bytes, exists ? &existing : nullptr, progress);
     if (!failure) {

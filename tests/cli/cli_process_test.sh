@@ -20,7 +20,7 @@ for i in $(seq 201 400); do
     printf 'user%d@Domain%d.example\r\n' "$i" "$i" >> "$work/kontakte/big.kontakt"
 done
 limit_blocks=$(( $(stat -c %s "$work/before.txt") / 1024 + 1 ))
-err=$( (trap '' XFSZ; ulimit -f "$limit_blocks"; "$cli" build --contacts "$work/kontakte" \
+err=$( (ulimit -f "$limit_blocks"; "$cli" build --contacts "$work/kontakte" \
     --output "$work/twexlist.txt" 2>&1 >/dev/null) )
 status=$?
 check "failed write exits 1" "$status" 1

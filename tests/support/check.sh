@@ -5,7 +5,7 @@ checks=0
 check() {
     checks=$((checks + 1))
     if [ "$2" != "$3" ]; then
-        echo "FAIL: $1: expected [$3], got [$2]"
+        echo "FAIL: $1: expected [${3:0:300}], got [${2:0:300}]"
         failures=$((failures + 1))
     fi
 }

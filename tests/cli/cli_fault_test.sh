@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# The real greylist-cli against every fault an unattended run can meet. Each row checks the
+# exit status, the German message, the previous whitelist byte for byte and that no temporary
+# file is left. Devices are made with mknod in the scratch folder; a full disk is a small tmpfs
+# where one can be mounted, else a file size limit.
+set -u
+cli=$1
+work=$(mktemp -d)
+mounted=no
+cleanup() {
+    [ "$mounted" = yes ] && umount "$work/small"
+    chmod -R u+rwx "$work" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+source "$(dirname "$0")/../support/check.sh"
+is_root() { [ "$(id -u)" -eq 0 ]; }
+
+mkdir -p "$work/kontakte"
+for i in $(seq 1 1000); do printf 'user@domain%d.example\r\n' "$i"; done > "$work/kontakte/a.kontakt"
+previous=$(printf '*@old.example\r\n')
+temps() { find "$1" -maxdepth 1 -name '.*.tmp*' | wc -l; }
+
+# Runs greylist-cli build into target; sets status and err.
+build() {
+    local target=$1; shift
+    err=$("$cli" build -c "$work/kontakte" -o "$target" --force "$@" 2>&1 >/dev/null)
+    status=$?
+}
+
+## Targets that are not regular files
+if is_root; then
+    mknod "$work/null" c 1 3
+    build "$work/null"
+    check "device: exit" "$status" 0
+    check "device: still a character device" "$(stat -c %F "$work/null")" "character special file"
+fi
+ln -s /proc/self/fd/1 "$work/stdout-link"
+lines=$("$cli" build -c "$work/kontakte" -o "$work/stdout-link" 2>/dev/null | grep -c '^\*@')
+check "stdout through a link: the whitelist arrives as a stream" "$lines" 1000
+python3 -c 'import socket,sys; s=socket.socket(socket.AF_UNIX); s.bind(sys.argv[1])' "$work/sock"
+build "$work/sock"
+check "socket: exit" "$status" 1
+check "socket: message" "$err" "Datei $work/sock kann nicht erstellt werden."
+check "socket: still a socket" "$(stat -c %F "$work/sock")" "socket"
+ln -s loop-b "$work/loop-a"; ln -s loop-a "$work/loop-b"
+build "$work/loop-a"
+check "symlink loop: exit" "$status" 1
+check "symlink loop: message" "$err" "Datei $work/loop-a kann nicht erstellt werden."
+check "symlink loop: links stay" "$(readlink "$work/loop-a") $(readlink "$work/loop-b")" "loop-b loop-a"
+check "no temporary file beside the odd targets" "$(temps "$work")" 0
+
+## A full disk, and a file size limit (SIGXFSZ must not kill the program)
+mkdir "$work/small"
+if is_root && mount -t tmpfs -o size=64k tmpfs "$work/small" 2>/dev/null; then
+    mounted=yes
+    head -c 57344 /dev/zero > "$work/small/filler"
+    full_disk=(true)
+else
+    full_disk=(ulimit -f 8)
+fi
+printf '%s' "$previous" > "$work/small/twexlist.txt"
+err=$( ("${full_disk[@]}"; "$cli" build -c "$work/kontakte" -o "$work/small/twexlist.txt" --force \
+    2>&1 >/dev/null) ); status=$?
+check "full disk: exit" "$status" 1
+check "full disk: message" "$err" "Stream-Schreibfehler."
+check "full disk: previous whitelist whole" "$(cat "$work/small/twexlist.txt")" "$previous"
+check "full disk: no temporary file" "$(temps "$work/small")" 0
+
+ln "$work/small/twexlist.txt" "$work/small/second-name.txt"
+err=$( ("${full_disk[@]}"; "$cli" build -c "$work/kontakte" -o "$work/small/twexlist.txt" --force \
+    2>&1 >/dev/null) ); status=$?
+check "full disk in place: exit" "$status" 1
+check "full disk in place: message" "$err" "Stream-Schreibfehler."
+check "full disk in place: previous bytes put back" "$(cat "$work/small/second-name.txt")" "$previous"
+
+printf '%s' "$previous" > "$work/limited.txt"
+err=$( (ulimit -f 4; "$cli" build -c "$work/kontakte" -o "$work/limited.txt" --force 2>&1 >/dev/null) )
+status=$?
+check "file size limit: exit (not killed)" "$status" 1
+check "file size limit: message" "$err" "Stream-Schreibfehler."
+check "file size limit: previous whole" "$(cat "$work/limited.txt")" "$previous"
+
+## Owner and group of the previous file
+if is_root; then
+    printf '%s' "$previous" > "$work/owned.txt"
+    chown 65534:65534 "$work/owned.txt"; chmod 640 "$work/owned.txt"
+    build "$work/owned.txt"
+    check "owner kept: exit" "$status" 0
+    check "owner kept: owner, group, mode" "$(stat -c '%u:%g %a' "$work/owned.txt")" "65534:65534 640"
+fi
+
+## Temporary files of a writer that was killed outright, and signals during a write
+dead=4194000
+while kill -0 "$dead" 2>/dev/null; do dead=$((dead - 1)); done
+mkdir "$work/signals"
+touch "$work/signals/.twexlist.txt.tmp${dead}_0"
+build "$work/signals/twexlist.txt"
+check "stale temporary file removed by the next write" "$(temps "$work/signals")" 0
+mkdir "$work/many"
+for i in $(seq 1 40); do
+    for j in $(seq 1 2500); do printf 'u@d%d-%d.example\n' "$i" "$j"; done > "$work/many/$i.kontakt"
+done
+# Each run writes a new file, so a signal can land in reading, sorting or writing.
+for round in $(seq 1 8); do
+    for signal in TERM INT HUP; do
+        "$cli" build -c "$work/many" -o "$work/signals/$round-$signal.txt" > /dev/null 2>&1 &
+        pid=$!
+        sleep "0.$((RANDOM % 7))$((RANDOM % 10))"
+        kill -s "$signal" "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
+done
+check "SIGTERM, SIGINT, SIGHUP at random moments leave no temporary file" "$(temps "$work/signals")" 0
+
+## Out of memory (not under AddressSanitizer, which reserves address space of its own)
+if ! ldd "$cli" | grep -q libasan; then
+    printf '%s' "$previous" > "$work/oom.txt"
+    err=$( (ulimit -v 60000; "$cli" build -c "$work/many" -o "$work/oom.txt" --force 2>&1 >/dev/null) )
+    status=$?
+    check "out of memory: exit" "$status" 1
+    check "out of memory: message" "$(echo "$err" | tail -1)" "Zu wenig Arbeitsspeicher."
+    check "out of memory: previous whole" "$(cat "$work/oom.txt")" "$previous"
+fi
+
+## Contact folders that exist but cannot be read
+printf '%s' "$previous" > "$work/kept.txt"
+touch "$work/a-file"
+mkdir -p "$work/deep"; ln -s folder-loop "$work/folder-loop"
+long="$work/$(head -c 300 /dev/zero | tr '\0' x)"
+folders=("$work/a-file" "$work/folder-loop" "$long" "$work/fehlt")
+for folder in "${folders[@]}"; do
+    err=$("$cli" build -c "$folder" -o "$work/kept.txt" --force 2>&1 >/dev/null); status=$?
+    check "unreadable folder ${folder: -10}: exit" "$status" 1
+    check "unreadable folder ${folder: -10}: message" "$err" "Verzeichnis $folder kann nicht gelesen werden."
+done
+if is_root; then
+    mkdir "$work/closed"; chmod 700 "$work/closed"; chmod 755 "$work"; chmod 666 "$work/kept.txt"
+    err=$(setpriv --reuid=65534 --regid=65534 --clear-groups "$cli" build -c "$work/closed" \
+        -o "$work/kept.txt" --force 2>&1 >/dev/null); status=$?
+    check "folder without permission: exit" "$status" 1
+    check "folder without permission: message" "$err" "Verzeichnis $work/closed kann nicht gelesen werden."
+fi
+check "unreadable folders: previous whitelist whole" "$(cat "$work/kept.txt")" "$previous"
+
+## A log that cannot be written never stops the whitelist
+piped=$(python3 - "$cli" "$work" <<'PY'
+import os, subprocess, sys
+cli, work = sys.argv[1], sys.argv[2]
+read_end, write_end = os.pipe()
+os.close(read_end)
+run = subprocess.run([cli, "build", "-c", work + "/kontakte", "-o", work + "/piped.txt"],
+                     stdout=write_end, stderr=subprocess.PIPE)
+print(run.returncode, run.stderr.decode().strip())
+PY
+)
+check "closed stdout: exit 1 and a message at the end" "$piped" "1 Die Ausgabe konnte nicht vollständig geschrieben werden."
+check "closed stdout: whitelist written" "$(grep -c '^\*@' "$work/piped.txt")" 1000
+if is_root; then
+    mknod "$work/full" c 1 7
+    "$cli" build -c "$work/kontakte" -o "$work/full-log.txt" > "$work/full" 2>/dev/null
+    check "log on a full device: exit" "$?" 1
+    check "log on a full device: whitelist written" "$(grep -c '^\*@' "$work/full-log.txt")" 1000
+fi
+
+finish

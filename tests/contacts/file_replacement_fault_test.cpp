@@ -1,0 +1,226 @@
+// Every way a target can resist being replaced, each checked for what matters to a mail filter
+// reading it: the previous content or the new one whole, the node kind kept, owner and mode
+// kept, the message, and no temporary file left behind.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "contacts/atomic_file.h"
+#include "contacts/user_error.h"
+#include "contacts/write_signals.h"
+#include "support/run_as_nobody.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::slurp;
+using testing_support::TempDir;
+
+std::string MessageOf(const std::string& target, std::string_view bytes) {
+    try {
+        contacts::ReplaceFile(target, bytes);
+    } catch (const contacts::UserError& error) {
+        return error.what();
+    }
+    return "";
+}
+
+struct stat StatOf(const std::string& path) {
+    struct stat info {};
+    ::lstat(path.c_str(), &info);
+    return info;
+}
+
+// Names in folder that look like temporary files of ours.
+std::vector<std::string> TempFilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(".") && name.find(".tmp") != std::string::npos) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+bool IsRoot() { return ::geteuid() == 0; }
+
+TEST(FileReplacementFaultTest, DeviceNodeIsWrittenAsAStreamAndStaysADevice) {
+    if (!IsRoot()) {
+        GTEST_SKIP() << "mknod of a device needs root";
+    }
+    TempDir dir;
+    const std::string null = dir / "null";
+    ASSERT_EQ(::mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    const ino_t inode = StatOf(null).st_ino;
+    EXPECT_EQ(MessageOf(null, "*@example.com\r\n"), "");
+    EXPECT_TRUE(S_ISCHR(StatOf(null).st_mode));
+    EXPECT_EQ(StatOf(null).st_ino, inode);
+    EXPECT_TRUE(TempFilesIn(dir.path()).empty());
+}
+
+TEST(FileReplacementFaultTest, FifoIsWrittenAsAStream) {
+    TempDir dir;
+    const std::string fifo = dir / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] {
+        std::ifstream in(fifo, std::ios::binary);
+        received.assign(std::istreambuf_iterator<char>(in), {});
+    });
+    EXPECT_EQ(MessageOf(fifo, "*@example.com\r\n"), "");
+    reader.join();
+    EXPECT_EQ(received, "*@example.com\r\n");
+    EXPECT_TRUE(S_ISFIFO(StatOf(fifo).st_mode));
+}
+
+TEST(FileReplacementFaultTest, SocketSymlinkLoopAndFolderCannotBeCreated) {
+    TempDir dir;
+    const std::string socketPath = dir / "socket";
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::string loopA = dir / "a.txt";
+    fs::create_symlink("b.txt", loopA);
+    fs::create_symlink("a.txt", dir / "b.txt");
+
+    for (const std::string& target : {socketPath, loopA, dir.mkdir("folder.txt")}) {
+        SCOPED_TRACE(target);
+        EXPECT_EQ(MessageOf(target, "new"), "Datei " + target + " kann nicht erstellt werden");
+    }
+    EXPECT_TRUE(S_ISSOCK(StatOf(socketPath).st_mode));
+    EXPECT_EQ(fs::read_symlink(loopA), "b.txt");
+    EXPECT_EQ(fs::read_symlink(dir / "b.txt"), "a.txt");
+    EXPECT_TRUE(TempFilesIn(dir.path()).empty());
+    ::close(fd);
+}
+
+TEST(FileReplacementFaultTest, LongestNameIsStillReplacedThroughANewFile) {
+    TempDir dir;
+    const std::string target = dir.write(std::string(250, 'w') + ".txt", "old");
+    const ino_t inode = StatOf(target).st_ino;
+    EXPECT_EQ(MessageOf(target, "new"), "");
+    EXPECT_EQ(slurp(target), "new");
+    EXPECT_NE(StatOf(target).st_ino, inode);
+    EXPECT_TRUE(TempFilesIn(dir.path()).empty());
+}
+
+TEST(FileReplacementFaultTest, OwnerGroupAndModeOfTheReplacedFileAreKept) {
+    if (!IsRoot()) {
+        GTEST_SKIP() << "giving a file to another owner needs root";
+    }
+    TempDir dir;
+    const std::string target = dir.write("twexlist.txt", "old");
+    ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(target.c_str(), 02640), 0);
+    EXPECT_EQ(MessageOf(target, "new"), "");
+    const struct stat after = StatOf(target);
+    EXPECT_EQ(slurp(target), "new");
+    EXPECT_EQ(after.st_uid, 65534u);
+    EXPECT_EQ(after.st_gid, 65534u);
+    EXPECT_EQ(after.st_mode & 07777, 02640u);
+}
+
+TEST(FileReplacementFaultTest, HardLinkedFileIsWrittenInPlaceSoEveryNameSeesIt) {
+    TempDir dir;
+    const std::string target = dir.write("twexlist.txt", "a much longer previous content");
+    const std::string other = dir / "other-name.txt";
+    fs::create_hard_link(target, other);
+    EXPECT_EQ(MessageOf(target, "short"), "");
+    EXPECT_EQ(slurp(target), "short");
+    EXPECT_EQ(slurp(other), "short");
+    EXPECT_TRUE(TempFilesIn(dir.path()).empty());
+}
+
+TEST(FileReplacementFaultTest, AnotherUsersFileIsWrittenInPlaceAndKeepsItsOwner) {
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0777);
+    const std::string target = dir.write("twexlist.txt", "old");
+    ::chmod(target.c_str(), 0666);
+    const uid_t owner = StatOf(target).st_uid;
+    {
+        const testing_support::RunAsNobody nobody;
+        EXPECT_EQ(MessageOf(target, "new"), "");
+    }
+    EXPECT_EQ(slurp(target), "new");
+    EXPECT_EQ(StatOf(target).st_uid, owner);
+    EXPECT_TRUE(TempFilesIn(dir.path()).empty());
+}
+
+// In a death-test child: writes more than the file size limit allows, prints the message.
+void ReplaceOverLimit(const std::string& target, std::size_t bytes, rlim_t limit) {
+    contacts::PrepareProcessForFileWrites();
+    const rlimit size{limit, limit};
+    ::setrlimit(RLIMIT_FSIZE, &size);
+    std::fputs(MessageOf(target, std::string(bytes, 'x')).c_str(), stderr);
+    std::_Exit(0);
+}
+
+TEST(FileReplacementFaultDeathTest, FailedInPlaceWritePutsThePreviousBytesBack) {
+    TempDir dir;
+    const std::string previous = "*@old.de\r\n*@older.de\r\n";
+    const std::string target = dir.write("twexlist.txt", previous);
+    fs::create_hard_link(target, dir / "link.txt");
+    EXPECT_EXIT(ReplaceOverLimit(target, 64 * 1024, 4096), testing::ExitedWithCode(0),
+                "^Stream-Schreibfehler$");
+    EXPECT_EQ(slurp(target), previous);
+    EXPECT_EQ(fs::file_size(target), previous.size());
+    EXPECT_TRUE(TempFilesIn(dir.path()).empty());
+}
+
+TEST(FileReplacementFaultTest, TemporaryFilesOfKilledWritersGoWithTheNextWrite) {
+    TempDir dir;
+    const std::string target = dir.write("twexlist.txt", "old");
+    pid_t dead = 4194000;  // above every pid in use here
+    while (::kill(dead, 0) == 0 || errno != ESRCH) {
+        --dead;
+    }
+    const std::string stale = dir.write(".twexlist.txt.tmp" + std::to_string(dead) + "_0", "x");
+    const std::string live = dir.write(".twexlist.txt.tmp" + std::to_string(::getpid()) + "_999", "x");
+    const std::string foreign = dir.write(".twexlist.txt.tmpnotours", "x");
+    EXPECT_EQ(MessageOf(target, "new"), "");
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(live));
+    EXPECT_TRUE(fs::exists(foreign));
+}
+
+// In a death-test child: a signal that ends the process in another thread while a write is in
+// progress removes the temporary file first.
+void EndBySignalDuringWrite(const std::string& tempPath) {
+    contacts::PrepareProcessForFileWrites();
+    std::thread killer;
+    {
+        contacts::WriteInProgress progress;
+        progress.setTempPath(tempPath.c_str());
+        sigset_t none;
+        sigemptyset(&none);
+        killer = std::thread([none] {
+            ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
+            ::kill(::getpid(), SIGTERM);
+            ::pause();
+        });
+        ::pause();
+    }
+}
+
+TEST(FileReplacementFaultDeathTest, SignalDuringAWriteLeavesNoTemporaryFile) {
+    TempDir dir;
+    const std::string temp = dir.write(".twexlist.txt.tmp1_0", "partial");
+    EXPECT_EXIT(EndBySignalDuringWrite(temp), testing::KilledBySignal(SIGTERM), "");
+    EXPECT_FALSE(fs::exists(temp));
+}
+
+}  // namespace
