@@ -164,8 +164,12 @@ int Build(const Options& options, const std::string& programFolder, std::ostream
 
     const contacts::ListOrder order(contacts::ListOrder::UserLocaleName());
     contacts::WhitelistCollection whitelist(order);
-    contacts::CollectContactFiles(paths, whitelist,
-                                  [&log](std::string_view line) { log << line << '\n'; });
+    // --check prints only the change, so a script can read it line by line.
+    contacts::CollectContactFiles(paths, whitelist, [&](std::string_view line) {
+        if (!settings.check) {
+            log << line << '\n';
+        }
+    });
     const contacts::FormattedWhitelist formatted =
         contacts::FormatWhitelist(whitelist.Ordered(), settings.format);
     WarnAboutRejected(formatted.rejected, paths, err);

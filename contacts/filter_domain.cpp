@@ -38,7 +38,7 @@ std::string IdnaProblem(uint32_t errors) {
         {UIDNA_ERROR_HYPHEN_3_4, "Bindestriche an 3. und 4. Stelle"},
         {UIDNA_ERROR_LEADING_COMBINING_MARK, "Namensteil beginnt mit einem Kombinationszeichen"},
         {UIDNA_ERROR_PUNYCODE, "ungültiges Punycode"},
-        {UIDNA_ERROR_INVALID_ACE_LABEL, "ungültiger xn---Namensteil"},
+        {UIDNA_ERROR_INVALID_ACE_LABEL, "ungültiges A-Label (xn--…)"},
         {UIDNA_ERROR_LABEL_HAS_DOT, "Punkt in einem Namensteil"},
         {UIDNA_ERROR_BIDI, "unzulässige Mischung der Schreibrichtungen"},
         {UIDNA_ERROR_CONTEXTJ, "unzulässiges Verbindungszeichen"},

@@ -176,7 +176,7 @@ TEST_F(CliGuardTest, RefusalNamesNewCountOldCountAndLoss) {
 TEST_F(CliGuardTest, CheckReportsAddedAndRemovedAndWritesNothing) {
     SetContacts("*@a.de\r\n*@b.de\r\n*@c.de\r\n*@e.de\r\n");
     EXPECT_EQ(Build({"--check"}), cli::kChanged);
-    EXPECT_EQ(out_.str().substr(out_.str().find("+ ")),
+    EXPECT_EQ(out_.str(),
               "+ *@e.de\n- *@d.de\n1 neu, 1 entfernt; bisher 4 Einträge, danach 4.\n");
     EXPECT_EQ(slurp(target_), kPrevious);
 
@@ -269,6 +269,38 @@ TEST_F(CliTest, ImportOfABareNameInTheCurrentFolder) {
     EXPECT_EQ(Run({"import", "nonexist.txt"}), cli::kFailure);
     std::filesystem::current_path(before);
     EXPECT_EQ(err_.str(), "Datei nicht gefunden.\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CliTest, FilterFormatsWarnWhereALeftOutEntryCameFromAndStillSucceed) {
+    dir_.write("kontakte/a.kontakt", "info@Example.com\r\n*@b@c\r\nx@M\xFCller.de\r\n");
+    EXPECT_EQ(Run({"build", "-c", dir_ / "kontakte", "-o", "-", "--format", "postfix"}),
+              cli::kSuccess);
+    EXPECT_EQ(out_.str(), "example.com OK\nxn--mller-kva.de OK\nm\xC3\xBCller.de OK\n");
+    EXPECT_NE(err_.str().find("Warnung: " + (dir_ / "kontakte/a.kontakt") +
+                              ":2: »*@b@c« ergibt keine gültige Domain (weiteres @ in der "
+                              "Domain) und fehlt in der Ausgabe.\n"),
+              std::string::npos)
+        << err_.str();
+}
+
+TEST_F(CliTest, FilterFormatsGoThroughTheGuardAndCheck) {
+    const std::string target = dir_.write("map", "a.de OK\nb.de OK\nc.de OK\n");
+    dir_.write("kontakte/a.kontakt", "*@a.de\r\n");
+    const std::vector<std::string> build = {"build", "-c", dir_ / "kontakte", "-o", target,
+                                            "--format=postfix"};
+    EXPECT_EQ(Run(build), cli::kRefused);
+    auto check = build;
+    check.push_back("--check");
+    EXPECT_EQ(Run(check), cli::kChanged);
+    EXPECT_TRUE(out_.str().starts_with("- b.de OK\n- c.de OK\n")) << out_.str();
+    dir_.write("kontakte/a.kontakt", "*@a.de\r\n*@b.de\r\n*@c.de\r\n");
+    EXPECT_EQ(Run(check), cli::kSuccess);
+    EXPECT_EQ(Run(build), cli::kSuccess);
+    EXPECT_TRUE(out_.str().ends_with(" ist unverändert\n"));
 }
 
 }  // namespace

@@ -1,0 +1,108 @@
+#include "contacts/whitelist_format.h"
+
+#include <gtest/gtest.h>
+
+#include "contacts/filter_domain.h"
+#include "support/case_name.h"
+
+namespace {
+
+struct DomainCase {
+    const char* name;
+    std::string entry;
+    const char* ascii;
+    const char* unicode;
+};
+
+class DomainOfEntryTest : public testing::TestWithParam<DomainCase> {};
+
+TEST_P(DomainOfEntryTest, GivesBothForms) {
+    const contacts::FilterDomain domain = contacts::DomainOfEntry(GetParam().entry);
+    EXPECT_EQ(domain.problem, "");
+    EXPECT_EQ(domain.ascii, GetParam().ascii);
+    EXPECT_EQ(domain.unicode, GetParam().unicode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Domains, DomainOfEntryTest,
+    testing::Values(
+        DomainCase{"plain_ascii", "*@example.com", "example.com", "example.com"},
+        DomainCase{"ascii_uppercase_lowered", "*@Example.COM", "example.com", "example.com"},
+        DomainCase{"utf8_umlaut", "*@m\xC3\xBCller.de", "xn--mller-kva.de", "m\xC3\xBCller.de"},
+        DomainCase{"windows1252_umlaut", "*@m\xFCller.de", "xn--mller-kva.de", "m\xC3\xBCller.de"},
+        DomainCase{"non_ascii_uppercase_lowered", "*@M\xC3\x9C" "LLER.de", "xn--mller-kva.de",
+                   "m\xC3\xBCller.de"},
+        DomainCase{"sharp_s_kept_nontransitional", "*@stra\xC3\x9F" "e.de", "xn--strae-oqa.de",
+                   "stra\xC3\x9F" "e.de"},
+        DomainCase{"a_label_given", "*@xn--mller-kva.de", "xn--mller-kva.de",
+                   "m\xC3\xBCller.de"},
+        DomainCase{"decomposed_umlaut_becomes_nfc", "*@mu\xCC\x88ller.de", "xn--mller-kva.de",
+                   "m\xC3\xBCller.de"},
+        DomainCase{"spaces_and_tabs_trimmed", "*@ \texample.com \t", "example.com",
+                   "example.com"}),
+    testing_support::CaseName());
+
+struct RejectCase {
+    const char* name;
+    std::string entry;
+    const char* problem;
+};
+
+class RejectedEntryTest : public testing::TestWithParam<RejectCase> {};
+
+TEST_P(RejectedEntryTest, NamesTheReason) {
+    const contacts::FilterDomain domain = contacts::DomainOfEntry(GetParam().entry);
+    EXPECT_EQ(domain.problem, GetParam().problem);
+    EXPECT_EQ(domain.ascii, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, RejectedEntryTest,
+    testing::Values(
+        RejectCase{"nothing_after_at", "*@", "leere Domain"},
+        RejectCase{"only_spaces", "*@  ", "leere Domain"},
+        RejectCase{"second_at", "*@b@c", "weiteres @ in der Domain"},
+        RejectCase{"trailing_dot", "*@example.com.", "Punkt am Ende der Domain"},
+        RejectCase{"inner_space", "*@exa mple.com",
+                   "Zeichen, die eine Domain nicht enthalten kann"},
+        RejectCase{"underscore", "*@ex_ample.com", "Zeichen, die eine Domain nicht enthalten kann"},
+        RejectCase{"empty_label", "*@example..com", "leerer Namensteil"},
+        RejectCase{"leading_hyphen", "*@-example.com", "Bindestrich am Anfang eines Namensteils"},
+        RejectCase{"label_too_long", "*@" + std::string(64, 'a') + ".de",
+                   "Namensteil länger als 63 Zeichen"},
+        RejectCase{"trailing_hyphen", "*@example-.com", "Bindestrich am Ende eines Namensteils"},
+        RejectCase{"broken_a_label", "*@xn--ab-.de", "ungültiges A-Label (xn--…)"},
+        RejectCase{"undecodable_a_label", "*@xn--a.de", "ungültiges A-Label (xn--…)"}),
+    testing_support::CaseName());
+
+TEST(FormatWhitelistTest, EachFormatWritesItsLinesOnceInListOrder) {
+    const std::vector<std::string_view> ordered = {"*@a.de", "*@b@c", "*@m\xFCller.de",
+                                                   "*@M\xC3\xBCller.de", "*@z.de "};
+    struct Case {
+        contacts::WhitelistFormat format;
+        const char* bytes;
+    };
+    const Case cases[] = {
+        {contacts::WhitelistFormat::Postfix,
+         "a.de OK\nxn--mller-kva.de OK\nm\xC3\xBCller.de OK\nz.de OK\n"},
+        {contacts::WhitelistFormat::Exim,
+         "*@a.de\n*@xn--mller-kva.de\n*@m\xC3\xBCller.de\n*@z.de\n"},
+        {contacts::WhitelistFormat::Rspamd, "a.de\nxn--mller-kva.de\nm\xC3\xBCller.de\nz.de\n"},
+    };
+    for (const Case& c : cases) {
+        const contacts::FormattedWhitelist result = contacts::FormatWhitelist(ordered, c.format);
+        EXPECT_EQ(result.bytes, c.bytes);
+        ASSERT_EQ(result.rejected.size(), 1u);
+        EXPECT_EQ(result.rejected[0].entry, "*@b@c");
+    }
+}
+
+TEST(FormatWhitelistTest, TwexlistKeepsEveryEntryByteForByte) {
+    const std::vector<std::string_view> ordered = {"*@", "*@b@c", "*@m\xFC" "ller.de", "*@z.de "};
+    const contacts::FormattedWhitelist result =
+        contacts::FormatWhitelist(ordered, contacts::WhitelistFormat::Twexlist);
+    EXPECT_EQ(result.bytes, "*@\r\n*@b@c\r\n*@m\xFC" "ller.de\r\n*@z.de \r\n");
+    EXPECT_TRUE(result.rejected.empty());
+}
+
+}  // namespace
