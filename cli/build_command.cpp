@@ -176,8 +176,9 @@ int Build(const Options& options, const std::string& programFolder, std::ostream
 
     const std::optional<std::string> existing = ExistingWhitelist(settings.target);
     const bool unchanged = existing && *existing == formatted.bytes;
+    const std::string existingBytes = existing.value_or("");  // the change points into it
     const contacts::WhitelistChange change =
-        contacts::CompareWhitelists(existing.value_or(""), formatted.bytes);
+        contacts::CompareWhitelists(existingBytes, formatted.bytes);
     if (settings.check) {
         return ReportChange(change, unchanged, out);
     }
