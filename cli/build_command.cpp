@@ -121,6 +121,14 @@ void WarnAboutRejected(const std::vector<contacts::RejectedEntry>& rejected,
     }
 }
 
+void NoteFoldedForms(const std::vector<contacts::FoldedForm>& folded, std::ostream& err) {
+    for (const contacts::FoldedForm& form : folded) {
+        err << "Hinweis: »" << form.unicode << "« steht nur als " << form.ascii
+            << " in der Tabelle: Postfix faltet die Unicode-Form zu »" << form.folded
+            << "«, einer anderen Domain.\n";
+    }
+}
+
 int ReportChange(const contacts::WhitelistChange& change, bool unchanged, std::ostream& out) {
     for (const std::string_view line : change.added) {
         out << "+ " << line << '\n';
@@ -173,6 +181,7 @@ int Build(const Options& options, const std::string& programFolder, std::ostream
     const contacts::FormattedWhitelist formatted =
         contacts::FormatWhitelist(whitelist.Ordered(), settings.format);
     WarnAboutRejected(formatted.rejected, paths, err);
+    NoteFoldedForms(formatted.folded, err);
 
     const std::optional<std::string> existing = ExistingWhitelist(settings.target);
     const bool unchanged = existing && *existing == formatted.bytes;

@@ -18,6 +18,10 @@ struct FilterDomain {
 /// "@", ends in a dot, or fails IDNA gets a problem instead.
 FilterDomain DomainOfEntry(std::string_view entry);
 
+/// The full Unicode case folding of a UTF-8 domain, as Postfix applies it to the keys and
+/// lookups of its tables when SMTPUTF8 is on ("straße.de" becomes "strasse.de").
+std::string FullCaseFold(std::string_view utf8);
+
 /// The part of an entry after "*@" with surrounding spaces and tabs removed.
 std::string_view TrimmedDomainPart(std::string_view entry);
 

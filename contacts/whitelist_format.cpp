@@ -57,6 +57,13 @@ FormattedWhitelist FormatWhitelist(const std::vector<std::string_view>& ordered,
             result.rejected.push_back({std::string(entry), std::move(domain.problem)});
             continue;
         }
+        if (format == WhitelistFormat::Postfix && domain.unicode != domain.ascii) {
+            std::string folded = FullCaseFold(domain.unicode);
+            if (folded != domain.unicode) {
+                result.folded.push_back({domain.unicode, std::move(folded), domain.ascii});
+                domain.unicode = domain.ascii;  // an exemption for another domain is worse
+            }
+        }
         for (const std::string* form : {&domain.ascii, &domain.unicode}) {
             if (written.insert(*form).second) {
                 AppendFilterLine(result.bytes, format, *form);

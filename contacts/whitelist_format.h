@@ -20,14 +20,24 @@ struct RejectedEntry {
     std::string problem;
 };
 
+/// A Unicode form left out of the Postfix table because Postfix would fold it into another
+/// domain ("straße.de" into "strasse.de"); its A-label is still written.
+struct FoldedForm {
+    std::string unicode;
+    std::string folded;
+    std::string ascii;
+};
+
 struct FormattedWhitelist {
     std::string bytes;
     std::vector<RejectedEntry> rejected;  // in list order
+    std::vector<FoldedForm> folded;       // in list order
 };
 
 /// The whitelist file for entries given in list order. The twexlist format keeps every entry
 /// byte for byte; the others write each valid domain once, in list order, in its A-label form
-/// and, when that differs, its Unicode form.
+/// and, when that differs, its Unicode form (for Postfix only where Postfix's case folding
+/// keeps it the same domain).
 FormattedWhitelist FormatWhitelist(const std::vector<std::string_view>& ordered,
                                    WhitelistFormat format);
 

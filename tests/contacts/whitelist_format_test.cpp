@@ -106,3 +106,18 @@ TEST(FormatWhitelistTest, TwexlistKeepsEveryEntryByteForByte) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FormatWhitelistTest, PostfixGetsNoUnicodeFormThatItWouldFoldIntoAnotherDomain) {
+    const contacts::FormattedWhitelist result = contacts::FormatWhitelist(
+        {"*@stra\xC3\x9F" "e.de"}, contacts::WhitelistFormat::Postfix);
+    EXPECT_EQ(result.bytes, "xn--strae-oqa.de OK\n");
+    ASSERT_EQ(result.folded.size(), 1u);
+    EXPECT_EQ(result.folded[0].folded, "strasse.de");
+    EXPECT_EQ(contacts::FormatWhitelist({"*@stra\xC3\x9F" "e.de"}, contacts::WhitelistFormat::Exim)
+                  .bytes,
+              "*@xn--strae-oqa.de\n*@stra\xC3\x9F" "e.de\n");
+}
+
+}  // namespace
