@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string_view>
@@ -17,6 +18,8 @@ namespace contacts {
 namespace {
 
 constexpr std::string_view kExtension = ".kontakt";
+// The name of the shared-data folder of an installed copy and of the user's data folder.
+constexpr const char* kDataName = "greylist";
 
 bool HasContactExtension(std::string_view name) {
     if (name.size() < kExtension.size()) {
@@ -34,10 +37,42 @@ struct DirCloser {
 
 }  // namespace
 
-std::string ProgramFolder() {
+std::string ExecutableFolder() {
     std::error_code error;
     const std::string executable = std::filesystem::read_symlink("/proc/self/exe", error).string();
     return executable.substr(0, executable.rfind('/') + 1);
+}
+
+std::string ProgramFolderFor(const std::string& executableFolder, const EnvironmentLookup& env) {
+    const auto set = [&env](const char* name) {
+        const char* value = env(name);
+        return value != nullptr && *value != '\0' ? std::optional<std::string>(value)
+                                                  : std::nullopt;
+    };
+    if (const auto home = set("GREYLIST_HOME")) {
+        return home->ends_with('/') ? *home : *home + "/";
+    }
+    if (!IsDirectory(executableFolder + "../share/" + kDataName)) {
+        return executableFolder;
+    }
+    std::string dataHome;
+    if (const auto xdg = set("XDG_DATA_HOME")) {
+        dataHome = *xdg;
+    } else if (const auto home = set("HOME")) {
+        dataHome = *home + "/.local/share";
+    } else {
+        return executableFolder;
+    }
+    const std::string folder = dataHome + "/" + kDataName + "/";
+    if (!IsDirectory(folder + "kontakte")) {
+        std::error_code ignored;  // without it the program folder itself is the contact folder
+        std::filesystem::create_directories(folder + "kontakte", ignored);
+    }
+    return folder;
+}
+
+std::string ProgramFolder() {
+    return ProgramFolderFor(ExecutableFolder(), [](const char* name) { return std::getenv(name); });
 }
 
 std::string InitialContactFolder(const std::string& programFolder) {

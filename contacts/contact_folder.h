@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,6 +8,18 @@
 namespace contacts {
 
 /// The folder of the running executable, ending in "/".
+std::string ExecutableFolder();
+
+/// Reads an environment variable; nullptr when it is not set.
+using EnvironmentLookup = std::function<const char*(const char*)>;
+
+/// The program folder, ending in "/": $GREYLIST_HOME when set; for an installed copy (one
+/// whose executable folder has "../share/greylist/" beside it) the user's data folder
+/// $XDG_DATA_HOME/greylist/ (default ~/.local/share/greylist/), given an empty "kontakte"
+/// folder the first time; otherwise the executable's folder, as for a portable copy.
+std::string ProgramFolderFor(const std::string& executableFolder, const EnvironmentLookup& env);
+
+/// ProgramFolderFor the running executable and the process environment.
 std::string ProgramFolder();
 
 /// program folder + "kontakte" when that folder exists, else the program folder itself.

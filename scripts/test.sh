@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: the suites with warnings as
-# errors, the same suites under AddressSanitizer and UndefinedBehaviorSanitizer, and a short
-# run of every fuzz target.
+# errors (the end-to-end test against a private Postfix and postgrey among them), the same
+# suites under AddressSanitizer and UndefinedBehaviorSanitizer, a short run of every fuzz
+# target, and the Debian package, checked by lintian and unpacked into a scratch root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -21,3 +22,7 @@ ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure -j "$jobs"
 echo "== Tests"
 ctest --test-dir build-test --output-on-failure -j "$jobs"
+echo "== Package"
+bash scripts/package.sh
+xvfb-run -a -s "-screen 0 1024x768x24" \
+    bash tests/package/installed_layout_test.sh build-pkg/greylist_*_amd64.deb

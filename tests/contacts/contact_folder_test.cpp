@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "support/temp_dir.h"
 
@@ -38,7 +39,7 @@ TEST(ContactFolderTest, TransferTargetNeedsTheTransferFolder) {
 }
 
 TEST(ContactFolderTest, ProgramFolderEndsInASeparator) {
-    const std::string folder = contacts::ProgramFolder();
+    const std::string folder = contacts::ExecutableFolder();
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(folder.back(), '/');
     EXPECT_TRUE(std::filesystem::is_directory(folder));
@@ -71,6 +72,55 @@ TEST(ContactListPathTest, SeparatorIsAddedUnconditionally) {
     EXPECT_EQ(contacts::ContactListPath("/p/kontakte", "a.kontakt"), "/p/kontakte/a.kontakt");
     EXPECT_EQ(contacts::ContactListPath("/p/", "a.kontakt"), "/p//a.kontakt");
     EXPECT_EQ(contacts::ContactListPath("", "a.kontakt"), "/a.kontakt");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ContactFolderTest, ProgramFolderOfPortableAndInstalledCopies) {
+    TempDir dir;
+    const std::string portable = dir.mkdir("portable/bin") + "/";
+    const std::string installed = dir.mkdir("usr/bin") + "/";
+    dir.mkdir("usr/share/greylist/examples");
+    const std::string home = dir.mkdir("home");
+    struct Case {
+        const char* name;
+        std::string executableFolder;
+        std::map<std::string, std::string> environment;
+        std::string programFolder;
+    };
+    const Case cases[] = {
+        {"portable copy keeps its own folder", portable, {{"HOME", home}}, portable},
+        {"installed copy uses the user's data folder",
+         installed,
+         {{"HOME", home}},
+         home + "/.local/share/greylist/"},
+        {"XDG_DATA_HOME wins over HOME",
+         installed,
+         {{"HOME", home}, {"XDG_DATA_HOME", dir / "xdg"}},
+         dir / "xdg/greylist/"},
+        {"GREYLIST_HOME wins over everything",
+         installed,
+         {{"HOME", home}, {"GREYLIST_HOME", dir / "server"}},
+         dir / "server/"},
+        {"GREYLIST_HOME also for a portable copy",
+         portable,
+         {{"GREYLIST_HOME", dir / "server/"}},
+         dir / "server/"},
+        {"installed without any home stays beside the program", installed, {}, installed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto env = [&c](const char* name) -> const char* {
+            const auto found = c.environment.find(name);
+            return found == c.environment.end() ? nullptr : found->second.c_str();
+        };
+        EXPECT_EQ(contacts::ProgramFolderFor(c.executableFolder, env), c.programFolder);
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(home + "/.local/share/greylist/kontakte"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "server"));
+    EXPECT_FALSE(std::filesystem::exists(portable + "kontakte"));
 }
 
 }  // namespace
