@@ -145,11 +145,10 @@ std::string RefusalMessage(const std::string& target, const contacts::WhitelistC
                            double maxLoss) {
     char percent[32];
     std::snprintf(percent, sizeof percent, "%g", maxLoss);
-    return "Whitelist " + target + " nicht ersetzt: sie hätte " +
-           std::to_string(change.newCount) + " statt " + std::to_string(change.existingCount) +
-           " Einträge, " + std::to_string(change.removed.size()) +
-           " Einträge fielen weg (erlaubt: höchstens " + percent +
-           " %). Mit --force wird sie trotzdem geschrieben.";
+    return "Whitelist " + target + " nicht ersetzt: sie hätte " + std::to_string(change.newCount) +
+           " statt " + std::to_string(change.existingCount) + " Einträge, " +
+           std::to_string(change.removed.size()) + " Einträge fielen weg (erlaubt: höchstens " +
+           percent + " %). Mit --force wird sie trotzdem geschrieben.";
 }
 
 void WriteToStdout(const std::string& bytes, std::ostream& out) {
@@ -192,7 +191,8 @@ int Build(const Options& options, const std::string& programFolder, std::ostream
         return ReportChange(change, unchanged, out);
     }
     if (unchanged) {
-        log << '\n' << contacts::FormatMessage(contacts::messages::kFileUnchanged, settings.target) << '\n';
+        log << '\n'
+            << contacts::FormatMessage(contacts::messages::kFileUnchanged, settings.target) << '\n';
         return kSuccess;
     }
     if (!settings.force && contacts::LosesTooMuch(change, settings.maxLoss)) {

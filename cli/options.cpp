@@ -16,11 +16,15 @@ namespace {
 enum LongOnly { kFormat = 1000, kMaxLoss, kForce, kCheck, kJson, kVersion };
 
 constexpr option kOptions[] = {
-    {"contacts", required_argument, nullptr, 'c'}, {"output", required_argument, nullptr, 'o'},
-    {"help", no_argument, nullptr, 'h'},           {"format", required_argument, nullptr, kFormat},
+    {"contacts", required_argument, nullptr, 'c'},
+    {"output", required_argument, nullptr, 'o'},
+    {"help", no_argument, nullptr, 'h'},
+    {"format", required_argument, nullptr, kFormat},
     {"max-loss", required_argument, nullptr, kMaxLoss},
-    {"force", no_argument, nullptr, kForce},       {"check", no_argument, nullptr, kCheck},
-    {"json", no_argument, nullptr, kJson},         {"version", no_argument, nullptr, kVersion},
+    {"force", no_argument, nullptr, kForce},
+    {"check", no_argument, nullptr, kCheck},
+    {"json", no_argument, nullptr, kJson},
+    {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -73,15 +77,33 @@ Options ParseOptions(const std::vector<std::string>& args) {
             throw UsageError("Option " + LongName(code) + " ist mehrfach angegeben");
         }
         switch (code) {
-            case 'c': options.contacts = optarg; break;
-            case 'o': options.output = optarg; break;
-            case 'h': options.help = true; break;
-            case kFormat: options.format = optarg; break;
-            case kMaxLoss: options.maxLoss = optarg; break;
-            case kForce: options.force = true; break;
-            case kCheck: options.check = true; break;
-            case kJson: options.json = true; break;
-            default: options.version = true; break;
+            case 'c':
+                options.contacts = optarg;
+                break;
+            case 'o':
+                options.output = optarg;
+                break;
+            case 'h':
+                options.help = true;
+                break;
+            case kFormat:
+                options.format = optarg;
+                break;
+            case kMaxLoss:
+                options.maxLoss = optarg;
+                break;
+            case kForce:
+                options.force = true;
+                break;
+            case kCheck:
+                options.check = true;
+                break;
+            case kJson:
+                options.json = true;
+                break;
+            default:
+                options.version = true;
+                break;
         }
     }
     for (int i = optind; i < argc; ++i) {
@@ -96,9 +118,12 @@ Options ParseOptions(const std::vector<std::string>& args) {
 
 void AllowOnly(const Options& options, const std::vector<std::string>& allowed) {
     const std::pair<bool, const char*> given[] = {
-        {options.contacts.has_value(), "--contacts"}, {options.output.has_value(), "--output"},
-        {options.format.has_value(), "--format"},     {options.maxLoss.has_value(), "--max-loss"},
-        {options.force, "--force"},                   {options.check, "--check"},
+        {options.contacts.has_value(), "--contacts"},
+        {options.output.has_value(), "--output"},
+        {options.format.has_value(), "--format"},
+        {options.maxLoss.has_value(), "--max-loss"},
+        {options.force, "--force"},
+        {options.check, "--check"},
         {options.json, "--json"},
     };
     for (const auto& [isGiven, name] : given) {

@@ -141,8 +141,8 @@ pid_t WriterOfTemp(std::string_view suffix) {
     }
     pid_t pid = 0;
     const auto [end, error] = std::from_chars(suffix.data(), suffix.data() + underscore, pid);
-    const bool digitsAfter = suffix.find_first_not_of("0123456789", underscore + 1) ==
-                             std::string_view::npos;
+    const bool digitsAfter =
+        suffix.find_first_not_of("0123456789", underscore + 1) == std::string_view::npos;
     return error == std::errc{} && end == suffix.data() + underscore && digitsAfter ? pid : 0;
 }
 
@@ -205,8 +205,9 @@ std::optional<WriteFailure> WriteInPlace(const std::string& target, std::string_
     }
     struct stat info {};
     std::string previous;
-    int error = ::fstat(fd, &info) != 0 ? errno
-                                        : ReadAll(fd, previous, static_cast<std::size_t>(info.st_size));
+    int error = ::fstat(fd, &info) != 0
+                    ? errno
+                    : ReadAll(fd, previous, static_cast<std::size_t>(info.st_size));
     if (error != 0) {
         ::close(fd);
         return WriteFailure{Step::Create, error};
@@ -245,10 +246,10 @@ bool TakeOverAttributes(int fd, const struct stat& previous) {
         return false;
     }
     if (created.st_uid != previous.st_uid || created.st_gid != previous.st_gid) {
-        const uid_t owner = created.st_uid == previous.st_uid ? static_cast<uid_t>(-1)
-                                                              : previous.st_uid;
-        const gid_t group = created.st_gid == previous.st_gid ? static_cast<gid_t>(-1)
-                                                              : previous.st_gid;
+        const uid_t owner =
+            created.st_uid == previous.st_uid ? static_cast<uid_t>(-1) : previous.st_uid;
+        const gid_t group =
+            created.st_gid == previous.st_gid ? static_cast<gid_t>(-1) : previous.st_gid;
         if (::fchown(fd, owner, group) != 0) {
             return false;
         }
@@ -325,8 +326,8 @@ std::optional<WriteFailure> TryReplaceFile(const std::string& path, std::string_
     if (!exists && errno != ENOENT) {
         return WriteFailure{Step::Create, errno};
     }
-    if (exists && (S_ISCHR(existing.st_mode) || S_ISBLK(existing.st_mode) ||
-                   S_ISFIFO(existing.st_mode))) {
+    if (exists &&
+        (S_ISCHR(existing.st_mode) || S_ISBLK(existing.st_mode) || S_ISFIFO(existing.st_mode))) {
         return WriteStream(path, bytes);
     }
     if (exists && !S_ISREG(existing.st_mode)) {

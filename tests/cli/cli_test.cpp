@@ -145,11 +145,17 @@ TEST_F(CliGuardTest, LosingTooMuchIsRefusedWithBothCountsUnlessForcedOrAllowed) 
         {"three of four lost refused", "*@a.de\r\n", {}, cli::kRefused, false},
         {"half lost passes", "*@a.de\r\n*@b.de\r\n", {}, cli::kSuccess, true},
         {"three of four allowed at 80 %", "*@a.de\r\n", {"--max-loss=80"}, cli::kSuccess, true},
-        {"stricter share refuses half", "*@a.de\r\n*@b.de\r\n", {"--max-loss", "25"},
-         cli::kRefused, false},
+        {"stricter share refuses half",
+         "*@a.de\r\n*@b.de\r\n",
+         {"--max-loss", "25"},
+         cli::kRefused,
+         false},
         {"force writes an empty list", "", {"--force"}, cli::kSuccess, true},
-        {"growth always passes", "*@a.de\r\n*@b.de\r\n*@c.de\r\n*@d.de\r\n*@e.de\r\n", {},
-         cli::kSuccess, true},
+        {"growth always passes",
+         "*@a.de\r\n*@b.de\r\n*@c.de\r\n*@d.de\r\n*@e.de\r\n",
+         {},
+         cli::kSuccess,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -176,8 +182,7 @@ TEST_F(CliGuardTest, RefusalNamesNewCountOldCountAndLoss) {
 TEST_F(CliGuardTest, CheckReportsAddedAndRemovedAndWritesNothing) {
     SetContacts("*@a.de\r\n*@b.de\r\n*@c.de\r\n*@e.de\r\n");
     EXPECT_EQ(Build({"--check"}), cli::kChanged);
-    EXPECT_EQ(out_.str(),
-              "+ *@e.de\n- *@d.de\n1 neu, 1 entfernt; bisher 4 Einträge, danach 4.\n");
+    EXPECT_EQ(out_.str(), "+ *@e.de\n- *@d.de\n1 neu, 1 entfernt; bisher 4 Einträge, danach 4.\n");
     EXPECT_EQ(slurp(target_), kPrevious);
 
     SetContacts(kPrevious);
@@ -217,21 +222,35 @@ TEST_F(CliTest, OptionsFollowGnuConventions) {
         std::string firstErrorLine;
     };
     const Case cases[] = {
-        {"value after =", {"build", "--contacts=" + folder, "--output=" + (dir_ / "1.txt")},
-         cli::kSuccess, ""},
+        {"value after =",
+         {"build", "--contacts=" + folder, "--output=" + (dir_ / "1.txt")},
+         cli::kSuccess,
+         ""},
         {"short forms", {"build", "-c", folder, "-o", dir_ / "2.txt"}, cli::kSuccess, ""},
-        {"options after --", {"build", "-c", folder, "--", "-o"}, cli::kUsage,
+        {"options after --",
+         {"build", "-c", folder, "--", "-o"},
+         cli::kUsage,
          "Unerwartetes Argument -o."},
-        {"repeated option", {"build", "-c", folder, "--contacts", folder}, cli::kUsage,
+        {"repeated option",
+         {"build", "-c", folder, "--contacts", folder},
+         cli::kUsage,
          "Option --contacts ist mehrfach angegeben."},
         {"unknown short option", {"build", "-x"}, cli::kUsage, "Unbekannte Option -x."},
-        {"option of another command", {"import", "a.txt", "--force"}, cli::kUsage,
+        {"option of another command",
+         {"import", "a.txt", "--force"},
+         cli::kUsage,
          "Option --force gilt nicht für import."},
-        {"unknown format", {"build", "-o", "-", "--format", "sendmail"}, cli::kUsage,
+        {"unknown format",
+         {"build", "-o", "-", "--format", "sendmail"},
+         cli::kUsage,
          "Unbekanntes Format sendmail (twexlist, postfix, exim oder rspamd)"},
-        {"share out of range", {"build", "-o", "-", "--max-loss", "150"}, cli::kUsage,
+        {"share out of range",
+         {"build", "-o", "-", "--max-loss", "150"},
+         cli::kUsage,
          "--max-loss erwartet einen Prozentsatz von 0 bis 100, nicht 150."},
-        {"missing contact folder", {"build", "-c", dir_ / "fehlt", "-o", "-"}, cli::kFailure,
+        {"missing contact folder",
+         {"build", "-c", dir_ / "fehlt", "-o", "-"},
+         cli::kFailure,
          "Verzeichnis " + (dir_ / "fehlt") + " kann nicht gelesen werden."},
     };
     for (const Case& c : cases) {
@@ -290,8 +309,8 @@ TEST_F(CliTest, FilterFormatsWarnWhereALeftOutEntryCameFromAndStillSucceed) {
 TEST_F(CliTest, FilterFormatsGoThroughTheGuardAndCheck) {
     const std::string target = dir_.write("map", "a.de OK\nb.de OK\nc.de OK\n");
     dir_.write("kontakte/a.kontakt", "*@a.de\r\n");
-    const std::vector<std::string> build = {"build", "-c", dir_ / "kontakte", "-o", target,
-                                            "--format=postfix"};
+    const std::vector<std::string> build = {"build", "-c",   dir_ / "kontakte",
+                                            "-o",    target, "--format=postfix"};
     EXPECT_EQ(Run(build), cli::kRefused);
     auto check = build;
     check.push_back("--check");

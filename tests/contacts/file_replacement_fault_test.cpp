@@ -189,7 +189,8 @@ TEST(FileReplacementFaultTest, TemporaryFilesOfKilledWritersGoWithTheNextWrite) 
         --dead;
     }
     const std::string stale = dir.write(".twexlist.txt.tmp" + std::to_string(dead) + "_0", "x");
-    const std::string live = dir.write(".twexlist.txt.tmp" + std::to_string(::getpid()) + "_999", "x");
+    const std::string live =
+        dir.write(".twexlist.txt.tmp" + std::to_string(::getpid()) + "_999", "x");
     const std::string foreign = dir.write(".twexlist.txt.tmpnotours", "x");
     EXPECT_EQ(MessageOf(target, "new"), "");
     EXPECT_FALSE(fs::exists(stale));

@@ -30,16 +30,20 @@ INSTANTIATE_TEST_SUITE_P(
         DomainCase{"ascii_uppercase_lowered", "*@Example.COM", "example.com", "example.com"},
         DomainCase{"utf8_umlaut", "*@m\xC3\xBCller.de", "xn--mller-kva.de", "m\xC3\xBCller.de"},
         DomainCase{"windows1252_umlaut", "*@m\xFCller.de", "xn--mller-kva.de", "m\xC3\xBCller.de"},
-        DomainCase{"non_ascii_uppercase_lowered", "*@M\xC3\x9C" "LLER.de", "xn--mller-kva.de",
-                   "m\xC3\xBCller.de"},
-        DomainCase{"sharp_s_kept_nontransitional", "*@stra\xC3\x9F" "e.de", "xn--strae-oqa.de",
-                   "stra\xC3\x9F" "e.de"},
-        DomainCase{"a_label_given", "*@xn--mller-kva.de", "xn--mller-kva.de",
-                   "m\xC3\xBCller.de"},
+        DomainCase{"non_ascii_uppercase_lowered",
+                   "*@M\xC3\x9C"
+                   "LLER.de",
+                   "xn--mller-kva.de", "m\xC3\xBCller.de"},
+        DomainCase{"sharp_s_kept_nontransitional",
+                   "*@stra\xC3\x9F"
+                   "e.de",
+                   "xn--strae-oqa.de",
+                   "stra\xC3\x9F"
+                   "e.de"},
+        DomainCase{"a_label_given", "*@xn--mller-kva.de", "xn--mller-kva.de", "m\xC3\xBCller.de"},
         DomainCase{"decomposed_umlaut_becomes_nfc", "*@mu\xCC\x88ller.de", "xn--mller-kva.de",
                    "m\xC3\xBCller.de"},
-        DomainCase{"spaces_and_tabs_trimmed", "*@ \texample.com \t", "example.com",
-                   "example.com"}),
+        DomainCase{"spaces_and_tabs_trimmed", "*@ \texample.com \t", "example.com", "example.com"}),
     testing_support::CaseName());
 
 struct RejectCase {
@@ -98,10 +102,15 @@ TEST(FormatWhitelistTest, EachFormatWritesItsLinesOnceInListOrder) {
 }
 
 TEST(FormatWhitelistTest, TwexlistKeepsEveryEntryByteForByte) {
-    const std::vector<std::string_view> ordered = {"*@", "*@b@c", "*@m\xFC" "ller.de", "*@z.de "};
+    const std::vector<std::string_view> ordered = {"*@", "*@b@c",
+                                                   "*@m\xFC"
+                                                   "ller.de",
+                                                   "*@z.de "};
     const contacts::FormattedWhitelist result =
         contacts::FormatWhitelist(ordered, contacts::WhitelistFormat::Twexlist);
-    EXPECT_EQ(result.bytes, "*@\r\n*@b@c\r\n*@m\xFC" "ller.de\r\n*@z.de \r\n");
+    EXPECT_EQ(result.bytes,
+              "*@\r\n*@b@c\r\n*@m\xFC"
+              "ller.de\r\n*@z.de \r\n");
     EXPECT_TRUE(result.rejected.empty());
 }
 
@@ -110,14 +119,19 @@ TEST(FormatWhitelistTest, TwexlistKeepsEveryEntryByteForByte) {
 namespace {
 
 TEST(FormatWhitelistTest, PostfixGetsNoUnicodeFormThatItWouldFoldIntoAnotherDomain) {
-    const contacts::FormattedWhitelist result = contacts::FormatWhitelist(
-        {"*@stra\xC3\x9F" "e.de"}, contacts::WhitelistFormat::Postfix);
+    const contacts::FormattedWhitelist result =
+        contacts::FormatWhitelist({"*@stra\xC3\x9F"
+                                   "e.de"},
+                                  contacts::WhitelistFormat::Postfix);
     EXPECT_EQ(result.bytes, "xn--strae-oqa.de OK\n");
     ASSERT_EQ(result.folded.size(), 1u);
     EXPECT_EQ(result.folded[0].folded, "strasse.de");
-    EXPECT_EQ(contacts::FormatWhitelist({"*@stra\xC3\x9F" "e.de"}, contacts::WhitelistFormat::Exim)
+    EXPECT_EQ(contacts::FormatWhitelist({"*@stra\xC3\x9F"
+                                         "e.de"},
+                                        contacts::WhitelistFormat::Exim)
                   .bytes,
-              "*@xn--strae-oqa.de\n*@stra\xC3\x9F" "e.de\n");
+              "*@xn--strae-oqa.de\n*@stra\xC3\x9F"
+              "e.de\n");
 }
 
 }  // namespace
