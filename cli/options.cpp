@@ -139,8 +139,7 @@ std::string ContactFolderOption(const Options& options, const std::string& progr
     }
     // Where the window would show an empty folder, a server run must not write an empty list.
     if (!contacts::IsDirectory(*options.contacts)) {
-        throw contacts::UserError(
-            contacts::FormatMessage(contacts::messages::kCannotReadFolder, *options.contacts));
+        throw contacts::UserError(contacts::messages::kCannotReadFolder, *options.contacts);
     }
     return *options.contacts;
 }

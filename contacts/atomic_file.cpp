@@ -351,7 +351,7 @@ void ReplaceFile(const std::string& path, std::string_view bytes) {
         return;
     }
     if (failure->step == Step::Create) {
-        throw UserError(FormatMessage(messages::kCannotCreate, path));
+        throw UserError(messages::kCannotCreate, path);
     }
     throw UserError(messages::kStreamWriteError);
 }

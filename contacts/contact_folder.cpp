@@ -96,13 +96,13 @@ std::vector<std::string> ListContactFiles(const std::string& folder) {
         return names;
     }
     if (!dir) {
-        throw UserError(FormatMessage(messages::kCannotReadFolder, folder));
+        throw UserError(messages::kCannotReadFolder, folder);
     }
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(dir.get());
         if (entry == nullptr && errno != 0) {
-            throw UserError(FormatMessage(messages::kCannotReadFolder, folder));
+            throw UserError(messages::kCannotReadFolder, folder);
         }
         if (entry == nullptr) {
             break;

@@ -32,7 +32,10 @@ std::string ImportedContactList(std::string_view source) {
         if (end == std::string_view::npos) {
             end = source.size();
         }
-        list += "*@";
+        // A contact list imported again keeps its patterns instead of becoming "*@*@...".
+        if (source.substr(at, 2) != "*@") {
+            list += "*@";
+        }
         for (std::size_t i = at; i < end; ++i) {
             if (source[i] != '\r') {
                 list.push_back(source[i]);

@@ -9,7 +9,8 @@ namespace contacts {
 /// name) replaced by ".kontakt", or ".kontakt" appended when the name has no ".".
 std::string ImportDestination(const std::string& contactFolder, std::string_view sourcePath);
 
-/// The contact list made from a plain list: "*@" + line + CR LF for every line. A line ends at
+/// The contact list made from a plain list: "*@" + line + CR LF for every line (a line that
+/// already begins with "*@" is taken as it is). A line ends at
 /// LF or CR LF; a lone CR is dropped and the line goes on; a Ctrl-Z at the start of a line ends
 /// the input; the last line counts without a break; nothing else is changed.
 std::string ImportedContactList(std::string_view source);

@@ -72,7 +72,7 @@ int ReadRegularFile(const std::string& path, std::string& bytes) {
 std::string ReadFileBytes(const std::string& path) {
     std::string bytes;
     if (ReadRegularFile(path, bytes) != 0) {
-        throw UserError(FormatMessage(messages::kCannotOpen, path));
+        throw UserError(messages::kCannotOpen, path);
     }
     return bytes;
 }

@@ -6,6 +6,9 @@
 
 namespace contacts {
 
+UserError::UserError(std::string_view pattern, std::string_view path)
+    : std::runtime_error(FormatMessage(pattern, path)), pattern_(pattern), path_(path) {}
+
 std::string MessageOf(const std::exception& error) {
     if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr ||
         dynamic_cast<const std::length_error*>(&error) != nullptr) {

@@ -10,7 +10,19 @@ namespace contacts {
 /// that the error box adds).
 class UserError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit UserError(const std::string& message) : std::runtime_error(message) {}
+
+    /// A message made from a pattern with one "%s" and the path that takes its place; the two
+    /// stay apart so that a window can decode the path as it shows every file name.
+    UserError(std::string_view pattern, std::string_view path);
+
+    /// The pattern and path of a path message; the pattern is empty for any other message.
+    const std::string& pattern() const { return pattern_; }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string pattern_;
+    std::string path_;
 };
 
 /// The German message for an error that ends an action: a UserError's own text, "Zu wenig

@@ -17,12 +17,13 @@
 
 #include "contacts/contact_folder.h"
 #include "contacts/file_io.h"
+#include "contacts/line_format.h"
 #include "contacts/user_error.h"
 #include "ui/display_text.h"
 #include "ui/message_boxes.h"
 #include "ui/named.h"
 #include "ui/status_panels.h"
-#include "ui/stepped_text_load.h"
+#include "ui/text_box_text.h"
 #include "ui/wrapping_tab_bar.h"
 
 namespace {
@@ -31,9 +32,8 @@ QIcon ThemeIcon(const char* name, QStyle::StandardPixmap fallback, const QStyle*
     return QIcon::fromTheme(QString::fromLatin1(name), style->standardIcon(fallback));
 }
 
-QString PathMessage(const char* pattern, const std::string& path) {
-    return ui::ToDisplay(contacts::FormatMessage(pattern, path));
-}
+constexpr const char* kHoldsNulBytes =
+    "Datei %s enthält Nullbytes und wird nicht sortiert, damit nichts verloren geht";
 
 }  // namespace
 
@@ -41,7 +41,10 @@ TFgreylistPruefung::TFgreylistPruefung(std::function<std::string()> contactFolde
                                        ui::DialogBackend& dialogs, shell::Launcher& launcher)
     : contactFolder_(std::move(contactFolder)),
       dialogs_(dialogs),
-      mtools_(launcher, [this](const QString& text) { ui::ShowInfoBox(dialogs_, this, text); }),
+      mtools_(launcher,
+              [this](const char* pattern, const std::string& path) {
+                  ui::ShowInfoBox(dialogs_, this, ui::ToDisplay(pattern, path));
+              }),
       listOrder_(contacts::ListOrder::UserLocaleName()) {
     setObjectName(QStringLiteral("FgreylistPruefung"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -105,7 +108,9 @@ void TFgreylistPruefung::createControls() {
     Memo = ui::Named(new QPlainTextEdit(page), "Memo");
     Memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo->setTabChangesFocus(true);  // a TAB typed here would end up inside a whitelist entry
     Memo->installEventFilter(this);
+    Control->installEventFilter(this);
     layout->addWidget(Control);
     layout->addWidget(Memo);
     setCentralWidget(page);
@@ -148,20 +153,22 @@ void TFgreylistPruefung::ControlChange() {
     if (selected < 0) {
         return;  // a folder without contact lists: nothing to load
     }
-    CurrentFile =
-        contacts::ContactListPath(contactFolder_(), tabNames_[static_cast<std::size_t>(selected)]);
-    loadCurrentFile();
-    setStatus(PathMessage("Datei %s geöffnet...", CurrentFile));
+    // A list that cannot be read leaves CurrentFile with the text shown, so a save never writes
+    // one list's text into another.
+    loadFile(
+        contacts::ContactListPath(contactFolder_(), tabNames_[static_cast<std::size_t>(selected)]));
+    setStatus(ui::ToDisplay("Datei %s geöffnet...", CurrentFile));
 }
 
-void TFgreylistPruefung::loadCurrentFile() {
-    std::string bytes = contacts::ReadText(CurrentFile);
+void TFgreylistPruefung::loadFile(const std::string& path) {
+    std::string bytes = contacts::ReadText(path);
+    CurrentFile = path;
     const ui::DisplayText shown = ui::TextForDisplay(bytes);
     if (shown.text != memoText()) {
         {
             const QScopedValueRollback<bool> loading(loading_, true);
             const QSignalBlocker oneChangeOnly(Memo);
-            ui::SetPlainTextInSteps(*Memo, shown.text);
+            ui::LoadBoxText(*Memo, shown.text);
         }
         MemoChange();
     }
@@ -185,7 +192,7 @@ void TFgreylistPruefung::btsaveClick() {
     } else {
         contacts::WriteText(CurrentFile, cleanBytes_);
     }
-    setStatus(PathMessage("Datei %s gespeichert...", CurrentFile));
+    setStatus(ui::ToDisplay("Datei %s gespeichert...", CurrentFile));
     setModified(false);
 }
 
@@ -193,10 +200,15 @@ void TFgreylistPruefung::btsortClick() {
     if (isModified()) {
         btsaveClick();
     }
-    std::vector<std::string> lines = contacts::ReadLines(CurrentFile);
+    const std::string bytes = contacts::ReadFileBytes(CurrentFile);
+    // Read as lines, a list ends at its first NUL byte: sorting would drop the rest.
+    if (bytes.find('\0') != std::string::npos) {
+        throw contacts::UserError(kHoldsNulBytes, CurrentFile);
+    }
+    std::vector<std::string> lines = contacts::SplitLines(bytes);
     listOrder_.Sort(lines);
     contacts::WriteLines(CurrentFile, lines);
-    loadCurrentFile();
+    loadFile(CurrentFile);
 }
 
 void TFgreylistPruefung::DomainlisteChange(int index) {
@@ -212,9 +224,10 @@ void TFgreylistPruefung::ToolButton4Click() { mtools_.ShellOpenWith("notepad", C
 
 void TFgreylistPruefung::offerToSave() {
     if (isModified() &&
-        dialogs_.askYesNo(this, {QStringLiteral("Bestätigung"),
-                                 PathMessage("soll die Datei %s gespeichert werden?", CurrentFile),
-                                 ui::MessageIcon::Question})) {
+        dialogs_.askYesNo(this,
+                          {QStringLiteral("Bestätigung"),
+                           ui::ToDisplay("soll die Datei %s gespeichert werden?", CurrentFile),
+                           ui::MessageIcon::Question})) {
         btsaveClick();
     }
 }
@@ -229,27 +242,34 @@ void TFgreylistPruefung::closeEvent(QCloseEvent* event) {
         event->accept();
     } catch (const std::exception& error) {
         event->ignore();  // the text stays, and so does the window
-        ui::ShowErrorBox(dialogs_, this, contacts::MessageOf(error));
+        ui::ShowErrorBox(dialogs_, this, error);
     }
 }
 
 bool TFgreylistPruefung::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Memo && event->type() == QEvent::KeyPress) {
+    if ((watched == Memo || watched == Control) && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_S && (key->modifiers() & Qt::ControlModifier)) {
+        const bool control = (key->modifiers() & Qt::ControlModifier) != 0;
+        if (control && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
+            selectNeighbourTab(key->key() == Qt::Key_Tab ? 1 : -1);
+            return true;
+        }
+        if (watched == Memo && control && key->key() == Qt::Key_S) {
             ui::Guarded(dialogs_, this, [this] { btsaveClick(); })();
         }
     }
     return QMainWindow::eventFilter(watched, event);  // the key stroke goes on to the text box
 }
 
+void TFgreylistPruefung::selectNeighbourTab(int step) {
+    if (Control->count() > 0) {
+        Control->selectTab((Control->currentIndex() + step + Control->count()) % Control->count());
+    }
+}
+
 bool TFgreylistPruefung::isModified() const { return btsave->isEnabled(); }
 
-QString TFgreylistPruefung::memoText() const {
-    QString text = Memo->document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, u'\n');
-    return text;
-}
+QString TFgreylistPruefung::memoText() const { return ui::BoxText(*Memo); }
 
 void TFgreylistPruefung::setModified(bool modified) { btsave->setEnabled(modified); }
 

@@ -51,10 +51,14 @@ private:
     void btsortClick();
     void DomainlisteChange(int index);
     void ToolButton4Click();
+    /// Ctrl+Tab and Ctrl+Shift+Tab: the next or previous tab, round the end, with the save
+    /// question of the tab change.
+    void selectNeighbourTab(int step);
 
     /// Asks "soll die Datei ... gespeichert werden?" when modified and saves on "&Ja".
     void offerToSave();
-    void loadCurrentFile();
+    /// Loads path into Memo as one text; CurrentFile becomes path once it was read.
+    void loadFile(const std::string& path);
     QString memoText() const;
     void setModified(bool modified);
     void setStatus(const QString& text);

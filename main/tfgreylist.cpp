@@ -38,6 +38,7 @@ QPlainTextEdit* AddTextPage(QTabWidget* control, QWidget* page, const char* boxN
                             const QString& caption) {
     auto* box = ui::Named(new QPlainTextEdit(page), boxName);
     box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    box->setTabChangesFocus(true);  // multi-line boxes pass Tab on to the next control
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(box);
@@ -64,7 +65,10 @@ TFGreylist::TFGreylist(std::string programFolder, ui::DialogBackend& dialogs,
       programFolder_(std::move(programFolder)),
       dialogs_(dialogs),
       launcher_(launcher),
-      mtools_(launcher, [this](const QString& text) { ui::ShowInfoBox(dialogs_, this, text); }),
+      mtools_(launcher,
+              [this](const char* pattern, const std::string& path) {
+                  ui::ShowInfoBox(dialogs_, this, ui::ToDisplay(pattern, path));
+              }),
       listOrder_(contacts::ListOrder::UserLocaleName()),
       whitelist(listOrder_),
       save(ui::RememberingFileDialog::Kind::Save, QStringLiteral("Whitelist speichern"),

@@ -1,35 +1,41 @@
 #include "shell/mtools.h"
 
 #include <QDesktopServices>
-#include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <QUtf8StringView>
+
+#include "shell/detached_process.h"
+
 namespace shell {
 
-bool DesktopLauncher::openTarget(const QString& target) {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(target));
+bool DesktopLauncher::openTarget(const std::string& target) {
+    if (!QUtf8StringView(target).isValidUtf8()) {
+        // A QString cannot hold such a path; xdg-open gets its bytes.
+        return StartDetached("xdg-open", {target});
+    }
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(target)));
 }
 
-bool DesktopLauncher::startProgram(const QString& program, const QStringList& arguments) {
-    return QProcess::startDetached(program, arguments);
+bool DesktopLauncher::startProgram(const std::string& program,
+                                   const std::vector<std::string>& arguments) {
+    return StartDetached(program, arguments);
 }
 
-QString DesktopLauncher::findProgram(const QString& name) {
-    return QStandardPaths::findExecutable(name);
+bool DesktopLauncher::hasProgram(const std::string& name) {
+    return !QStandardPaths::findExecutable(QString::fromStdString(name)).isEmpty();
 }
 
-Mtools::Mtools(Launcher& launcher, std::function<void(const QString&)> reportFailure)
+Mtools::Mtools(Launcher& launcher, FailureReport reportFailure)
     : launcher_(launcher), reportFailure_(std::move(reportFailure)) {}
 
 void Mtools::ShellOpen(const std::string& target) {
     if (target.empty()) {
         return;
     }
-    const QString path = QFile::decodeName(target.c_str());
-    if (!launcher_.openTarget(path)) {
-        reportFailure_(QStringLiteral("%1 kann nicht geöffnet werden.").arg(path));
+    if (!launcher_.openTarget(target)) {
+        reportFailure_("%s kann nicht geöffnet werden.", target);
     }
 }
 
@@ -37,15 +43,14 @@ void Mtools::ShellOpenWith(const std::string& program, const std::string& parame
     if (program.empty()) {
         return;
     }
-    const QString name = QFile::decodeName(program.c_str());
-    const QString argument = QFile::decodeName(parameters.c_str());
-    if (program == "notepad" && launcher_.findProgram(name).isEmpty()) {
+    if (program == "notepad" && !launcher_.hasProgram(program)) {
         ShellOpen(parameters);
         return;
     }
-    const QStringList arguments = parameters.empty() ? QStringList() : QStringList{argument};
-    if (!launcher_.startProgram(name, arguments)) {
-        reportFailure_(QStringLiteral("Das Programm %1 kann nicht gestartet werden.").arg(name));
+    const std::vector<std::string> arguments =
+        parameters.empty() ? std::vector<std::string>() : std::vector<std::string>{parameters};
+    if (!launcher_.startProgram(program, arguments)) {
+        reportFailure_("Das Programm %s kann nicht gestartet werden.", program);
     }
 }
 

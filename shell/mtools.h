@@ -1,37 +1,44 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace shell {
 
-/// What the desktop does for the shell helpers; tests put a recording one in its place.
+/// What the desktop does for the shell helpers; tests put a recording one in its place. Paths
+/// and arguments are bytes, exactly as the file system has them.
 class Launcher {
 public:
     virtual ~Launcher() = default;
     /// Opens a folder or document with the desktop's default application.
-    virtual bool openTarget(const QString& target) = 0;
+    virtual bool openTarget(const std::string& target) = 0;
     /// Starts program detached with arguments, never through a shell.
-    virtual bool startProgram(const QString& program, const QStringList& arguments) = 0;
-    /// The full path of a program found on the PATH, or empty.
-    virtual QString findProgram(const QString& name) = 0;
+    virtual bool startProgram(const std::string& program,
+                              const std::vector<std::string>& arguments) = 0;
+    /// True when a program of that name is on the PATH.
+    virtual bool hasProgram(const std::string& name) = 0;
 };
 
-/// The desktop: QDesktopServices and QProcess.
+/// The desktop: QDesktopServices, or xdg-open for a path that is not valid UTF-8, and programs
+/// started with their exact argument bytes.
 class DesktopLauncher : public Launcher {
 public:
-    bool openTarget(const QString& target) override;
-    bool startProgram(const QString& program, const QStringList& arguments) override;
-    QString findProgram(const QString& name) override;
+    bool openTarget(const std::string& target) override;
+    bool startProgram(const std::string& program,
+                      const std::vector<std::string>& arguments) override;
+    bool hasProgram(const std::string& name) override;
 };
+
+/// Tells the user what could not be opened or started: a German message pattern with one "%s"
+/// and the path or program that takes its place.
+using FailureReport = std::function<void(const char* pattern, const std::string& path)>;
 
 /// The shell helpers of the windows. Neither waits for what it started; what cannot be opened
 /// or started is told to the user through reportFailure, as a desktop shell would.
 class Mtools {
 public:
-    Mtools(Launcher& launcher, std::function<void(const QString&)> reportFailure);
+    Mtools(Launcher& launcher, FailureReport reportFailure);
 
     /// Opens a folder or document; nothing happens for an empty target.
     void ShellOpen(const std::string& target);
@@ -43,7 +50,7 @@ public:
 
 private:
     Launcher& launcher_;
-    std::function<void(const QString&)> reportFailure_;
+    FailureReport reportFailure_;
 };
 
 }  // namespace shell

@@ -15,6 +15,16 @@ QString ToDisplay(std::string_view bytes) {
     return FromUtf16(contacts::Decode(bytes, contacts::DetectEncoding(bytes)));
 }
 
+QString ToDisplay(std::string_view pattern, std::string_view path) {
+    const std::size_t at = pattern.find("%s");
+    if (at == std::string_view::npos) {
+        return QString::fromUtf8(pattern.data(), static_cast<qsizetype>(pattern.size()));
+    }
+    const std::string_view after = pattern.substr(at + 2);
+    return QString::fromUtf8(pattern.data(), static_cast<qsizetype>(at)) + ToDisplay(path) +
+           QString::fromUtf8(after.data(), static_cast<qsizetype>(after.size()));
+}
+
 DisplayText TextForDisplay(std::string_view fileText) {
     const contacts::TextEncoding encoding = contacts::DetectEncoding(fileText);
     // Every CR of a text read as one text starts a CR LF; dropping them leaves the box's "\n".
@@ -33,7 +43,7 @@ EncodedText TextFromDisplay(const QString& text, contacts::TextEncoding encoding
     std::u16string fileText;
     fileText.reserve(static_cast<std::size_t>(text.size()) + 64);
     for (const QChar c : text) {
-        if (c == u'\n' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator) {
+        if (c == u'\n') {
             fileText += u"\r\n";
         } else {
             fileText.push_back(c.unicode());

@@ -12,6 +12,10 @@ namespace ui {
 /// Windows-1252.
 QString ToDisplay(std::string_view bytes);
 
+/// A message made from a pattern with one "%s" and a path: the pattern is the program's own
+/// UTF-8, the path is decoded as every file name is, each on its own.
+QString ToDisplay(std::string_view pattern, std::string_view path);
+
 /// A file read as one text, ready for a text box: decoded, each CR LF as the box's "\n"; the
 /// encoding is kept so that saving gives the same bytes back.
 struct DisplayText {
@@ -20,8 +24,8 @@ struct DisplayText {
 };
 DisplayText TextForDisplay(std::string_view fileText);
 
-/// A text box's text as file bytes: every line break (also Qt's paragraph and line separators)
-/// as CR LF, in encoding, or as UTF-8 when a character does not fit it.
+/// A text box's text as file bytes: every "\n" as CR LF, every other character as itself (also
+/// U+2028 and U+2029), in encoding, or as UTF-8 when a character does not fit it.
 struct EncodedText {
     std::string bytes;
     contacts::TextEncoding encoding;

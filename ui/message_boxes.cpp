@@ -10,10 +10,16 @@ void ShowInfoBox(DialogBackend& dialogs, QWidget* owner, const QString& text) {
     dialogs.showMessage(owner, {QString::fromUtf8(kApplicationTitle), text, MessageIcon::None});
 }
 
-void ShowErrorBox(DialogBackend& dialogs, QWidget* owner, std::string_view message) {
-    dialogs.showMessage(
-        owner, {QString::fromUtf8(kApplicationTitle),
-                ToDisplay(contacts::WithFullStop(std::string(message))), MessageIcon::Stop});
+void ShowErrorBox(DialogBackend& dialogs, QWidget* owner, const std::exception& error) {
+    const std::string message = contacts::MessageOf(error);
+    const auto* withPath = dynamic_cast<const contacts::UserError*>(&error);
+    QString text = withPath != nullptr && !withPath->pattern().empty()
+                       ? ToDisplay(withPath->pattern(), withPath->path())
+                       : ToDisplay(message);
+    if (contacts::WithFullStop(message) != message) {
+        text += u'.';
+    }
+    dialogs.showMessage(owner, {QString::fromUtf8(kApplicationTitle), text, MessageIcon::Stop});
 }
 
 }  // namespace ui

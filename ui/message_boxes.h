@@ -3,7 +3,6 @@
 #include <exception>
 #include <string_view>
 
-#include "contacts/user_error.h"
 #include "ui/dialog_backend.h"
 
 namespace ui {
@@ -12,8 +11,9 @@ namespace ui {
 void ShowInfoBox(DialogBackend& dialogs, QWidget* owner, const QString& text);
 
 /// The standard error box: application title as caption, stop icon, one OK button, the message
-/// with the full-stop rule applied.
-void ShowErrorBox(DialogBackend& dialogs, QWidget* owner, std::string_view message);
+/// of the error that ended a handler with the full-stop rule applied. A path in it is decoded
+/// apart from the message text.
+void ShowErrorBox(DialogBackend& dialogs, QWidget* owner, const std::exception& error);
 
 /// Wraps an event handler so that no exception reaches Qt: an error ends the handler and is
 /// shown in the standard error box; what the handler changed before stays.
@@ -23,7 +23,7 @@ auto Guarded(DialogBackend& dialogs, QWidget* owner, Handler handler) {
         try {
             handler();
         } catch (const std::exception& error) {
-            ShowErrorBox(dialogs, owner, contacts::MessageOf(error));
+            ShowErrorBox(dialogs, owner, error);
         }
     };
 }

@@ -1,5 +1,6 @@
 #include "ui/wrapping_tab_bar.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyleOptionTab>
 #include <QStylePainter>
@@ -17,6 +18,7 @@ WrappingTabBar::WrappingTabBar(QWidget* parent) : QWidget(parent) {
     // The width comes from the window; the height follows from it (see relayout).
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setFixedHeight(heightForWidth(width()));
+    setFocusPolicy(Qt::TabFocus);  // reached with Tab, as a tab control is; a click leaves focus
 }
 
 int WrappingTabBar::addTab(const QString& text) {
@@ -116,6 +118,9 @@ void WrappingTabBar::paintEvent(QPaintEvent*) {
         option.position = QStyleOptionTab::Middle;
         if (i == current_) {
             option.state |= QStyle::State_Selected;
+            if (hasFocus()) {
+                option.state |= QStyle::State_HasFocus;
+            }
         }
         painter.drawControl(QStyle::CE_TabBarTab, option);
     }
@@ -127,13 +132,46 @@ void WrappingTabBar::mousePressEvent(QMouseEvent* event) {
     }
     for (int i = 0; i < count(); ++i) {
         if (rects_[static_cast<std::size_t>(i)].contains(event->position().toPoint())) {
-            if (i != current_) {
-                setCurrentIndex(i);
-                emit tabSelected(i);
-            }
+            selectTab(i);
             return;
         }
     }
+}
+
+void WrappingTabBar::selectTab(int index) {
+    if (index < 0 || index >= count() || index == current_) {
+        return;
+    }
+    setCurrentIndex(index);
+    emit tabSelected(index);
+}
+
+// The current tab shows the focus frame while the bar has the focus.
+void WrappingTabBar::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void WrappingTabBar::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+void WrappingTabBar::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+            selectTab(current_ - 1);
+            break;
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+            selectTab(current_ + 1);
+            break;
+        default:
+            QWidget::keyPressEvent(event);
+            return;
+    }
+    event->accept();
 }
 
 }  // namespace ui

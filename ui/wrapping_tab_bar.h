@@ -21,6 +21,8 @@ public:
     int currentIndex() const { return current_; }
     /// Selects a tab without emitting tabSelected; -1 selects none.
     void setCurrentIndex(int index);
+    /// Selects a tab as the user does: tabSelected is emitted when it is another one.
+    void selectTab(int index);
     QRect tabRect(int index) const;
     int rowCount() const;
 
@@ -36,6 +38,10 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    /// The arrow keys select the previous or next tab, as a tab control's do.
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 

@@ -45,6 +45,9 @@ const LineCase kLineCases[] = {
      "a.de\r\n"},
     {"nothing_is_trimmed_or_lowered", " Example.COM \r\n", "*@ Example.COM \r\n"},
     {"nul_bytes_are_kept", "a\0b\n"s, "*@a\0b\r\n"s},
+    {"contact_list_imported_again_keeps_its_patterns", "*@a.de\r\nb.de\r\n*@\r\n",
+     "*@a.de\r\n*@b.de\r\n*@\r\n"},
+    {"only_a_leading_pattern_counts", " *@a.de\r\n*a.de\r\n", "*@ *@a.de\r\n*@*a.de\r\n"},
 };
 
 class ImportedContactListTest : public testing::TestWithParam<LineCase> {};

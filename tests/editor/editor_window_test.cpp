@@ -329,13 +329,13 @@ private slots:
     void editorButtonOpensTheListInNotepadOrTheDefaultApplication() {
         const std::string file = list("a.kontakt", "x");
         open();
-        fixture_->launcher.programsOnPath = {QStringLiteral("notepad")};
+        fixture_->launcher.programsOnPath = {"notepad"};
         find<QToolButton>("ToolButton4")->click();
         fixture_->launcher.programsOnPath.clear();
         find<QToolButton>("ToolButton4")->click();
-        const std::vector<QStringList> started = {{QStringLiteral("notepad"), path(file)}};
-        QCOMPARE(fixture_->launcher.started, started);
-        QCOMPARE(fixture_->launcher.opened, std::vector<QString>{path(file)});
+        const std::vector<std::vector<std::string>> started = {{"notepad", file}};
+        QVERIFY(fixture_->launcher.started == started);
+        QVERIFY(fixture_->launcher.opened == std::vector<std::string>{file});
     }
 
     void pathIsBuiltFromTheMainWindowsCurrentFolder() {
@@ -420,6 +420,132 @@ private slots:
         QCOMPARE(fixture_->dialogs.questions.size(),
                  std::size_t{2});  // the clean editor asked nothing
         QTRY_VERIFY(editors[0].isNull() && editors[1].isNull());
+    }
+
+    // Keyboard: Tab leaves the text box, Ctrl+Tab and the arrow keys of the tab strip switch.
+    void tabMovesTheFocusInsteadOfTypingATab() {
+        list("a.kontakt", "x@a.de\r\n");
+        list("b.kontakt", "x@b.de\r\n");
+        open();
+        QVERIFY(QTest::qWaitForWindowActive(editor_));
+        memo()->setFocus();
+        const QString text = memo()->toPlainText();
+        QTest::keyClick(memo(), Qt::Key_Tab);
+        QCOMPARE(memo()->toPlainText(), text);
+        QVERIFY(!memo()->hasFocus());
+        memo()->setFocus();
+        QTest::keyClick(memo(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(tabs()->hasFocus());
+        QVERIFY(!saveEnabled());
+    }
+
+    void ctrlTabSelectsTheNextAndPreviousTabWithTheSaveQuestion() {
+        list("a.kontakt", "x@a.de\r\n");
+        list("b.kontakt", "x@b.de\r\n");
+        open();
+        const QString first = currentTab();
+        QTest::keyClick(memo(), Qt::Key_Tab, Qt::ControlModifier);
+        QVERIFY(currentTab() != first);
+        QCOMPARE(memo()->toPlainText(), QString::fromStdString(slurp(shownFile())).remove(u'\r'));
+        type(QStringLiteral("typed"));
+        fixture_->dialogs.yesNoAnswers = {false};
+        QTest::keyClick(memo(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(currentTab(), first);
+        QCOMPARE(fixture_->dialogs.questions.size(), std::size_t{1});
+        QTest::keyClick(memo(), Qt::Key_Tab, Qt::ControlModifier);
+        QTest::keyClick(memo(), Qt::Key_Tab, Qt::ControlModifier);  // round the end
+        QCOMPARE(currentTab(), first);
+    }
+
+    void arrowKeysOfTheTabStripSwitchTabs() {
+        list("a.kontakt", "x@a.de\r\n");
+        list("b.kontakt", "x@b.de\r\n");
+        open();
+        QVERIFY(tabs()->focusPolicy() & Qt::TabFocus);
+        QTest::keyClick(tabs(), Qt::Key_Right);
+        QCOMPARE(tabs()->currentIndex(), 1);
+        QCOMPARE(status(), QStringLiteral("Datei %1 geöffnet...").arg(path(shownFile())));
+        QTest::keyClick(tabs(), Qt::Key_Right);  // the last tab stays
+        QCOMPARE(tabs()->currentIndex(), 1);
+        QTest::keyClick(tabs(), Qt::Key_Left);
+        QCOMPARE(tabs()->currentIndex(), 0);
+        QCOMPARE(memo()->toPlainText(), QString::fromStdString(slurp(shownFile())).remove(u'\r'));
+    }
+
+    // Paths that are not valid UTF-8 are shown like every file name, the message text as UTF-8,
+    // and handed to programs byte for byte.
+    void pathsThatAreNotUtf8() {
+        folder_ = fixture_->dir.mkdir("Kontakte-M\xfcller");
+        fixture_->dir.write("Kontakte-M\xfcller/a.kontakt", "x@a.de\r\n");
+        fixture_->dir.write("Kontakte-M\xfcller/b.kontakt", "x@b.de\r\n");
+        open();
+        const QString shownFolder = QString::fromUtf8("Kontakte-M\xc3\xbcller");
+        QVERIFY(status().startsWith(QStringLiteral("Datei ")));
+        QVERIFY(status().contains(shownFolder));
+        QVERIFY(
+            status().endsWith(QString::fromUtf8(" ge\xc3\xb6"
+                                                "ffnet...")));
+
+        find<QToolButton>("ToolButton4")->click();
+        QVERIFY(fixture_->launcher.opened == std::vector<std::string>{shownFile()});
+
+        std::filesystem::remove(folder_ + "/" +
+                                tabs()->tabText(1 - tabs()->currentIndex()).toStdString());
+        selectOtherTab();
+        QCOMPARE(fixture_->dialogs.messages.size(), std::size_t{1});
+        const QString message = fixture_->dialogs.messages.front().text;
+        QVERIFY(message.contains(shownFolder));
+        QVERIFY(
+            message.endsWith(QString::fromUtf8(" kann nicht ge\xc3\xb6"
+                                               "ffnet werden.")));
+    }
+
+    // Saving writes back exactly the characters of the box.
+    void unicodeLineAndParagraphSeparatorsSurviveAnEdit() {
+        const std::string original =
+            "a@x.de\xE2\x80\xA8"
+            "b@x.de\r\nc@x.de\xE2\x80\xA9"
+            "d@x.de\r\n";
+        const std::string file = list("a.kontakt", original);
+        open();
+        type(QStringLiteral("e@x.de"));
+        pressCtrlS();
+        QCOMPARE(QByteArray::fromStdString(slurp(file)),
+                 QByteArray::fromStdString(original + "e@x.de"));
+    }
+
+    // A tab change whose load fails leaves the editor on the list it shows.
+    void saveAfterAFailedLoadWritesTheShownListOnly() {
+        list("a.kontakt", "x@a.de\r\n");
+        list("b.kontakt", "x@b.de\r\n");
+        open();
+        const std::string shown = shownFile();
+        const std::string other =
+            folder_ + "/" + tabs()->tabText(1 - tabs()->currentIndex()).toStdString();
+        std::filesystem::remove(other);
+        type(QStringLiteral("kept"));
+        fixture_->dialogs.yesNoAnswers = {false};
+        selectOtherTab();
+        const QString statusAfterFailure = status();
+        pressCtrlS();
+        QVERIFY(!std::filesystem::exists(other));
+        QCOMPARE(slurp(shown),
+                 std::string("x@") + shown.substr(shown.size() - 9, 1) + ".de\r\nkept");
+        QVERIFY(statusAfterFailure != QStringLiteral("Datei %1 geöffnet...").arg(path(other)));
+    }
+
+    void sortRefusesAListWithNulBytes() {
+        const std::string bytes =
+            std::string("b@x.de\r\na@x.de\r\n\0", 17) + std::string(1000, 'z');
+        const std::string file = list("a.kontakt", bytes);
+        open();
+        find<QToolButton>("btsort")->click();
+        QCOMPARE(slurp(file), bytes);
+        QCOMPARE(fixture_->dialogs.messages.size(), std::size_t{1});
+        QCOMPARE(fixture_->dialogs.messages.front().text,
+                 QStringLiteral("Datei %1 enthält Nullbytes und wird nicht sortiert, damit nichts "
+                                "verloren geht.")
+                     .arg(path(file)));
     }
 };
 

@@ -72,6 +72,31 @@ private slots:
         }
     }
 
+    // Tab goes through every control, the text box of the shown page included, and comes back
+    // to "Whitelist erstellen" without typing a TAB anywhere.
+    void tabCyclesThroughEveryControlBackToWhitelistErstellen() {
+        TFGreylist& window = open();
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto* start = find<QPushButton>("btsave");
+        start->setFocus();
+        QStringList visited;
+        for (int stop = 0; stop < 20; ++stop) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited.append(QApplication::focusWidget()->objectName());
+            if (QApplication::focusWidget() == start) {
+                break;
+            }
+        }
+        QCOMPARE(visited, QStringList({"btordner", "btimport", "btOrdnerzeigen", "btcopy", "btedit",
+                                       "qt_tabwidget_tabbar", "Protokoll", "btsave"}));
+        QCOMPARE(log(), QString());
+        find<QPlainTextEdit>("Protokoll")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("qt_tabwidget_tabbar"));
+    }
+
     void statusShowsTheProgramFolderWithoutKontakte() {
         open();
         QCOMPARE(statusFolder(), bytes(programFolder()));
@@ -235,17 +260,16 @@ private slots:
         fixture_->dir.mkdir("kontakte");
         open();
         click("btOrdnerzeigen");
-        QCOMPARE(fixture_->launcher.opened,
-                 std::vector<QString>{bytes(fixture_->dir / "kontakte")});
+        QVERIFY(fixture_->launcher.opened == std::vector<std::string>{fixture_->dir / "kontakte"});
         QVERIFY(fixture_->dialogs.messages.empty());
     }
 
     void activateStartsTheCompanionWithItsArgument() {
         open();
         click("btcopy");
-        const std::vector<QStringList> expected = {
-            {bytes(programFolder() + "brendock.exe"), QStringLiteral("Tarnwick")}};
-        QCOMPARE(fixture_->launcher.started, expected);
+        const std::vector<std::vector<std::string>> expected = {
+            {programFolder() + "brendock.exe", "Tarnwick"}};
+        QVERIFY(fixture_->launcher.started == expected);
         QVERIFY(fixture_->dialogs.messages.empty());
 
         fixture_->launcher.succeeds = false;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Starts the real program under Xvfb in a fresh program folder, checks its window and clicks
-# "Whitelist erstellen".
+# Starts the real program under Xvfb in a fresh program folder, checks its window, clicks
+# "Whitelist erstellen", then goes once round every control with Tab and presses Space: the
+# focus is back on "Whitelist erstellen", so the whitelist is written again.
 set -u
 program=$1
 work=$(mktemp -d)
@@ -29,5 +30,14 @@ if [ -n "$window" ]; then
         sleep 0.1
     done
     check "whitelist written" "$(cat "$work/transfer/twexlist.txt" 2>/dev/null)" "$(printf '*@example.com\r')"
+    rm -f "$work/transfer/twexlist.txt"
+    # Six buttons, the tab strip and the text box of the shown page: eight stops.
+    xdotool key --window "$window" --delay 50 Tab Tab Tab Tab Tab Tab Tab Tab space
+    for _ in $(seq 1 50); do
+        [ -f "$work/transfer/twexlist.txt" ] && break
+        sleep 0.1
+    done
+    check "Tab cycles back to Whitelist erstellen" "$(cat "$work/transfer/twexlist.txt" 2>/dev/null)" \
+        "$(printf '*@example.com\r')"
 fi
 finish

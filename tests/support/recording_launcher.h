@@ -1,23 +1,24 @@
 #pragma once
 
-#include <QStringList>
+#include <string>
 #include <vector>
 
 #include "shell/mtools.h"
 
 namespace testing_support {
 
-/// A launcher that starts nothing and records what it was asked to open or start.
+/// A launcher that starts nothing and records what it was asked to open or start, as bytes.
 class RecordingLauncher : public shell::Launcher {
 public:
-    bool openTarget(const QString& target) override;
-    bool startProgram(const QString& program, const QStringList& arguments) override;
-    QString findProgram(const QString& name) override;
+    bool openTarget(const std::string& target) override;
+    bool startProgram(const std::string& program,
+                      const std::vector<std::string>& arguments) override;
+    bool hasProgram(const std::string& name) override;
 
-    std::vector<QString> opened;
-    std::vector<QStringList> started;  // program, then its arguments
+    std::vector<std::string> opened;
+    std::vector<std::vector<std::string>> started;  // program, then its arguments
     bool succeeds = true;
-    QStringList programsOnPath;
+    std::vector<std::string> programsOnPath;
 };
 
 }  // namespace testing_support

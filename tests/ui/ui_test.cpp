@@ -5,6 +5,7 @@
 
 #include "ui/display_text.h"
 #include "ui/stepped_text_load.h"
+#include "ui/text_box_text.h"
 #include "ui/wrapping_tab_bar.h"
 
 using contacts::TextEncoding;
@@ -19,11 +20,23 @@ private slots:
         QCOMPARE(shown.encoding, TextEncoding::Windows1252);
     }
 
-    void everyLineBreakOfABoxIsSavedAsCrLf() {
+    void lineBreaksAreSavedAsCrLfAndUnicodeSeparatorsAsThemselves() {
         const QString text =
             QStringLiteral("a\nb") + QChar::ParagraphSeparator + "c" + QChar::LineSeparator + "d";
         const ui::EncodedText saved = ui::TextFromDisplay(text, TextEncoding::Utf8);
-        QCOMPARE(saved.bytes, std::string("a\r\nb\r\nc\r\nd"));
+        QCOMPARE(saved.bytes, std::string("a\r\nb\xE2\x80\xA9"
+                                          "c\xE2\x80\xA8"
+                                          "d"));
+    }
+
+    void aTextBoxGivesBackUnicodeSeparatorsItWasLoadedWith() {
+        QPlainTextEdit box;
+        const QString text = QStringLiteral("a\nb") + QChar::ParagraphSeparator + "c" +
+                             QChar::LineSeparator + "d\ne";
+        ui::LoadBoxText(box, text);
+        QCOMPARE(ui::BoxText(box), text);
+        box.appendPlainText(QStringLiteral("f"));  // an edit elsewhere changes none of them
+        QCOMPARE(ui::BoxText(box), text + "\nf");
     }
 
     void textThatWindows1252CannotHoldIsSavedAsUtf8() {
