@@ -2,6 +2,7 @@
 
 #include "cli/build_command.h"
 #include "cli/help.h"
+#include "cli/inspect_commands.h"
 #include "cli/options.h"
 #include "contacts/contact_import.h"
 #include "contacts/messages.h"
@@ -41,6 +42,12 @@ int Dispatch(const std::vector<std::string>& args, const std::string& programFol
     }
     if (options.command == "import") {
         return Import(options, programFolder, out);
+    }
+    if (options.command == "explain") {
+        return Explain(options, programFolder, out);
+    }
+    if (options.command == "lint") {
+        return Lint(options, programFolder, out);
     }
     throw UsageError("Unbekannter Befehl " + options.command);
 }

@@ -6,6 +6,7 @@
 
 namespace cli {
 
+/// kChanged also means "found": a change for --check, findings for lint, nothing for explain.
 enum ExitCode { kSuccess = 0, kFailure = 1, kUsage = 2, kRefused = 3, kChanged = 4 };
 
 /// Runs greylist-cli with args (without the program name); programFolder decides the default

@@ -11,6 +11,10 @@ const char* const kHelp =
     "\n"
     "  greylist-cli import QUELLE [-c ORDNER]\n"
     "\n"
+    "  greylist-cli explain WAS [-c ORDNER]\n"
+    "\n"
+    "  greylist-cli lint [-c ORDNER] [--json]\n"
+    "\n"
     "  greylist-cli --help | --version\n"
     "\n"
     "Befehle:\n"
@@ -18,6 +22,13 @@ const char* const kHelp =
     "           Kontaktordners, sortiert und ohne Doppelte.\n"
     "  import   Macht aus einer Liste von Domains (eine je Zeile) die Kontaktliste\n"
     "           QUELLE-Name.kontakt im Kontaktordner; jede Zeile wird zu \"*@\" + Zeile.\n"
+    "  explain  Zeigt jede Zeile der Kontaktlisten, die den Whitelist-Eintrag für WAS\n"
+    "           ergibt (eine Adresse, eine Domain oder ein Eintrag \"*@domain\"), als\n"
+    "           DATEI:ZEILE: Text, dazu Zeilen derselben Domain in anderer IDN-Form.\n"
+    "  lint     Prüft die Kontaktlisten und meldet je Befund DATEI:ZEILE: Meldung:\n"
+    "           Zeilen ohne Eintrag, ungültige Domains, Leerzeichen um die Domain,\n"
+    "           abgeschnittene Einträge, NUL-Bytes, UTF-16, Doppelte in anderer\n"
+    "           Kodierung oder Schreibweise.\n"
     "\n"
     "Optionen:\n"
     "  -c, --contacts=ORDNER     Kontaktordner; ohne Angabe \"kontakte\" im Programmordner,\n"
@@ -39,6 +50,8 @@ const char* const kHelp =
     "      --force               Schreibt auch dann.\n"
     "      --check               Schreibt nichts; zeigt, welche Einträge hinzukämen (+) und\n"
     "                            wegfielen (-).\n"
+    "      --json                lint: die Befunde als JSON-Feld (path, line, kind,\n"
+    "                            message, text).\n"
     "  -h, --help                Zeigt diese Hilfe.\n"
     "      --version             Zeigt die Version.\n"
     "\n"
@@ -52,6 +65,7 @@ const char* const kHelp =
     "  1  Datei- oder Systemfehler\n"
     "  2  falscher Aufruf\n"
     "  3  von der Schutzregel abgelehnt (siehe --max-loss, --force)\n"
-    "  4  bei --check: die Whitelist würde sich ändern\n";
+    "  4  bei --check: die Whitelist würde sich ändern; bei explain: keine Zeile ergibt\n"
+    "     den Eintrag; bei lint: es gibt Befunde\n";
 
 }  // namespace cli

@@ -1,6 +1,10 @@
 #include "contacts/entry_origins.h"
 
+#include <algorithm>
+#include <unordered_map>
+
 #include "contacts/file_io.h"
+#include "contacts/filter_domain.h"
 #include "contacts/line_format.h"
 #include "contacts/whitelist_entry.h"
 
@@ -24,6 +28,65 @@ std::map<std::string, std::vector<LineOrigin>> FindEntryOrigins(
         });
     }
     return origins;
+}
+
+std::string EntryForQuery(std::string_view query) {
+    std::string entry;
+    if (query.find('@') != std::string_view::npos) {
+        EntryFromLine(query, entry);
+    } else {
+        EntryFromLine("*@" + std::string(query), entry);
+    }
+    return entry;
+}
+
+namespace {
+
+bool MayBeInternational(std::string_view entry) {
+    return entry.find("xn--") != std::string_view::npos ||
+           std::any_of(entry.begin(), entry.end(),
+                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+}  // namespace
+
+std::vector<ExplainingLine> ExplainEntry(const std::vector<std::string>& paths,
+                                         const std::string& entry) {
+    const FilterDomain target = DomainOfEntry(entry);
+    // Other forms of the domain matter only for a valid international domain.
+    const bool lookForOtherForms =
+        target.problem.empty() && (target.ascii != target.unicode || MayBeInternational(entry));
+    std::unordered_map<std::string, std::string> asciiOf;
+    std::vector<ExplainingLine> lines;
+    std::string lineEntry;
+    for (const std::string& path : paths) {
+        if (!IsRegularFile(path)) {
+            continue;
+        }
+        const std::string bytes = ReadFileBytes(path);
+        std::size_t number = 0;
+        ForEachLine(bytes, [&](std::string_view line) {
+            ++number;
+            if (!EntryFromLine(line, lineEntry)) {
+                return;
+            }
+            if (lineEntry == entry) {
+                lines.push_back({{path, number, std::string(line)}, lineEntry, true});
+                return;
+            }
+            if (!lookForOtherForms || !MayBeInternational(lineEntry)) {
+                return;
+            }
+            auto found = asciiOf.find(lineEntry);
+            if (found == asciiOf.end()) {
+                found = asciiOf.emplace(lineEntry, DomainOfEntry(lineEntry).ascii).first;
+            }
+            if (found->second == target.ascii) {
+                lines.push_back({{path, number, std::string(line)}, lineEntry, false});
+            }
+        });
+    }
+    return lines;
 }
 
 }  // namespace contacts

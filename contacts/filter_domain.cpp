@@ -4,6 +4,7 @@
 #include <unicode/uidna.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -73,13 +74,47 @@ bool Map(IdnaStep step, const std::u16string& in, std::u16string& out, std::stri
 }
 
 std::string ToUtf8(const std::u16string& text) {
-    std::string bytes(text.size() * 3, '\0');
-    int32_t length = 0;
-    UErrorCode status = U_ZERO_ERROR;
-    u_strToUTF8(bytes.data(), static_cast<int32_t>(bytes.size()), &length, text.data(),
-                static_cast<int32_t>(text.size()), &status);
-    bytes.resize(U_SUCCESS(status) ? static_cast<std::size_t>(length) : 0);
-    return bytes;
+    return Encode(text, TextEncoding::Utf8).value_or("");
+}
+
+bool IsLetterDigitHyphen(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+}
+
+// The common case without ICU: plain ASCII letters, digits and hyphens in valid labels, none of
+// them an A-label. UTS #46 maps such a name to its lowercase form and finds no error; anything
+// else goes the full way (the tests compare both on random names).
+bool IsPlainHostName(std::string_view name) {
+    constexpr std::size_t kMaxName = 253;
+    constexpr std::size_t kMaxLabel = 63;
+    if (name.empty() || name.size() > kMaxName) {
+        return false;
+    }
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find('.', start);
+        if (end == std::string_view::npos) {
+            end = name.size();
+        }
+        const std::string_view label = name.substr(start, end - start);
+        if (label.empty() || label.size() > kMaxLabel || label.front() == '-' ||
+            label.back() == '-' || (label.size() >= 4 && label.substr(2, 2) == "--") ||
+            !std::all_of(label.begin(), label.end(), IsLetterDigitHyphen)) {
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+std::string AsciiLowercase(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return lower;
 }
 
 }  // namespace
@@ -118,6 +153,11 @@ FilterDomain DomainOfEntry(std::string_view entry) {
     }
     if (part.back() == '.') {
         domain.problem = "Punkt am Ende der Domain";
+        return domain;
+    }
+    if (IsPlainHostName(part)) {
+        domain.ascii = AsciiLowercase(part);
+        domain.unicode = domain.ascii;
         return domain;
     }
     std::u16string text;

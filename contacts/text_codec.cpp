@@ -95,4 +95,11 @@ std::optional<std::string> Encode(std::u16string_view text, TextEncoding encodin
     return out;
 }
 
+std::string AsUtf8(std::string_view bytes) {
+    if (DetectEncoding(bytes) == TextEncoding::Utf8) {
+        return std::string(bytes);
+    }
+    return Encode(Decode(bytes, TextEncoding::Windows1252), TextEncoding::Utf8).value_or("");
+}
+
 }  // namespace contacts

@@ -3,8 +3,6 @@
 namespace contacts {
 namespace {
 
-constexpr std::size_t kMaxDomainPart = 255;
-
 void AppendLowercased(std::string_view text, std::string& out) {
     for (const char c : text) {
         out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
@@ -24,8 +22,16 @@ bool EntryFromLine(std::string_view line, std::string& entry) {
         return false;
     }
     entry.push_back('*');
-    AppendLowercased(line.substr(at, kMaxDomainPart), entry);
+    AppendLowercased(line.substr(at, kMaxEntryTail), entry);
     return true;
+}
+
+bool EntryIsCut(std::string_view line) {
+    if (line.starts_with("*@")) {
+        return false;
+    }
+    const std::size_t at = line.find('@');
+    return at != std::string_view::npos && line.size() - at > kMaxEntryTail;
 }
 
 }  // namespace contacts

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -10,5 +11,11 @@ namespace contacts {
 /// else is changed or trimmed; a line starting with "*@" is taken whole, otherwise the entry is
 /// "*" and at most 255 bytes from the first "@" on.
 bool EntryFromLine(std::string_view line, std::string& entry);
+
+/// The most bytes an entry takes from a line after its "@".
+inline constexpr std::size_t kMaxEntryTail = 255;
+
+/// True when the entry of line was cut at kMaxEntryTail bytes.
+bool EntryIsCut(std::string_view line);
 
 }  // namespace contacts

@@ -70,4 +70,24 @@ check "unwritable folder keeps the old file" "$(cat "$work/locked/twexlist.txt")
 check "unwritable folder gets no new file" "$(ls -A "$work/locked")" "twexlist.txt"
 chmod 755 "$work/locked"
 
+# lint: the text report and the JSON report (read by a real JSON parser) hold the same findings.
+mkdir "$work/lint"
+printf 'ok@a.de\r\nkeine Adresse\r\n*@b@c\r\nx@a.de \r\n*@m\xc3\xbcller.de\r\n' > "$work/lint/a.kontakt"
+printf 'y@m\xfcller.de\r\n"quote"@q.de\r\n' > "$work/lint/b.kontakt"
+text=$("$cli" lint -c "$work/lint")
+check "lint exits 4 on findings" "$?" 4
+"$cli" lint -c "$work/lint" --json > "$work/lint.json"
+check "lint --json exits 4 on findings" "$?" 4
+from_json=$(python3 -c 'import json, sys
+for f in json.load(open(sys.argv[1], encoding="utf-8")):
+    print("%s:%d: %s" % (f["path"], f["line"], f["message"]))' "$work/lint.json")
+check "JSON parses and holds the same findings" "$from_json" "$(echo "$text" | head -n -1)"
+check "count line" "$(echo "$text" | tail -1)" "5 Befunde in 2 von 2 Kontaktlisten."
+"$cli" lint -c "$work/kontakte" > /dev/null
+check "lint exits 0 without findings" "$?" 0
+"$cli" explain -c "$work/lint" "$(printf 'm\xc3\xbcller.de')" > /dev/null
+check "explain exits 0 for a listed domain" "$?" 0
+"$cli" explain -c "$work/lint" nirgends.de > /dev/null
+check "explain exits 4 for a domain nobody lists" "$?" 4
+
 finish

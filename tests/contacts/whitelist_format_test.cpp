@@ -1,6 +1,9 @@
 #include "contacts/whitelist_format.h"
 
 #include <gtest/gtest.h>
+#include <unicode/uidna.h>
+
+#include <random>
 
 #include "contacts/filter_domain.h"
 #include "support/case_name.h"
@@ -132,6 +135,46 @@ TEST(FormatWhitelistTest, PostfixGetsNoUnicodeFormThatItWouldFoldIntoAnotherDoma
                   .bytes,
               "*@xn--strae-oqa.de\n*@stra\xC3\x9F"
               "e.de\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The plain host names that skip ICU must get exactly ICU's answer.
+TEST(DomainFastPathTest, PlainAsciiNamesAgreeWithIcuOnRandomInput) {
+    UErrorCode status = U_ZERO_ERROR;
+    UIDNA* idna = uidna_openUTS46(UIDNA_USE_STD3_RULES | UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ |
+                                      UIDNA_CHECK_CONTEXTO | UIDNA_NONTRANSITIONAL_TO_ASCII |
+                                      UIDNA_NONTRANSITIONAL_TO_UNICODE,
+                                  &status);
+    ASSERT_TRUE(U_SUCCESS(status));
+    std::mt19937 random(20261215);
+    const std::string alphabet = "abcXYZ019--..";
+    for (int round = 0; round < 20000; ++round) {
+        std::string name;
+        const std::size_t length = 1 + random() % (round % 10 == 0 ? 300 : 20);
+        for (std::size_t i = 0; i < length; ++i) {
+            name.push_back(round % 7 == 0 && i % 64 != 63 ? 'a'
+                                                          : alphabet[random() % alphabet.size()]);
+        }
+        if (name.back() == '.') {
+            continue;  // refused before any mapping
+        }
+        char ascii[512];
+        UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+        status = U_ZERO_ERROR;
+        const int32_t size =
+            uidna_nameToASCII_UTF8(idna, name.data(), static_cast<int32_t>(name.size()), ascii,
+                                   sizeof ascii, &info, &status);
+        const bool icuValid = U_SUCCESS(status) && info.errors == 0;
+        const contacts::FilterDomain domain = contacts::DomainOfEntry("*@" + name);
+        ASSERT_EQ(domain.problem.empty(), icuValid) << name << ": " << domain.problem;
+        if (icuValid) {
+            ASSERT_EQ(domain.ascii, std::string(ascii, static_cast<std::size_t>(size))) << name;
+        }
+    }
+    uidna_close(idna);
 }
 
 }  // namespace

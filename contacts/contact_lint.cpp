@@ -1,0 +1,220 @@
+#include "contacts/contact_lint.h"
+
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+
+#include "contacts/file_io.h"
+#include "contacts/filter_domain.h"
+#include "contacts/line_format.h"
+#include "contacts/text_codec.h"
+#include "contacts/whitelist_entry.h"
+
+namespace contacts {
+namespace {
+
+struct LineRef {
+    std::size_t path;  // index into the paths
+    std::size_t line;
+    std::string text;
+};
+
+bool IsAscii(std::string_view bytes) {
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool IsComment(std::string_view line) {
+    const std::size_t first = line.find_first_not_of(" \t");
+    return first != std::string_view::npos && (line[first] == ';' || line[first] == '#');
+}
+
+bool IsBlank(std::string_view line) {
+    return line.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+// A list saved as UTF-16: a byte-order mark, or NUL in every second byte of its start.
+bool LooksLikeUtf16(std::string_view bytes) {
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+        return true;
+    }
+    const std::size_t sample = std::min<std::size_t>(bytes.size(), 64) & ~std::size_t{1};
+    if (sample < 4) {
+        return false;
+    }
+    for (const std::size_t odd : {std::size_t{0}, std::size_t{1}}) {
+        bool allNul = true;
+        for (std::size_t i = odd; i < sample && allNul; i += 2) {
+            allNul = bytes[i] == '\0';
+        }
+        if (allNul) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// An entry in a message: decoded as the program shows every text.
+std::string Quoted(std::string_view entry) { return "»" + AsUtf8(entry) + "«"; }
+
+const char* EncodingName(std::string_view entry) {
+    return DetectEncoding(entry) == TextEncoding::Utf8 ? "UTF-8" : "Windows-1252";
+}
+
+// The key under which entries that differ only in encoding or in case are the same: the
+// decoded text, lowercased in full.
+std::string SameDomainKey(std::string_view entry) {
+    std::u16string text;
+    DecodeDetected(entry, text);
+    std::u16string lower(text.size() * 3 + 1, u'\0');
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length =
+        u_strToLower(lower.data(), static_cast<int32_t>(lower.size()), text.data(),
+                     static_cast<int32_t>(text.size()), "", &status);
+    lower.resize(U_SUCCESS(status) ? static_cast<std::size_t>(length) : 0);
+    return std::string(reinterpret_cast<const char*>(lower.data()), lower.size() * 2);
+}
+
+class Linter {
+public:
+    explicit Linter(const std::vector<std::string>& paths) : paths_(paths) {}
+
+    std::vector<LintFinding> Run() {
+        for (std::size_t index = 0; index < paths_.size(); ++index) {
+            if (IsRegularFile(paths_[index])) {
+                LintList(index, ReadFileBytes(paths_[index]));
+            }
+        }
+        ReportVariants();
+        std::stable_sort(findings_.begin(), findings_.end(),
+                         [](const LintFinding& a, const LintFinding& b) {
+                             return a.path != b.path ? a.path < b.path : a.line < b.line;
+                         });
+        return std::move(findings_);
+    }
+
+private:
+    void Add(std::size_t path, std::size_t line, const char* kind, std::string message,
+             std::string_view text) {
+        findings_.push_back({paths_[path], line, kind, std::move(message), std::string(text)});
+    }
+
+    void LintList(std::size_t path, const std::string& bytes) {
+        if (LooksLikeUtf16(bytes)) {
+            Add(path, 1, "utf-16",
+                "Die Liste sieht nach UTF-16 aus und ergibt so keine Einträge; sie muss als "
+                "UTF-8 oder Windows-1252 gespeichert sein.",
+                "");
+            return;
+        }
+        std::size_t number = 0;
+        std::string entry;
+        ForEachLine(bytes, [&](std::string_view line) {
+            ++number;
+            LintLine(path, number, line, entry);
+        });
+        const std::string_view read = UpToFirstNul(bytes);
+        if (read.size() < bytes.size()) {
+            // The line of the NUL: the lines before it, plus the one it stands in.
+            std::size_t line = 1;
+            ForEachLine(read, [&](std::string_view) { ++line; });
+            if (!read.empty() && read.back() != '\r' && read.back() != '\n') {
+                --line;
+            }
+            Add(path, line, "nul",
+                "Ein NUL-Byte beendet das Lesen der Liste; die " +
+                    std::to_string(bytes.size() - read.size()) +
+                    " Bytes ab ihm werden nicht gelesen.",
+                "");
+        }
+    }
+
+    void LintLine(std::size_t path, std::size_t number, std::string_view line, std::string& entry) {
+        if (!EntryFromLine(line, entry)) {
+            if (!IsBlank(line) && !IsComment(line)) {
+                Add(path, number, "no-entry",
+                    "Die Zeile ergibt keinen Eintrag: sie enthält kein @ und ist kein Kommentar "
+                    "(; oder #).",
+                    line);
+            }
+            return;
+        }
+        if (EntryIsCut(line)) {
+            // Cut at the limit, the domain is always too long as well: one finding says it.
+            Add(path, number, "cut",
+                "Der Eintrag wird nach " + std::to_string(kMaxEntryTail) +
+                    " Zeichen abgeschnitten: " + Quoted(entry.substr(0, 40)) + " …",
+                line);
+            return;
+        }
+        const std::string_view domain = std::string_view(entry).substr(2);
+        if (TrimmedDomainPart(entry).size() != domain.size() && !TrimmedDomainPart(entry).empty()) {
+            Add(path, number, "spaces",
+                "Leerzeichen oder Tabulator um die Domain in " + Quoted(entry) +
+                    ": kein Mailfilter findet diesen Eintrag.",
+                line);
+        }
+        const std::string& problem = ProblemOf(entry);
+        if (!problem.empty()) {
+            Add(path, number, "invalid-domain",
+                Quoted(entry) + " ist keine gültige Domain für einen Mailfilter: " + problem + ".",
+                line);
+        }
+        if (!IsAscii(entry)) {
+            variants_[SameDomainKey(entry)][entry].push_back({path, number, std::string(line)});
+        }
+    }
+
+    // The problem of an entry's domain, worked out once per distinct entry.
+    const std::string& ProblemOf(const std::string& entry) {
+        const auto found = problems_.find(entry);
+        if (found != problems_.end()) {
+            return found->second;
+        }
+        return problems_.emplace(entry, DomainOfEntry(entry).problem).first->second;
+    }
+
+    // Entries that give separate whitelist entries for what is one domain.
+    void ReportVariants() {
+        for (const auto& [key, entries] : variants_) {
+            if (entries.size() < 2) {
+                continue;
+            }
+            for (const auto& [entry, lines] : entries) {
+                for (const auto& [other, otherLines] : entries) {
+                    if (other == entry) {
+                        continue;
+                    }
+                    const bool sameText = AsUtf8(entry) == AsUtf8(other);
+                    const std::string how =
+                        sameText ? "nur in der Kodierung" : "nur in der Groß-/Kleinschreibung";
+                    const LineRef& first = otherLines.front();
+                    for (const LineRef& line : lines) {
+                        Add(line.path, line.line, "variant",
+                            Quoted(entry) + " (" + EncodingName(entry) +
+                                ") unterscheidet sich von " + Quoted(other) + " (" +
+                                EncodingName(other) + ", " + paths_[first.path] + ":" +
+                                std::to_string(first.line) + ") " + how +
+                                " und ergibt doch einen eigenen Eintrag.",
+                            line.text);
+                    }
+                }
+            }
+        }
+    }
+
+    const std::vector<std::string>& paths_;
+    std::vector<LintFinding> findings_;
+    std::unordered_map<std::string, std::string> problems_;
+    std::map<std::string, std::map<std::string, std::vector<LineRef>>> variants_;
+};
+
+}  // namespace
+
+std::vector<LintFinding> LintContactLists(const std::vector<std::string>& paths) {
+    return Linter(paths).Run();
+}
+
+}  // namespace contacts

@@ -1,0 +1,140 @@
+#include "contacts/contact_lint.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "contacts/entry_origins.h"
+#include "contacts/user_error.h"
+#include "support/case_name.h"
+#include "support/run_as_nobody.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace std::string_literals;
+using testing_support::TempDir;
+
+struct FindingCase {
+    const char* name;
+    std::string list;
+    std::size_t line;
+    const char* kind;
+    const char* messageStart;
+};
+
+class LintFindingTest : public testing::TestWithParam<FindingCase> {};
+
+TEST_P(LintFindingTest, ReportsTheLineAndKind) {
+    TempDir dir;
+    const std::string path = dir.write("a.kontakt", GetParam().list);
+    const std::vector<contacts::LintFinding> findings = contacts::LintContactLists({path});
+    ASSERT_EQ(findings.size(), 1u) << (findings.size() > 1 ? findings[1].message : "");
+    EXPECT_EQ(findings[0].path, path);
+    EXPECT_EQ(findings[0].line, GetParam().line);
+    EXPECT_EQ(findings[0].kind, GetParam().kind);
+    EXPECT_TRUE(findings[0].message.starts_with(GetParam().messageStart)) << findings[0].message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, LintFindingTest,
+    testing::Values(
+        FindingCase{"line_without_at", "a@b.de\r\nkeine Adresse\r\n", 2, "no-entry",
+                    "Die Zeile ergibt keinen Eintrag"},
+        FindingCase{"second_at", "*@b@c\r\n", 1, "invalid-domain",
+                    "»*@b@c« ist keine gültige Domain für einen Mailfilter: weiteres @"},
+        FindingCase{"character_a_domain_cannot_hold", "x@exa_mple.de\r\n", 1, "invalid-domain",
+                    "»*@exa_mple.de« ist keine gültige Domain für einen Mailfilter: Zeichen"},
+        FindingCase{"idna_error", "*@xn--a.de\r\n", 1, "invalid-domain",
+                    "»*@xn--a.de« ist keine gültige Domain für einen Mailfilter: ungültiges"},
+        FindingCase{"trailing_space", "a@b.de\r\nx@example.com \r\n", 2, "spaces",
+                    "Leerzeichen oder Tabulator um die Domain in »*@example.com «"},
+        FindingCase{"leading_tab", "*@\texample.com\r\n", 1, "spaces", "Leerzeichen oder Tab"},
+        FindingCase{"cut_at_the_limit", "x@" + std::string(250, 'a') + ".example.de\r\n", 1, "cut",
+                    "Der Eintrag wird nach 255 Zeichen abgeschnitten"},
+        FindingCase{"nul_ends_reading", "a@b.de\r\nc@d.de\0rest\r\n"s, 2, "nul",
+                    "Ein NUL-Byte beendet das Lesen der Liste; die 7 Bytes ab ihm"},
+        FindingCase{"utf16_with_byte_order_mark",
+                    "\xFF\xFE"
+                    "a\0@\0b\0.\0d\0e\0"s,
+                    1, "utf-16", "Die Liste sieht nach UTF-16 aus"},
+        FindingCase{"utf16_without_byte_order_mark", "a\0@\0b\0.\0d\0e\0\r\0\n\0"s, 1, "utf-16",
+                    "Die Liste sieht nach UTF-16 aus"}),
+    testing_support::CaseName());
+
+TEST(LintTest, CleanListsCommentsAndEmptyLinesGiveNoFinding) {
+    TempDir dir;
+    const std::string path = dir.write(
+        "a.kontakt",
+        "; Kunden\r\n# auch ein Kommentar\r\n\r\n  \r\nInfo@Example.COM\r\n*@m\xC3\xBCller.de\r\n");
+    EXPECT_TRUE(contacts::LintContactLists({path}).empty());
+}
+
+TEST(LintTest, SameDomainInTwoEncodingsOrCasesNamesEveryLineInvolved) {
+    TempDir dir;
+    const std::string first =
+        dir.write("a.kontakt", "x@m\xC3\xBCller.de\r\n*@M\xC3\x9CLLER.de\r\n");
+    const std::string second = dir.write("b.kontakt", "ok@a.de\r\ny@m\xFCller.de\r\n");
+    const std::vector<contacts::LintFinding> findings = contacts::LintContactLists({second, first});
+    std::vector<std::pair<std::string, std::size_t>> lines;
+    for (const auto& finding : findings) {
+        EXPECT_EQ(finding.kind, "variant");
+        lines.emplace_back(finding.path, finding.line);
+    }
+    // Sorted by path and line; each line once for every other spelling.
+    const std::vector<std::pair<std::string, std::size_t>> expected = {
+        {first, 1}, {first, 1}, {first, 2}, {first, 2}, {second, 2}, {second, 2}};
+    EXPECT_EQ(lines, expected);
+    EXPECT_NE(findings[0].message.find("nur in der"), std::string::npos);
+}
+
+TEST(LintTest, AListThatCannotBeReadIsAnError) {
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    const std::string path = dir.write("a.kontakt", "a@b.de\r\n");
+    ::chmod(path.c_str(), 0);
+    const testing_support::RunAsNobody nobody;
+    EXPECT_THROW(contacts::LintContactLists({path}), contacts::UserError);
+}
+
+struct ExplainCase {
+    const char* name;
+    std::string query;
+    std::vector<std::pair<std::size_t, bool>> lines;  // line number, yields the entry itself
+};
+
+class ExplainTest : public testing::TestWithParam<ExplainCase> {};
+
+TEST_P(ExplainTest, FindsTheLinesOfTheEntry) {
+    TempDir dir;
+    const std::string path = dir.write("a.kontakt",
+                                       "Info@Example.com\r\n"      // 1
+                                       "*@example.com\r\n"         // 2
+                                       "x@sub.example.com\r\n"     // 3
+                                       "a@m\xC3\xBCller.de\r\n"    // 4
+                                       "*@xn--mller-kva.de\r\n"    // 5
+                                       "b@m\xFCller.de\r\n"        // 6
+                                       "c@M\xC3\x9Cller.de\r\n");  // 7
+    std::vector<std::pair<std::size_t, bool>> found;
+    for (const auto& line :
+         contacts::ExplainEntry({path}, contacts::EntryForQuery(GetParam().query))) {
+        found.emplace_back(line.origin.line, line.sameEntry);
+    }
+    EXPECT_EQ(found, GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Queries, ExplainTest,
+    testing::Values(ExplainCase{"address_in_any_case", "INFO@EXAMPLE.COM", {{1, true}, {2, true}}},
+                    ExplainCase{"domain", "example.com", {{1, true}, {2, true}}},
+                    ExplainCase{"entry", "*@example.com", {{1, true}, {2, true}}},
+                    ExplainCase{"subdomain_is_another_entry", "sub.example.com", {{3, true}}},
+                    ExplainCase{"unicode_domain_with_its_other_forms",
+                                "m\xC3\xBCller.de",
+                                {{4, true}, {5, false}, {6, false}, {7, false}}},
+                    ExplainCase{"a_label_with_its_unicode_forms",
+                                "xn--mller-kva.de",
+                                {{4, false}, {5, true}, {6, false}, {7, false}}},
+                    ExplainCase{"not_listed", "example.org", {}}),
+    testing_support::CaseName());
+
+}  // namespace
