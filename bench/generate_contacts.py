@@ -5,7 +5,7 @@ usage: generate_contacts.py FOLDER [--lists N] [--lines N] [--distinct]
 
 Lists hold mostly sender addresses of a few thousand domains (a few very common ones, as real
 contact lists do), in mixed case, with some "*@" patterns, comments and empty lines. With
---distinct every line names a domain of its own.
+--distinct every line names a domain of its own, about a third of them with umlauts.
 """
 import argparse
 import os
@@ -15,6 +15,7 @@ FIRST = ["info", "kontakt", "vertrieb", "service", "anna", "max", "julia", "Buch
          "support", "noreply", "office", "h.mueller", "s.schmidt", "team", "Bestellung"]
 TLDS = ["de", "com", "org", "net", "at", "ch", "eu", "info"]
 JUNK = ["", "; Kunden aus Bayern", "# alte Adressen", "example.com", "siehe Ticket 4711"]
+UMLAUT_WORDS = ["müller", "bäckerei", "größe", "köln", "grün", "übersee", "straße", "Öko"]
 
 
 def domain_pool(rng, count):
@@ -41,6 +42,8 @@ def line_for(rng, domains, distinct_index=None):
             if rng.random() < 0.5 else rng.choice(domains)
     else:
         domain = "d%07d-%s" % (distinct_index, rng.choice(domains))
+        if distinct_index % 3 == 0:
+            domain = rng.choice(UMLAUT_WORDS) + "-" + domain
     if roll < 0.15:
         return "*@" + mixed_case(rng, domain)
     return mixed_case(rng, rng.choice(FIRST)) + str(rng.randrange(100)) + "@" + mixed_case(rng, domain)

@@ -8,7 +8,7 @@
 
 #include "contacts/file_io.h"
 #include "contacts/filter_domain.h"
-#include "contacts/line_format.h"
+#include "contacts/line_reader.h"
 #include "contacts/text_codec.h"
 #include "contacts/whitelist_entry.h"
 
@@ -84,7 +84,7 @@ public:
     std::vector<LintFinding> Run() {
         for (std::size_t index = 0; index < paths_.size(); ++index) {
             if (IsRegularFile(paths_[index])) {
-                LintList(index, ReadFileBytes(paths_[index]));
+                LintList(index);
             }
         }
         ReportVariants();
@@ -101,31 +101,32 @@ private:
         findings_.push_back({paths_[path], line, kind, std::move(message), std::string(text)});
     }
 
-    void LintList(std::size_t path, const std::string& bytes) {
-        if (LooksLikeUtf16(bytes)) {
+    void LintList(std::size_t path) {
+        std::size_t number = 0;
+        std::string entry;
+        ListReading reading;
+        const std::size_t before = findings_.size();
+        ReadListLinesOrThrow(
+            paths_[path], [] {},
+            [&](std::string_view line) {
+                ++number;
+                LintLine(path, number, line, entry);
+            },
+            &reading);
+        if (LooksLikeUtf16(reading.head)) {
+            // Its lines mean nothing; one finding says why.
+            findings_.resize(before);
             Add(path, 1, "utf-16",
                 "Die Liste sieht nach UTF-16 aus und ergibt so keine Einträge; sie muss als "
                 "UTF-8 oder Windows-1252 gespeichert sein.",
                 "");
             return;
         }
-        std::size_t number = 0;
-        std::string entry;
-        ForEachLine(bytes, [&](std::string_view line) {
-            ++number;
-            LintLine(path, number, line, entry);
-        });
-        const std::string_view read = UpToFirstNul(bytes);
-        if (read.size() < bytes.size()) {
-            // The line of the NUL: the lines before it, plus the one it stands in.
-            std::size_t line = 1;
-            ForEachLine(read, [&](std::string_view) { ++line; });
-            if (!read.empty() && read.back() != '\r' && read.back() != '\n') {
-                --line;
-            }
-            Add(path, line, "nul",
+        if (reading.nulOffset != UINT64_MAX) {
+            // The NUL starts the line after the last one read, or ends the last one.
+            Add(path, reading.nulStartsLine ? number + 1 : number, "nul",
                 "Ein NUL-Byte beendet das Lesen der Liste; die " +
-                    std::to_string(bytes.size() - read.size()) +
+                    std::to_string(reading.fileSize - reading.nulOffset) +
                     " Bytes ab ihm werden nicht gelesen.",
                 "");
         }

@@ -5,7 +5,7 @@
 
 #include "contacts/file_io.h"
 #include "contacts/filter_domain.h"
-#include "contacts/line_format.h"
+#include "contacts/line_reader.h"
 #include "contacts/whitelist_entry.h"
 
 namespace contacts {
@@ -15,17 +15,15 @@ std::map<std::string, std::vector<LineOrigin>> FindEntryOrigins(
     std::map<std::string, std::vector<LineOrigin>> origins;
     std::string entry;
     for (const std::string& path : paths) {
-        std::string bytes;
-        if (ReadRegularFile(path, bytes) != 0) {
-            continue;
-        }
         std::size_t number = 0;
-        ForEachLine(bytes, [&](std::string_view line) {
-            ++number;
-            if (EntryFromLine(line, entry) && entries.contains(entry)) {
-                origins[entry].push_back({path, number, std::string(line)});
-            }
-        });
+        ReadListLines(
+            path, [] {},
+            [&](std::string_view line) {
+                ++number;
+                if (EntryFromLine(line, entry) && entries.contains(entry)) {
+                    origins[entry].push_back({path, number, std::string(line)});
+                }
+            });
     }
     return origins;
 }
@@ -63,28 +61,29 @@ std::vector<ExplainingLine> ExplainEntry(const std::vector<std::string>& paths,
         if (!IsRegularFile(path)) {
             continue;
         }
-        const std::string bytes = ReadFileBytes(path);
         std::size_t number = 0;
-        ForEachLine(bytes, [&](std::string_view line) {
-            ++number;
-            if (!EntryFromLine(line, lineEntry)) {
-                return;
-            }
-            if (lineEntry == entry) {
-                lines.push_back({{path, number, std::string(line)}, lineEntry, true});
-                return;
-            }
-            if (!lookForOtherForms || !MayBeInternational(lineEntry)) {
-                return;
-            }
-            auto found = asciiOf.find(lineEntry);
-            if (found == asciiOf.end()) {
-                found = asciiOf.emplace(lineEntry, DomainOfEntry(lineEntry).ascii).first;
-            }
-            if (found->second == target.ascii) {
-                lines.push_back({{path, number, std::string(line)}, lineEntry, false});
-            }
-        });
+        ReadListLinesOrThrow(
+            path, [] {},
+            [&](std::string_view line) {
+                ++number;
+                if (!EntryFromLine(line, lineEntry)) {
+                    return;
+                }
+                if (lineEntry == entry) {
+                    lines.push_back({{path, number, std::string(line)}, lineEntry, true});
+                    return;
+                }
+                if (!lookForOtherForms || !MayBeInternational(lineEntry)) {
+                    return;
+                }
+                auto found = asciiOf.find(lineEntry);
+                if (found == asciiOf.end()) {
+                    found = asciiOf.emplace(lineEntry, DomainOfEntry(lineEntry).ascii).first;
+                }
+                if (found->second == target.ascii) {
+                    lines.push_back({{path, number, std::string(line)}, lineEntry, false});
+                }
+            });
     }
     return lines;
 }

@@ -37,15 +37,35 @@ bool StatIs(const std::string& path, mode_t type) {
 
 }  // namespace
 
-int ReadRegularFile(const std::string& path, std::string& bytes) {
+int OpenRegularFile(const std::string& path, int& fd) {
     // O_NONBLOCK so that opening a FIFO returns at once; it is refused below.
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat info {};
-    if (file.get() < 0 || ::fstat(file.get(), &info) != 0) {
-        return errno;
+    if (fd < 0 || ::fstat(fd, &info) != 0) {
+        const int error = errno;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        fd = -1;
+        return error;
     }
     if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        fd = -1;
         return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    }
+    return 0;
+}
+
+int ReadRegularFile(const std::string& path, std::string& bytes) {
+    int fd = -1;
+    if (const int error = OpenRegularFile(path, fd); error != 0) {
+        return error;
+    }
+    FileDescriptor file(fd);
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0) {
+        return errno;
     }
     bytes.resize(static_cast<std::size_t>(info.st_size));
     std::size_t filled = 0;

@@ -10,6 +10,11 @@ namespace contacts {
 /// file (a FIFO would block) fails with "Datei %s kann nicht geöffnet werden".
 std::string ReadFileBytes(const std::string& path);
 
+/// Opens a regular file for reading into fd (close-on-exec); returns 0, or the error number
+/// (EISDIR for a folder, EINVAL for another kind of file that is not regular, never blocking on
+/// a FIFO).
+int OpenRegularFile(const std::string& path, int& fd);
+
 /// Reads all bytes of a regular file into bytes; returns 0, or the error number of the failed
 /// step (EISDIR for a folder, EINVAL for another kind of file that is not regular).
 int ReadRegularFile(const std::string& path, std::string& bytes);

@@ -4,6 +4,7 @@
 #include "contacts/contact_folder.h"
 #include "contacts/file_io.h"
 #include "contacts/line_format.h"
+#include "contacts/line_reader.h"
 #include "contacts/messages.h"
 #include "contacts/user_error.h"
 #include "contacts/whitelist_entry.h"
@@ -12,14 +13,14 @@ namespace contacts {
 
 void CollectContactFile(const std::string& path, WhitelistCollection& whitelist,
                         const LogLine& log) {
-    const std::string bytes = ReadFileBytes(path);
-    log(path);
     std::string entry;
-    ForEachLine(bytes, [&](std::string_view line) {
-        if (EntryFromLine(line, entry)) {
-            whitelist.Add(entry);
-        }
-    });
+    ReadListLinesOrThrow(
+        path, [&] { log(path); },
+        [&](std::string_view line) {
+            if (EntryFromLine(line, entry)) {
+                whitelist.Add(entry);
+            }
+        });
 }
 
 void WriteWhitelist(const std::string& target, const WhitelistCollection& whitelist) {

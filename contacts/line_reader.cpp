@@ -1,0 +1,135 @@
+#include "contacts/line_reader.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "contacts/file_io.h"
+#include "contacts/messages.h"
+#include "contacts/user_error.h"
+
+namespace contacts {
+namespace {
+
+constexpr std::size_t kHeadSize = 64;
+
+// Splits pieces of a file into lines; a line cut by the end of a piece waits in carry_.
+class LineSplitter {
+public:
+    explicit LineSplitter(const std::function<void(std::string_view)>& onLine) : onLine_(onLine) {}
+
+    void Feed(const char* p, const char* end) {
+        if (skipLineFeed_ && p < end && *p == '\n') {
+            ++p;  // the LF of a CR LF split between two pieces
+        }
+        skipLineFeed_ = false;
+        while (p < end) {
+            const char* q = p;
+            while (q < end && *q != '\r' && *q != '\n') {
+                ++q;
+            }
+            if (q == end) {
+                carry_.append(p, end);
+                return;
+            }
+            if (carry_.empty()) {
+                onLine_(std::string_view(p, static_cast<std::size_t>(q - p)));
+            } else {
+                carry_.append(p, q);
+                onLine_(carry_);
+                carry_.clear();
+            }
+            if (*q == '\r' && q + 1 < end && q[1] == '\n') {
+                ++q;
+            } else if (*q == '\r' && q + 1 == end) {
+                skipLineFeed_ = true;
+            }
+            p = q + 1;
+        }
+    }
+
+    // The end of the input: a last line without a break still counts.
+    void Finish() {
+        if (!carry_.empty()) {
+            onLine_(carry_);
+            carry_.clear();
+        }
+    }
+
+private:
+    const std::function<void(std::string_view)>& onLine_;
+    std::string carry_;
+    bool skipLineFeed_ = false;
+};
+
+}  // namespace
+
+int ReadListLines(const std::string& path, const std::function<void()>& onOpened,
+                  const std::function<void(std::string_view)>& onLine, ListReading* reading,
+                  std::size_t pieceSize) {
+    int fd = -1;
+    if (const int error = OpenRegularFile(path, fd); error != 0) {
+        return error;
+    }
+    onOpened();
+    std::vector<char> piece(std::max<std::size_t>(pieceSize, 1));
+    LineSplitter splitter(onLine);
+    std::uint64_t offset = 0;
+    char lastByte = '\n';  // the file's start counts as a line start
+    int error = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, piece.data(), piece.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            error = errno;
+            break;
+        }
+        if (got == 0) {
+            break;
+        }
+        const char* begin = piece.data();
+        const char* end = begin + got;
+        if (reading != nullptr && reading->head.size() < kHeadSize) {
+            reading->head.append(begin, std::min<std::size_t>(kHeadSize - reading->head.size(),
+                                                              static_cast<std::size_t>(got)));
+        }
+        const auto* nul = static_cast<const char*>(std::memchr(begin, '\0', end - begin));
+        splitter.Feed(begin, nul != nullptr ? nul : end);
+        if (nul != nullptr) {
+            if (reading != nullptr) {
+                const char before = nul > begin ? nul[-1] : lastByte;
+                reading->nulOffset = offset + static_cast<std::uint64_t>(nul - begin);
+                reading->nulStartsLine = before == '\r' || before == '\n';
+            }
+            break;  // the rest of the file is never read: a sparse file of zeros costs nothing
+        }
+        lastByte = end[-1];
+        offset += static_cast<std::uint64_t>(got);
+    }
+    if (reading != nullptr) {
+        struct stat info {};
+        reading->fileSize =
+            ::fstat(fd, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : offset;
+    }
+    ::close(fd);
+    if (error == 0) {
+        splitter.Finish();
+    }
+    return error;
+}
+
+void ReadListLinesOrThrow(const std::string& path, const std::function<void()>& onOpened,
+                          const std::function<void(std::string_view)>& onLine,
+                          ListReading* reading) {
+    if (ReadListLines(path, onOpened, onLine, reading) != 0) {
+        throw UserError(messages::kCannotOpen, path);
+    }
+}
+
+}  // namespace contacts

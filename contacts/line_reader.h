@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace contacts {
+
+/// What reading a list as lines found besides its lines.
+struct ListReading {
+    std::uint64_t fileSize = 0;
+    std::uint64_t nulOffset = UINT64_MAX;  // where the first NUL byte stopped the reading
+    bool nulStartsLine = false;            // it stands at the start of a line
+    std::string head;                      // the first bytes of the file (up to 64)
+};
+
+/// Reads the regular file at path as a list of lines in fixed-size pieces and hands each line
+/// to onLine as soon as it is complete, by the rules of ForEachLine: a line ends at CR LF, a
+/// lone CR or a lone LF, a break at the very end adds no empty line, and reading stops at the
+/// first NUL byte. Memory stays at one piece plus the longest line. onOpened runs once the file
+/// is open, before the first line. Returns 0, or the error number of the step that failed
+/// (EISDIR for a folder, EINVAL for a file that is not regular).
+int ReadListLines(const std::string& path, const std::function<void()>& onOpened,
+                  const std::function<void(std::string_view)>& onLine,
+                  ListReading* reading = nullptr, std::size_t pieceSize = 256 * 1024);
+
+/// ReadListLines that fails with "Datei %s kann nicht geöffnet werden".
+void ReadListLinesOrThrow(const std::string& path, const std::function<void()>& onOpened,
+                          const std::function<void(std::string_view)>& onLine,
+                          ListReading* reading = nullptr);
+
+}  // namespace contacts

@@ -1,0 +1,83 @@
+#include "contacts/line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "contacts/line_format.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using testing_support::TempDir;
+
+std::vector<std::string> Streamed(const std::string& path, std::size_t pieceSize,
+                                  contacts::ListReading* reading = nullptr) {
+    std::vector<std::string> lines;
+    EXPECT_EQ(contacts::ReadListLines(
+                  path, [] {}, [&](std::string_view line) { lines.emplace_back(line); }, reading,
+                  pieceSize),
+              0);
+    return lines;
+}
+
+// Pieces of every small size put each break, CR LF pair and NUL on a piece border somewhere.
+TEST(ReadListLinesTest, GivesTheLinesOfTheWholeFileReaderForEveryPieceSize) {
+    TempDir dir;
+    std::mt19937 random(4711);
+    const char alphabet[] = {'a', 'b', '\r', '\n', '\r', '\n', '\0', 'x'};
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes;
+        const std::size_t length = random() % 40;
+        for (std::size_t i = 0; i < length; ++i) {
+            const char c = alphabet[random() % sizeof alphabet];
+            if (c != '\0' || round % 3 == 0) {
+                bytes.push_back(c);
+            }
+        }
+        const std::string path = dir.write("a.kontakt", bytes);
+        for (const std::size_t pieceSize : {1, 2, 3, 5, 64}) {
+            ASSERT_EQ(Streamed(path, pieceSize), contacts::SplitLines(bytes))
+                << testing::PrintToString(bytes) << " in pieces of " << pieceSize;
+        }
+    }
+}
+
+TEST(ReadListLinesTest, TellsWhereANulStoppedTheReading) {
+    TempDir dir;
+    struct Case {
+        std::string bytes;
+        std::uint64_t offset;
+        bool startsLine;
+    };
+    using namespace std::string_literals;
+    const Case cases[] = {{"a\r\nb\0c"s, 4, false},
+                          {"a\r\n\0c"s, 3, true},
+                          {"\0"s, 0, true},
+                          {"abc"s, UINT64_MAX, false}};
+    for (const Case& c : cases) {
+        for (const std::size_t pieceSize : {1, 2, 4096}) {
+            contacts::ListReading reading;
+            Streamed(dir.write("a.kontakt", c.bytes), pieceSize, &reading);
+            EXPECT_EQ(reading.nulOffset, c.offset);
+            EXPECT_EQ(reading.nulStartsLine, c.startsLine);
+            EXPECT_EQ(reading.fileSize, c.bytes.size());
+            EXPECT_TRUE(c.bytes.starts_with(reading.head));
+            if (pieceSize > c.bytes.size()) {
+                EXPECT_EQ(reading.head, c.bytes);  // the whole first piece, past the NUL too
+            }
+        }
+    }
+}
+
+TEST(ReadListLinesTest, ASparseFileOfZerosIsNotReadBeyondItsFirstPiece) {
+    TempDir dir;
+    const std::string path = dir.write("zeros.kontakt", "a@b.de\r\n");
+    std::filesystem::resize_file(path, std::uint64_t{64} << 30);  // 64 GB, all holes
+    contacts::ListReading reading;
+    EXPECT_EQ(Streamed(path, 256 * 1024, &reading), std::vector<std::string>{"a@b.de"});
+    EXPECT_EQ(reading.nulOffset, 8u);
+}
+
+}  // namespace
