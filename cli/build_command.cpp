@@ -186,20 +186,24 @@ int Build(const Options& options, const std::string& programFolder, std::ostream
 
     const std::optional<std::string> existing = ExistingWhitelist(settings.target);
     const bool unchanged = existing && *existing == formatted.bytes;
-    const std::string existingBytes = existing.value_or("");  // the change points into it
-    const contacts::WhitelistChange change =
-        contacts::CompareWhitelists(existingBytes, formatted.bytes);
     if (settings.check) {
-        return ReportChange(change, unchanged, out);
+        const std::string existingBytes = existing.value_or("");  // the change points into it
+        return ReportChange(contacts::CompareWhitelists(existingBytes, formatted.bytes), unchanged,
+                            out);
     }
     if (unchanged) {
         log << '\n'
             << contacts::FormatMessage(contacts::messages::kFileUnchanged, settings.target) << '\n';
         return kSuccess;
     }
-    if (!settings.force && contacts::LosesTooMuch(change, settings.maxLoss)) {
-        err << RefusalMessage(settings.target, change, settings.maxLoss) << '\n';
-        return kRefused;
+    // Only an existing whitelist can lose entries.
+    if (existing && !settings.force) {
+        const contacts::WhitelistChange change =
+            contacts::CompareWhitelists(*existing, formatted.bytes);
+        if (contacts::LosesTooMuch(change, settings.maxLoss)) {
+            err << RefusalMessage(settings.target, change, settings.maxLoss) << '\n';
+            return kRefused;
+        }
     }
     if (settings.target == kStdout) {
         WriteToStdout(formatted.bytes, out);

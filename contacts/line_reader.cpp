@@ -22,6 +22,10 @@ class LineSplitter {
 public:
     explicit LineSplitter(const std::function<void(std::string_view)>& onLine) : onLine_(onLine) {}
 
+    /// How many bytes of the file are still to come, so that a very long line is given its room
+    /// once instead of growing again and again.
+    void SetRemaining(std::uint64_t remaining) { remaining_ = remaining; }
+
     void Feed(const char* p, const char* end) {
         if (skipLineFeed_ && p < end && *p == '\n') {
             ++p;  // the LF of a CR LF split between two pieces
@@ -33,6 +37,12 @@ public:
                 ++q;
             }
             if (q == end) {
+                const auto piece = static_cast<std::size_t>(end - p);
+                if (carry_.size() >= kLongLine && carry_.size() + piece > carry_.capacity()) {
+                    carry_.reserve(
+                        carry_.size() +
+                        std::max<std::size_t>(piece, static_cast<std::size_t>(remaining_)));
+                }
                 carry_.append(p, end);
                 return;
             }
@@ -62,7 +72,9 @@ public:
 
 private:
     const std::function<void(std::string_view)>& onLine_;
+    static constexpr std::size_t kLongLine = 1 << 20;
     std::string carry_;
+    std::uint64_t remaining_ = 0;
     bool skipLineFeed_ = false;
 };
 
@@ -75,8 +87,13 @@ int ReadListLines(const std::string& path, const std::function<void()>& onOpened
     if (const int error = OpenRegularFile(path, fd); error != 0) {
         return error;
     }
+    struct stat opened {};
+    const std::uint64_t fileSize =
+        ::fstat(fd, &opened) == 0 ? static_cast<std::uint64_t>(opened.st_size) : 0;
     onOpened();
-    std::vector<char> piece(std::max<std::size_t>(pieceSize, 1));
+    // One buffer per thread, kept between lists: a fresh one would cost page faults every time.
+    thread_local std::vector<char> piece;
+    piece.resize(std::max<std::size_t>(pieceSize, 1));
     LineSplitter splitter(onLine);
     std::uint64_t offset = 0;
     char lastByte = '\n';  // the file's start counts as a line start
@@ -100,6 +117,7 @@ int ReadListLines(const std::string& path, const std::function<void()>& onOpened
                                                               static_cast<std::size_t>(got)));
         }
         const auto* nul = static_cast<const char*>(std::memchr(begin, '\0', end - begin));
+        splitter.SetRemaining(fileSize > offset ? fileSize - offset : 0);
         splitter.Feed(begin, nul != nullptr ? nul : end);
         if (nul != nullptr) {
             if (reading != nullptr) {

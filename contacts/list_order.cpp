@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <thread>
 
 #include "contacts/text_codec.h"
 
@@ -19,12 +20,11 @@ std::string IcuLocaleId(const std::string& localeName) {
     return name;
 }
 
-// The first eight key bytes decide most comparisons without touching the key arena.
+// Items are sorted by eight key bytes first, taken after the prefix all keys share; only ties
+// look at the rest of the key.
 struct KeyedItem {
     std::uint64_t prefix;
-    std::size_t offset;
-    std::size_t length;
-    std::size_t index;
+    std::uint32_t index;
 };
 
 std::uint64_t KeyPrefix(std::string_view key) {
@@ -34,6 +34,19 @@ std::uint64_t KeyPrefix(std::string_view key) {
     }
     return prefix;
 }
+
+// From this many items on, keys are made and sorted on two threads.
+constexpr std::size_t kParallelItems = 50000;
+
+// The sort keys of a range of items, one after the other, with where each starts.
+struct KeyRun {
+    std::string bytes;
+    std::vector<std::uint32_t> starts;  // one per item, plus the end
+
+    std::string_view Key(std::size_t i) const {
+        return std::string_view(bytes).substr(starts[i], starts[i + 1] - starts[i]);
+    }
+};
 
 }  // namespace
 
@@ -50,6 +63,14 @@ ListOrder::ListOrder(const std::string& localeName) {
 }
 
 ListOrder::~ListOrder() = default;
+
+std::unique_ptr<ListOrder> ListOrder::Clone() const {
+    // A collator must not be used by two threads at once; the copy is for the second one.
+    std::unique_ptr<ListOrder> copy(new ListOrder());
+    UErrorCode status = U_ZERO_ERROR;
+    copy->collator_.reset(ucol_clone(collator_.get(), &status));
+    return copy;
+}
 
 std::string ListOrder::UserLocaleName() {
     for (const char* variable : {"LC_ALL", "LC_COLLATE", "LANG"}) {
@@ -85,31 +106,79 @@ bool ListOrder::Less(std::string_view a, std::string_view b) const {
 }
 
 void ListOrder::Sort(std::vector<std::string_view>& items) const {
-    std::string keys;
-    std::size_t textBytes = 0;
-    for (const std::string_view item : items) {
-        textBytes += item.size();
+    const std::size_t count = items.size();
+    if (count < 2) {
+        return;
     }
-    keys.reserve(textBytes + textBytes / 2);  // typical room; append grows it if needed
-    std::vector<KeyedItem> keyed(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        keyed[i].offset = keys.size();
-        AppendSortKey(items[i], keys);
-        keyed[i].length = keys.size() - keyed[i].offset;
-        keyed[i].prefix = KeyPrefix(std::string_view(keys).substr(keyed[i].offset));
-        keyed[i].index = i;
+    // Keys for the two halves, the second on its own thread with a copy of the collator.
+    const std::size_t half = count >= kParallelItems ? count / 2 : count;
+    KeyRun runs[2];
+    const auto makeKeys = [&items](const ListOrder& order, std::size_t from, std::size_t to,
+                                   KeyRun& run) {
+        run.starts.reserve(to - from + 1);
+        std::size_t bytes = 0;
+        for (std::size_t i = from; i < to; ++i) {
+            bytes += items[i].size();
+        }
+        run.bytes.reserve(bytes + bytes / 4 + 8 * (to - from));  // typical room, no doubling
+        for (std::size_t i = from; i < to; ++i) {
+            run.starts.push_back(static_cast<std::uint32_t>(run.bytes.size()));
+            order.AppendSortKey(items[i], run.bytes);
+        }
+        run.starts.push_back(static_cast<std::uint32_t>(run.bytes.size()));
+    };
+    {
+        std::unique_ptr<ListOrder> second;
+        std::thread helper;
+        if (half < count) {
+            second = Clone();
+            helper = std::thread(makeKeys, std::cref(*second), half, count, std::ref(runs[1]));
+        }
+        makeKeys(*this, 0, half, runs[0]);
+        if (helper.joinable()) {
+            helper.join();
+        }
     }
-    const std::string_view allKeys(keys);
-    std::sort(keyed.begin(), keyed.end(), [&](const KeyedItem& a, const KeyedItem& b) {
+    const auto key = [&runs, half](std::uint32_t index) {
+        return index < half ? runs[0].Key(index) : runs[1].Key(index - half);
+    };
+
+    // Most keys begin alike ("*@" of every entry, say); the prefix is taken after that.
+    std::size_t common = key(0).size();
+    for (std::uint32_t i = 1; i < count && common > 0; ++i) {
+        const std::string_view k = key(i);
+        common = std::min(common, k.size());
+        common = static_cast<std::size_t>(
+            std::mismatch(k.begin(), k.begin() + static_cast<std::ptrdiff_t>(common),
+                          key(0).begin())
+                .first -
+            k.begin());
+    }
+    std::vector<KeyedItem> keyed(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        keyed[i] = {KeyPrefix(key(i).substr(common)), i};
+    }
+    const auto less = [&](const KeyedItem& a, const KeyedItem& b) {
         if (a.prefix != b.prefix) {
             return a.prefix < b.prefix;
         }
-        const int byKey =
-            allKeys.substr(a.offset, a.length).compare(allKeys.substr(b.offset, b.length));
+        const int byKey = key(a.index).substr(common).compare(key(b.index).substr(common));
         return byKey != 0 ? byKey < 0 : items[a.index] < items[b.index];
-    });
+    };
+    const auto middle = keyed.begin() + static_cast<std::ptrdiff_t>(half);
+    if (half < count) {
+        std::thread helper([&] { std::sort(middle, keyed.end(), less); });
+        std::sort(keyed.begin(), middle, less);
+        helper.join();
+        std::inplace_merge(keyed.begin(), middle, keyed.end(), less);
+    } else {
+        std::sort(keyed.begin(), keyed.end(), less);
+    }
+    for (KeyRun& run : runs) {
+        run = KeyRun();  // before the sorted copy is made
+    }
     std::vector<std::string_view> sorted;
-    sorted.reserve(items.size());
+    sorted.reserve(count);
     for (const KeyedItem& item : keyed) {
         sorted.push_back(items[item.index]);
     }

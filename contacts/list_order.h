@@ -35,6 +35,10 @@ public:
     void Sort(std::vector<std::string>& lines) const;
 
 private:
+    ListOrder() = default;
+    /// The same order with a collator of its own, for another thread.
+    std::unique_ptr<ListOrder> Clone() const;
+
     struct CollatorCloser {
         void operator()(UCollator* collator) const;
     };

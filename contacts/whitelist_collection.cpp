@@ -11,23 +11,35 @@ constexpr std::size_t kBlockSize = 1 << 20;
 
 }  // namespace
 
-bool WhitelistCollection::Add(std::string_view entry) {
+bool WhitelistCollection::Add(std::string_view entry) { return Insert(entry, nullptr); }
+
+bool WhitelistCollection::Add(std::string&& entry) { return Insert(entry, &entry); }
+
+bool WhitelistCollection::Insert(std::string_view entry, std::string* takeOver) {
     if (2 * (entries_.size() + 1) > slots_.size()) {
         Grow();
     }
     const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(entry));
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-        const std::uint32_t taken = slots_[slot];
+        const std::uint64_t taken = slots_[slot];
         if (taken == 0) {
-            const std::string_view stored = Store(entry);
-            entries_.push_back({stored.data(), static_cast<std::uint32_t>(stored.size()), hash});
-            slots_[slot] = static_cast<std::uint32_t>(entries_.size());
+            std::string_view stored;
+            if (takeOver != nullptr && entry.size() >= kBlockSize) {
+                stored = longEntries_.emplace_back(std::move(*takeOver));
+                takeOver->clear();
+            } else {
+                stored = Store(entry);
+            }
+            entries_.push_back({stored.data(), stored.size()});
+            slots_[slot] = std::uint64_t{hash} << 32 | entries_.size();
             return true;
         }
-        const Entry& other = entries_[taken - 1];
-        if (other.hash == hash && std::string_view(other.data, other.size) == entry) {
-            return false;
+        if (taken >> 32 == hash) {
+            const Entry& other = entries_[(taken & 0xFFFFFFFFu) - 1];
+            if (std::string_view(other.data, other.size) == entry) {
+                return false;
+            }
         }
     }
 }
@@ -45,14 +57,17 @@ std::string_view WhitelistCollection::Store(std::string_view entry) {
 }
 
 void WhitelistCollection::Grow() {
-    std::vector<std::uint32_t> slots(std::max<std::size_t>(64, slots_.size() * 2), 0);
+    std::vector<std::uint64_t> slots(std::max<std::size_t>(64, slots_.size() * 2), 0);
     const std::size_t mask = slots.size() - 1;
-    for (std::size_t index = 0; index < entries_.size(); ++index) {
-        std::size_t slot = entries_[index].hash & mask;
+    for (const std::uint64_t taken : slots_) {
+        if (taken == 0) {
+            continue;
+        }
+        std::size_t slot = (taken >> 32) & mask;
         while (slots[slot] != 0) {
             slot = (slot + 1) & mask;
         }
-        slots[slot] = static_cast<std::uint32_t>(index + 1);
+        slots[slot] = taken;
     }
     slots_ = std::move(slots);
 }

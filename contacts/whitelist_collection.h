@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +20,10 @@ public:
     /// Adds entry unless an equal one (byte for byte) is already there; true if added.
     bool Add(std::string_view entry);
 
+    /// Add, taking over the bytes of a very long entry instead of copying them (entry is then
+    /// left empty); a short one is copied and stays.
+    bool Add(std::string&& entry);
+
     std::size_t size() const { return entries_.size(); }
 
     /// The entries in list order; the views stay valid while the collection lives.
@@ -27,17 +32,20 @@ public:
 private:
     struct Entry {
         const char* data;
-        std::uint32_t size;
-        std::uint32_t hash;
+        std::size_t size;
     };
 
+    bool Insert(std::string_view entry, std::string* takeOver);
     std::string_view Store(std::string_view entry);
     void Grow();
 
     const ListOrder& order_;
     std::vector<Entry> entries_;
-    std::vector<std::uint32_t> slots_;  // entry index + 1; 0 marks a free slot
+    // A slot holds the entry's hash in its upper half and its index + 1 in the lower (0: free),
+    // so a probe compares hashes without touching the entry.
+    std::vector<std::uint64_t> slots_;
     std::vector<std::unique_ptr<char[]>> blocks_;
+    std::vector<std::string> longEntries_;  // taken over whole; their bytes never move
     std::size_t blockSize_ = 0;
     std::size_t blockUsed_ = 0;
 };

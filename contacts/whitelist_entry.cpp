@@ -4,8 +4,12 @@ namespace contacts {
 namespace {
 
 void AppendLowercased(std::string_view text, std::string& out) {
-    for (const char c : text) {
-        out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    const std::size_t start = out.size();
+    out.append(text);
+    for (auto it = out.begin() + static_cast<std::ptrdiff_t>(start); it != out.end(); ++it) {
+        if (*it >= 'A' && *it <= 'Z') {
+            *it = static_cast<char>(*it - 'A' + 'a');
+        }
     }
 }
 
