@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
+#include <system_error>
 #include <thread>
 
 #include "contacts/text_codec.h"
@@ -37,6 +39,37 @@ std::uint64_t KeyPrefix(std::string_view key) {
 
 // From this many items on, keys are made and sorted on two threads.
 constexpr std::size_t kParallelItems = 50000;
+
+// Runs first here and second on another thread, both to their end; an exception of either is
+// passed on. Where no thread can be started, second runs here after first.
+template <typename First, typename Second>
+void RunBoth(First first, Second second) {
+    std::exception_ptr secondFailure;
+    std::thread helper;
+    try {
+        helper = std::thread([&] {
+            try {
+                second();
+            } catch (...) {
+                secondFailure = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {
+        first();
+        second();
+        return;
+    }
+    try {
+        first();
+    } catch (...) {
+        helper.join();
+        throw;
+    }
+    helper.join();
+    if (secondFailure) {
+        std::rethrow_exception(secondFailure);
+    }
+}
 
 // The sort keys of a range of items, one after the other, with where each starts.
 struct KeyRun {
@@ -127,17 +160,12 @@ void ListOrder::Sort(std::vector<std::string_view>& items) const {
         }
         run.starts.push_back(static_cast<std::uint32_t>(run.bytes.size()));
     };
-    {
-        std::unique_ptr<ListOrder> second;
-        std::thread helper;
-        if (half < count) {
-            second = Clone();
-            helper = std::thread(makeKeys, std::cref(*second), half, count, std::ref(runs[1]));
-        }
-        makeKeys(*this, 0, half, runs[0]);
-        if (helper.joinable()) {
-            helper.join();
-        }
+    if (half < count) {
+        const std::unique_ptr<ListOrder> second = Clone();
+        RunBoth([&] { makeKeys(*this, 0, half, runs[0]); },
+                [&] { makeKeys(*second, half, count, runs[1]); });
+    } else {
+        makeKeys(*this, 0, count, runs[0]);
     }
     const auto key = [&runs, half](std::uint32_t index) {
         return index < half ? runs[0].Key(index) : runs[1].Key(index - half);
@@ -167,9 +195,8 @@ void ListOrder::Sort(std::vector<std::string_view>& items) const {
     };
     const auto middle = keyed.begin() + static_cast<std::ptrdiff_t>(half);
     if (half < count) {
-        std::thread helper([&] { std::sort(middle, keyed.end(), less); });
-        std::sort(keyed.begin(), middle, less);
-        helper.join();
+        RunBoth([&] { std::sort(keyed.begin(), middle, less); },
+                [&] { std::sort(middle, keyed.end(), less); });
         std::inplace_merge(keyed.begin(), middle, keyed.end(), less);
     } else {
         std::sort(keyed.begin(), keyed.end(), less);

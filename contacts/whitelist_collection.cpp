@@ -13,7 +13,7 @@ constexpr std::size_t kBlockSize = 1 << 20;
 
 bool WhitelistCollection::Add(std::string_view entry) { return Insert(entry, nullptr); }
 
-bool WhitelistCollection::Add(std::string&& entry) { return Insert(entry, &entry); }
+bool WhitelistCollection::AddTakingOver(std::string&& entry) { return Insert(entry, &entry); }
 
 bool WhitelistCollection::Insert(std::string_view entry, std::string* takeOver) {
     if (2 * (entries_.size() + 1) > slots_.size()) {

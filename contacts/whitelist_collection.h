@@ -22,7 +22,7 @@ public:
 
     /// Add, taking over the bytes of a very long entry instead of copying them (entry is then
     /// left empty); a short one is copied and stays.
-    bool Add(std::string&& entry);
+    bool AddTakingOver(std::string&& entry);
 
     std::size_t size() const { return entries_.size(); }
 

@@ -18,7 +18,7 @@ void CollectContactFile(const std::string& path, WhitelistCollection& whitelist,
         path, [&] { log(path); },
         [&](std::string_view line) {
             if (EntryFromLine(line, entry)) {
-                whitelist.Add(std::move(entry));  // copies all but a very long entry
+                whitelist.AddTakingOver(std::move(entry));  // copies all but a very long entry
             }
         });
 }
