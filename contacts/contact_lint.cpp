@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "contacts/file_io.h"
 #include "contacts/filter_domain.h"
@@ -76,6 +77,9 @@ std::string SameDomainKey(std::string_view entry) {
     lower.resize(U_SUCCESS(status) ? static_cast<std::size_t>(length) : 0);
     return std::string(reinterpret_cast<const char*>(lower.data()), lower.size() * 2);
 }
+
+// Enough for the international entries of real lists, little for a million distinct ones.
+constexpr std::size_t kRememberedProblems = 100000;
 
 class Linter {
 public:
@@ -157,59 +161,95 @@ private:
                     ": kein Mailfilter findet diesen Eintrag.",
                 line);
         }
-        const std::string& problem = ProblemOf(entry);
+        const std::string problem = ProblemOf(entry);
         if (!problem.empty()) {
             Add(path, number, "invalid-domain",
                 Quoted(entry) + " ist keine gültige Domain für einen Mailfilter: " + problem + ".",
                 line);
         }
         if (!IsAscii(entry)) {
-            variants_[SameDomainKey(entry)][entry].push_back({path, number, std::string(line)});
+            NoteSpelling(entry);
         }
     }
 
-    // The problem of an entry's domain, worked out once per distinct entry.
-    const std::string& ProblemOf(const std::string& entry) {
+    // Remembers one entry per spelling (by a hash of its key); a second, different entry of the
+    // same hash makes both candidates, whose keys and lines are looked at again at the end.
+    void NoteSpelling(const std::string& entry) {
+        const std::uint64_t spelling = std::hash<std::string>{}(SameDomainKey(entry));
+        const auto [first, isNew] = firstEntryOf_.try_emplace(spelling, entry);
+        if (!isNew && first->second != entry) {
+            variantEntries_.insert(first->second);
+            variantEntries_.insert(entry);
+        }
+    }
+
+    // The problem of an entry's domain. International ones are remembered, as working them out
+    // takes ICU; plain ones are checked again each time, which is cheaper than looking up.
+    std::string ProblemOf(const std::string& entry) {
+        if (IsAscii(entry)) {
+            return DomainOfEntry(entry).problem;
+        }
         const auto found = problems_.find(entry);
         if (found != problems_.end()) {
             return found->second;
         }
-        return problems_.emplace(entry, DomainOfEntry(entry).problem).first->second;
+        std::string problem = DomainOfEntry(entry).problem;
+        if (problems_.size() < kRememberedProblems) {
+            problems_.emplace(entry, problem);
+        }
+        return problem;
     }
 
-    // Entries that give separate whitelist entries for what is one domain.
+    // Entries that give separate whitelist entries for what is one domain: their lines are
+    // found in a second reading, which only lists that have such entries need.
     void ReportVariants() {
-        for (const auto& [key, entries] : variants_) {
-            if (entries.size() < 2) {
-                continue;
-            }
-            for (const auto& [entry, lines] : entries) {
-                for (const auto& [other, otherLines] : entries) {
-                    if (other == entry) {
-                        continue;
+        if (variantEntries_.empty()) {
+            return;
+        }
+        std::map<std::string, std::map<std::string, std::vector<LineRef>>> groups;
+        std::string entry;
+        for (std::size_t path = 0; path < paths_.size(); ++path) {
+            std::size_t number = 0;
+            ReadListLines(
+                paths_[path], [] {},
+                [&](std::string_view line) {
+                    ++number;
+                    if (EntryFromLine(line, entry) && variantEntries_.contains(entry)) {
+                        groups[SameDomainKey(entry)][entry].push_back(
+                            {path, number, std::string(line)});
                     }
-                    const bool sameText = AsUtf8(entry) == AsUtf8(other);
-                    const std::string how =
-                        sameText ? "nur in der Kodierung" : "nur in der Groß-/Kleinschreibung";
-                    const LineRef& first = otherLines.front();
-                    for (const LineRef& line : lines) {
-                        Add(line.path, line.line, "variant",
-                            Quoted(entry) + " (" + EncodingName(entry) +
-                                ") unterscheidet sich von " + Quoted(other) + " (" +
-                                EncodingName(other) + ", " + paths_[first.path] + ":" +
-                                std::to_string(first.line) + ") " + how +
-                                " und ergibt doch einen eigenen Eintrag.",
-                            line.text);
+                });
+        }
+        for (const auto& [key, entries] : groups) {
+            for (const auto& [one, lines] : entries) {
+                for (const auto& [other, otherLines] : entries) {
+                    if (other != one) {
+                        ReportVariant(one, lines, other, otherLines.front());
                     }
                 }
             }
         }
     }
 
+    void ReportVariant(const std::string& entry, const std::vector<LineRef>& lines,
+                       const std::string& other, const LineRef& otherLine) {
+        const std::string how = AsUtf8(entry) == AsUtf8(other) ? "nur in der Kodierung"
+                                                               : "nur in der Groß-/Kleinschreibung";
+        for (const LineRef& line : lines) {
+            Add(line.path, line.line, "variant",
+                Quoted(entry) + " (" + EncodingName(entry) + ") unterscheidet sich von " +
+                    Quoted(other) + " (" + EncodingName(other) + ", " + paths_[otherLine.path] +
+                    ":" + std::to_string(otherLine.line) + ") " + how +
+                    " und ergibt doch einen eigenen Eintrag.",
+                line.text);
+        }
+    }
+
     const std::vector<std::string>& paths_;
     std::vector<LintFinding> findings_;
     std::unordered_map<std::string, std::string> problems_;
-    std::map<std::string, std::map<std::string, std::vector<LineRef>>> variants_;
+    std::unordered_map<std::uint64_t, std::string> firstEntryOf_;
+    std::unordered_set<std::string> variantEntries_;
 };
 
 }  // namespace
