@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Times greylist-cli build side by side with cat over the same files (the I/O floor) and with
-# a coreutils pipeline doing the same job, on a generated folder of repeated domains and on one
-# of all-distinct domains. Needs: hyperfine, GNU time, python3.
-# usage: bench/compare.sh [BUILD_DIR]   (a Release build; default build-rel)
+# Times greylist-cli build side by side with cat over the same files (the I/O floor), with a
+# coreutils pipeline doing the same job and, when given, with an earlier greylist-cli (the
+# baseline), on a generated folder of repeated domains and on one of a million distinct domains
+# (a third with umlauts); then greylist-cli lint against build. Each run writes a new file.
+# Needs: hyperfine, GNU time, python3.
+# usage: bench/compare.sh [BUILD_DIR] [BASELINE_CLI]   (Release builds; default build-rel)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-rel}
+baseline=${2:-}
 cli="$PWD/$build/bin/greylist-cli"
 data=bench/data
 [ -d "$data/repeated" ] || python3 bench/generate_contacts.py "$data/repeated"
@@ -14,11 +17,21 @@ data=bench/data
 pipeline='cat DIR/*.kontakt | tr -d "\r" | sed -n -e "/^\*@/{p;d}" -e "s/^[^@]*@/*@/p" | tr A-Z a-z | sort -f -u > OUT'
 for kind in repeated distinct; do
     dir="$data/$kind"
+    out="$data/$kind-out.txt"
     echo "== $kind: $(ls "$dir" | wc -l) lists, $(cat "$dir"/*.kontakt | wc -l) lines, $(du -sh "$dir" | cut -f1)"
-    hyperfine --warmup 2 --runs 10 --export-markdown "$data/$kind.md" \
-        -n cat "cat $dir/*.kontakt > /dev/null" \
-        -n greylist-cli "$cli build --contacts $dir --output $data/$kind-cli.txt > /dev/null" \
-        -n coreutils "$(echo "$pipeline" | sed "s|DIR|$dir|; s|OUT|$data/$kind-coreutils.txt|")"
-    /usr/bin/time -f "greylist-cli peak memory: %M KB" \
-        "$cli" build --contacts "$dir" --output "$data/$kind-cli.txt" > /dev/null
+    commands=(-n cat "cat $dir/*.kontakt > /dev/null"
+              -n greylist-cli "$cli build --contacts $dir --output $out > /dev/null")
+    if [ -n "$baseline" ]; then
+        commands+=(-n baseline "$baseline build --contacts $dir --output $out > /dev/null")
+    fi
+    commands+=(-n lint "$cli lint --contacts $dir > /dev/null || true"
+               -n coreutils "$(echo "$pipeline" | sed "s|DIR|$dir|; s|OUT|$out|")")
+    hyperfine --warmup 2 --runs 10 --prepare "rm -f $out" --export-markdown "$data/$kind.md" \
+        "${commands[@]}"
+    for program in "$cli" $baseline; do
+        rm -f "$out"
+        /usr/bin/time -f "$program build: peak memory %M KB" \
+            "$program" build --contacts "$dir" --output "$out" > /dev/null
+    done
+    /usr/bin/time -f "lint: peak memory %M KB" "$cli" lint --contacts "$dir" > /dev/null || true
 done

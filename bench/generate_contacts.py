@@ -2,6 +2,8 @@
 """Writes a reproducible contact folder for the whitelist benchmarks.
 
 usage: generate_contacts.py FOLDER [--lists N] [--lines N] [--distinct]
+       generate_contacts.py FOLDER --repeat-line-mb N    one list of N MB, one line repeated
+       generate_contacts.py FOLDER --long-line-mb N      one list that is one "*@" line of N MB
 
 Lists hold mostly sender addresses of a few thousand domains (a few very common ones, as real
 contact lists do), in mixed case, with some "*@" patterns, comments and empty lines. With
@@ -49,13 +51,34 @@ def line_for(rng, domains, distinct_index=None):
     return mixed_case(rng, rng.choice(FIRST)) + str(rng.randrange(100)) + "@" + mixed_case(rng, domain)
 
 
+def write_one_big_list(args):
+    os.makedirs(args.folder, exist_ok=True)
+    megabyte = 1024 * 1024
+    with open(os.path.join(args.folder, "gross.kontakt"), "wb") as out:
+        if args.repeat_line_mb:
+            line = b"Info@Example-Partner.de\r\n"
+            chunk = line * (megabyte // len(line))
+            for _ in range(args.repeat_line_mb):
+                out.write(chunk)
+        else:
+            out.write(b"*@")
+            for _ in range(args.long_line_mb):
+                out.write(b"abcdefghij" * (megabyte // 10))
+            out.write(b"\r\n")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("folder")
     parser.add_argument("--lists", type=int, default=1000)
     parser.add_argument("--lines", type=int, default=1000000)
     parser.add_argument("--distinct", action="store_true")
+    parser.add_argument("--repeat-line-mb", type=int)
+    parser.add_argument("--long-line-mb", type=int)
     args = parser.parse_args()
+    if args.repeat_line_mb or args.long_line_mb:
+        write_one_big_list(args)
+        return
     rng = random.Random(20261215)
     domains = domain_pool(rng, 5000)
     os.makedirs(args.folder, exist_ok=True)

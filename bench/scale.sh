@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Scale figures: greylist-cli build over 20,000 contact lists and over one 50 MB list (time and
-# peak memory), and the editor opening and sorting the 50 MB list.
+# Scale figures: greylist-cli build over 20,000 contact lists, over one 400 MB list of repeated
+# lines and over one list that is a single 200 MB "*@" line (time and peak memory, cat over the
+# same files beside it); the window's whitelist run on the million distinct domains; the editor
+# opening and sorting a 50 MB list.
 # usage: bench/scale.sh [BUILD_DIR]   (a Release build with -DGREYLIST_BENCH=ON)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -8,12 +10,22 @@ build=${1:-build-rel}
 data=bench/data
 [ -d "$data/many" ] || python3 bench/generate_contacts.py "$data/many" --lists 20000 --lines 1000000
 [ -d "$data/one-big" ] || python3 bench/generate_contacts.py "$data/one-big" --lists 1 --lines 2000000
-for kind in many one-big; do
+[ -d "$data/distinct" ] || python3 bench/generate_contacts.py "$data/distinct" --distinct
+[ -d "$data/bigrep" ] || python3 bench/generate_contacts.py "$data/bigrep" --repeat-line-mb 400
+[ -d "$data/bigline" ] || python3 bench/generate_contacts.py "$data/bigline" --long-line-mb 200
+for kind in many bigrep bigline; do
     dir="$data/$kind"
     echo "== $kind: $(ls "$dir" | wc -l) lists, $(du -sh "$dir" | cut -f1)"
+    /usr/bin/time -f "cat: %e s" sh -c "cat $dir/*.kontakt > /dev/null"
+    rm -f "$data/$kind.txt"
     /usr/bin/time -f "greylist-cli build: %e s, peak memory %M KB" \
         "$build/bin/greylist-cli" build --contacts "$dir" --output "$data/$kind.txt" > /dev/null
 done
+echo "== the window's whitelist run on $data/distinct"
+"$build/bin/gui_run_bench" "$data/distinct"
+rm -f "$data/distinct-cli.txt"
+/usr/bin/time -f "greylist-cli build on the same folder: %e s" \
+    "$build/bin/greylist-cli" build --contacts "$data/distinct" --output "$data/distinct-cli.txt" > /dev/null
 echo "== editor on the 50 MB list"
 cp -r "$data/one-big" "$data/one-big-editor"
 /usr/bin/time -f "editor: peak memory %M KB" "$build/bin/editor_open_bench" "$data/one-big-editor"
