@@ -153,7 +153,7 @@ std::string RefusalMessage(const std::string& target, const contacts::WhitelistC
            percent + " %). Mit --force wird sie trotzdem geschrieben.";
 }
 
-void WriteToStdout(const std::string& bytes, std::ostream& out) {
+void WriteToStdout(std::string_view bytes, std::ostream& out) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.flush();
     if (!out) {
@@ -185,11 +185,11 @@ int Build(const Options& options, const std::string& programFolder, std::ostream
     NoteFoldedForms(formatted.folded, err);
 
     const std::optional<std::string> existing = ExistingWhitelist(settings.target);
-    const bool unchanged = existing && *existing == formatted.bytes;
+    const std::string_view bytes = formatted.bytes;
+    const bool unchanged = existing && *existing == bytes;
     if (settings.check) {
         const std::string existingBytes = existing.value_or("");  // the change points into it
-        return ReportChange(contacts::CompareWhitelists(existingBytes, formatted.bytes), unchanged,
-                            out);
+        return ReportChange(contacts::CompareWhitelists(existingBytes, bytes), unchanged, out);
     }
     if (unchanged) {
         log << '\n'
@@ -198,17 +198,16 @@ int Build(const Options& options, const std::string& programFolder, std::ostream
     }
     // Only an existing whitelist can lose entries.
     if (existing && !settings.force) {
-        const contacts::WhitelistChange change =
-            contacts::CompareWhitelists(*existing, formatted.bytes);
+        const contacts::WhitelistChange change = contacts::CompareWhitelists(*existing, bytes);
         if (contacts::LosesTooMuch(change, settings.maxLoss)) {
             err << RefusalMessage(settings.target, change, settings.maxLoss) << '\n';
             return kRefused;
         }
     }
     if (settings.target == kStdout) {
-        WriteToStdout(formatted.bytes, out);
+        WriteToStdout(bytes, out);
     } else {
-        contacts::ReplaceFile(settings.target, formatted.bytes);
+        contacts::ReplaceFile(settings.target, bytes);
     }
     log << '\n'
         << (settings.target == kStdout

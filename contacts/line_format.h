@@ -41,13 +41,13 @@ std::vector<std::string> SplitLines(std::string_view bytes);
 std::string NormalizeText(std::string_view bytes);
 
 /// A list of lines as file bytes: CR LF after every line, the last one too; no lines, no bytes.
-template <typename Lines>
-std::string JoinLines(const Lines& lines) {
+template <typename Bytes = std::string, typename Lines>
+Bytes JoinLines(const Lines& lines) {
     std::size_t size = 0;
     for (const auto& line : lines) {
         size += std::string_view(line).size() + 2;
     }
-    std::string bytes;
+    Bytes bytes;
     bytes.reserve(size);
     for (const auto& line : lines) {
         bytes += line;

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 
+#include "contacts/huge_page_allocator.h"
 #include "contacts/text_codec.h"
 
 namespace contacts {
@@ -73,8 +74,8 @@ void RunBoth(First first, Second second) {
 
 // The sort keys of a range of items, one after the other, with where each starts.
 struct KeyRun {
-    std::string bytes;
-    std::vector<std::uint32_t> starts;  // one per item, plus the end
+    std::basic_string<char, std::char_traits<char>, HugePageAllocator<char>> bytes;
+    HugeVector<std::uint32_t> starts;  // one per item, plus the end
 
     std::string_view Key(std::size_t i) const {
         return std::string_view(bytes).substr(starts[i], starts[i + 1] - starts[i]);
@@ -115,7 +116,7 @@ std::string ListOrder::UserLocaleName() {
     return "C";
 }
 
-void ListOrder::AppendSortKey(std::string_view bytes, std::string& keys) const {
+std::string_view ListOrder::SortKey(std::string_view bytes) const {
     DecodeDetected(bytes, scratchText_);
     const auto textLength = static_cast<int32_t>(scratchText_.size());
     for (;;) {
@@ -123,22 +124,19 @@ void ListOrder::AppendSortKey(std::string_view bytes, std::string& keys) const {
                                                reinterpret_cast<uint8_t*>(scratchKey_.data()),
                                                static_cast<int32_t>(scratchKey_.size()));
         if (static_cast<std::size_t>(needed) <= scratchKey_.size()) {
-            keys.append(scratchKey_.data(), static_cast<std::size_t>(needed) - 1);  // no final NUL
-            return;
+            return {scratchKey_.data(), static_cast<std::size_t>(needed) - 1};  // no final NUL
         }
         scratchKey_.resize(static_cast<std::size_t>(needed) * 2);
     }
 }
 
 bool ListOrder::Less(std::string_view a, std::string_view b) const {
-    std::string keyA;
-    std::string keyB;
-    AppendSortKey(a, keyA);
-    AppendSortKey(b, keyB);
+    const std::string keyA(SortKey(a));
+    const std::string_view keyB = SortKey(b);
     return keyA != keyB ? keyA < keyB : a < b;
 }
 
-void ListOrder::Sort(std::vector<std::string_view>& items) const {
+void ListOrder::Sort(std::span<std::string_view> items) const {
     const std::size_t count = items.size();
     if (count < 2) {
         return;
@@ -156,7 +154,7 @@ void ListOrder::Sort(std::vector<std::string_view>& items) const {
         run.bytes.reserve(bytes + bytes / 4 + 8 * (to - from));  // typical room, no doubling
         for (std::size_t i = from; i < to; ++i) {
             run.starts.push_back(static_cast<std::uint32_t>(run.bytes.size()));
-            order.AppendSortKey(items[i], run.bytes);
+            run.bytes.append(order.SortKey(items[i]));
         }
         run.starts.push_back(static_cast<std::uint32_t>(run.bytes.size()));
     };
@@ -182,7 +180,7 @@ void ListOrder::Sort(std::vector<std::string_view>& items) const {
                 .first -
             k.begin());
     }
-    std::vector<KeyedItem> keyed(count);
+    HugeVector<KeyedItem> keyed(count);
     for (std::uint32_t i = 0; i < count; ++i) {
         keyed[i] = {KeyPrefix(key(i).substr(common)), i};
     }
@@ -204,12 +202,12 @@ void ListOrder::Sort(std::vector<std::string_view>& items) const {
     for (KeyRun& run : runs) {
         run = KeyRun();  // before the sorted copy is made
     }
-    std::vector<std::string_view> sorted;
+    HugeVector<std::string_view> sorted;
     sorted.reserve(count);
     for (const KeyedItem& item : keyed) {
         sorted.push_back(items[item.index]);
     }
-    items = std::move(sorted);
+    std::copy(sorted.begin(), sorted.end(), items.begin());
 }
 
 void ListOrder::Sort(std::vector<std::string>& lines) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,13 +24,13 @@ public:
     /// The collation locale of the user: LC_ALL, else LC_COLLATE, else LANG.
     static std::string UserLocaleName();
 
-    /// Appends the collation key of bytes (decoded as UTF-8 or Windows-1252) to keys.
-    void AppendSortKey(std::string_view bytes, std::string& keys) const;
+    /// The collation key of bytes (decoded as UTF-8 or Windows-1252); valid until the next call.
+    std::string_view SortKey(std::string_view bytes) const;
 
     bool Less(std::string_view a, std::string_view b) const;
 
     /// Sorts views in list order, keeping duplicates.
-    void Sort(std::vector<std::string_view>& items) const;
+    void Sort(std::span<std::string_view> items) const;
 
     /// Sorts lines in list order, keeping duplicates and empty lines.
     void Sort(std::vector<std::string>& lines) const;

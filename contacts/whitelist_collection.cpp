@@ -7,7 +7,7 @@
 namespace contacts {
 namespace {
 
-constexpr std::size_t kBlockSize = 1 << 20;
+constexpr std::size_t kBlockSize = 2 << 20;  // one huge page
 
 }  // namespace
 
@@ -47,7 +47,8 @@ bool WhitelistCollection::Insert(std::string_view entry, std::string* takeOver) 
 std::string_view WhitelistCollection::Store(std::string_view entry) {
     if (blocks_.empty() || blockUsed_ + entry.size() > blockSize_) {
         blockSize_ = std::max(kBlockSize, entry.size());
-        blocks_.emplace_back(new char[blockSize_]);
+        blocks_.emplace_back(HugePageAllocator<char>().allocate(blockSize_),
+                             BlockDeleter{blockSize_});
         blockUsed_ = 0;
     }
     char* place = blocks_.back().get() + blockUsed_;
@@ -57,7 +58,7 @@ std::string_view WhitelistCollection::Store(std::string_view entry) {
 }
 
 void WhitelistCollection::Grow() {
-    std::vector<std::uint64_t> slots(std::max<std::size_t>(64, slots_.size() * 2), 0);
+    HugeVector<std::uint64_t> slots(std::max<std::size_t>(64, slots_.size() * 2), 0);
     const std::size_t mask = slots.size() - 1;
     for (const std::uint64_t taken : slots_) {
         if (taken == 0) {
@@ -72,8 +73,8 @@ void WhitelistCollection::Grow() {
     slots_ = std::move(slots);
 }
 
-std::vector<std::string_view> WhitelistCollection::Ordered() const {
-    std::vector<std::string_view> items;
+HugeVector<std::string_view> WhitelistCollection::Ordered() const {
+    HugeVector<std::string_view> items;
     items.reserve(entries_.size());
     for (const Entry& entry : entries_) {
         items.emplace_back(entry.data, entry.size);

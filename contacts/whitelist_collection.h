@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "contacts/huge_page_allocator.h"
 #include "contacts/list_order.h"
 
 namespace contacts {
@@ -27,7 +28,7 @@ public:
     std::size_t size() const { return entries_.size(); }
 
     /// The entries in list order; the views stay valid while the collection lives.
-    std::vector<std::string_view> Ordered() const;
+    HugeVector<std::string_view> Ordered() const;
 
 private:
     struct Entry {
@@ -40,11 +41,16 @@ private:
     void Grow();
 
     const ListOrder& order_;
-    std::vector<Entry> entries_;
+    struct BlockDeleter {
+        std::size_t size;
+        void operator()(char* block) const { HugePageAllocator<char>().deallocate(block, size); }
+    };
+
+    HugeVector<Entry> entries_;
     // A slot holds the entry's hash in its upper half and its index + 1 in the lower (0: free),
     // so a probe compares hashes without touching the entry.
-    std::vector<std::uint64_t> slots_;
-    std::vector<std::unique_ptr<char[]>> blocks_;
+    HugeVector<std::uint64_t> slots_;
+    std::vector<std::unique_ptr<char[], BlockDeleter>> blocks_;
     std::vector<std::string> longEntries_;  // taken over whole; their bytes never move
     std::size_t blockSize_ = 0;
     std::size_t blockUsed_ = 0;

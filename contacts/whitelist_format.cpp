@@ -8,7 +8,7 @@
 namespace contacts {
 namespace {
 
-void AppendFilterLine(std::string& bytes, WhitelistFormat format, const std::string& domain) {
+void AppendFilterLine(HugeString& bytes, WhitelistFormat format, const std::string& domain) {
     switch (format) {
         case WhitelistFormat::Postfix:
             bytes += domain;
@@ -43,11 +43,11 @@ std::optional<WhitelistFormat> WhitelistFormatNamed(std::string_view name) {
     return std::nullopt;
 }
 
-FormattedWhitelist FormatWhitelist(const std::vector<std::string_view>& ordered,
+FormattedWhitelist FormatWhitelist(std::span<const std::string_view> ordered,
                                    WhitelistFormat format) {
     FormattedWhitelist result;
     if (format == WhitelistFormat::Twexlist) {
-        result.bytes = JoinLines(ordered);
+        result.bytes = JoinLines<HugeString>(ordered);
         return result;
     }
     std::unordered_set<std::string> written;

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "contacts/huge_page_allocator.h"
 
 namespace contacts {
 
@@ -29,7 +32,7 @@ struct FoldedForm {
 };
 
 struct FormattedWhitelist {
-    std::string bytes;
+    HugeString bytes;
     std::vector<RejectedEntry> rejected;  // in list order
     std::vector<FoldedForm> folded;       // in list order
 };
@@ -38,7 +41,7 @@ struct FormattedWhitelist {
 /// byte for byte; the others write each valid domain once, in list order, in its A-label form
 /// and, when that differs, its Unicode form (for Postfix only where Postfix's case folding
 /// keeps it the same domain).
-FormattedWhitelist FormatWhitelist(const std::vector<std::string_view>& ordered,
+FormattedWhitelist FormatWhitelist(std::span<const std::string_view> ordered,
                                    WhitelistFormat format);
 
 }  // namespace contacts

@@ -122,17 +122,15 @@ TEST(FormatWhitelistTest, TwexlistKeepsEveryEntryByteForByte) {
 namespace {
 
 TEST(FormatWhitelistTest, PostfixGetsNoUnicodeFormThatItWouldFoldIntoAnotherDomain) {
+    const std::vector<std::string_view> strasse = {
+        "*@stra\xC3\x9F"
+        "e.de"};
     const contacts::FormattedWhitelist result =
-        contacts::FormatWhitelist({"*@stra\xC3\x9F"
-                                   "e.de"},
-                                  contacts::WhitelistFormat::Postfix);
+        contacts::FormatWhitelist(strasse, contacts::WhitelistFormat::Postfix);
     EXPECT_EQ(result.bytes, "xn--strae-oqa.de OK\n");
     ASSERT_EQ(result.folded.size(), 1u);
     EXPECT_EQ(result.folded[0].folded, "strasse.de");
-    EXPECT_EQ(contacts::FormatWhitelist({"*@stra\xC3\x9F"
-                                         "e.de"},
-                                        contacts::WhitelistFormat::Exim)
-                  .bytes,
+    EXPECT_EQ(contacts::FormatWhitelist(strasse, contacts::WhitelistFormat::Exim).bytes,
               "*@xn--strae-oqa.de\n*@stra\xC3\x9F"
               "e.de\n");
 }
