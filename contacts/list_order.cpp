@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 
+#include "contacts/ascii_sort_keys.h"
 #include "contacts/huge_page_allocator.h"
 #include "contacts/text_codec.h"
 
@@ -23,19 +24,21 @@ std::string IcuLocaleId(const std::string& localeName) {
     return name;
 }
 
-// Items are sorted by eight key bytes first, taken after the prefix all keys share; only ties
+// Items are sorted by sixteen key bytes first, taken after the prefix all keys share; only ties
 // look at the rest of the key.
 struct KeyedItem {
-    std::uint64_t prefix;
+    std::uint64_t high;
+    std::uint64_t low;
     std::uint32_t index;
 };
 
-std::uint64_t KeyPrefix(std::string_view key) {
-    std::uint64_t prefix = 0;
-    for (std::size_t i = 0; i < 8; ++i) {
-        prefix = prefix << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+// Eight key bytes from at, as one number that compares as the bytes do (missing ones as 0).
+std::uint64_t KeyBytes(std::string_view key, std::size_t at) {
+    std::uint64_t bytes = 0;
+    for (std::size_t i = at; i < at + 8; ++i) {
+        bytes = bytes << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
     }
-    return prefix;
+    return bytes;
 }
 
 // From this many items on, keys are made and sorted on two threads.
@@ -98,6 +101,13 @@ ListOrder::ListOrder(const std::string& localeName) {
 
 ListOrder::~ListOrder() = default;
 
+const AsciiSortKeys& ListOrder::AsciiKeys() const {
+    if (!asciiKeys_) {
+        asciiKeys_ = std::make_unique<AsciiSortKeys>(collator_.get());
+    }
+    return *asciiKeys_;
+}
+
 std::unique_ptr<ListOrder> ListOrder::Clone() const {
     // A collator must not be used by two threads at once; the copy is for the second one.
     std::unique_ptr<ListOrder> copy(new ListOrder());
@@ -144,8 +154,10 @@ void ListOrder::Sort(std::span<std::string_view> items) const {
     // Keys for the two halves, the second on its own thread with a copy of the collator.
     const std::size_t half = count >= kParallelItems ? count / 2 : count;
     KeyRun runs[2];
-    const auto makeKeys = [&items](const ListOrder& order, std::size_t from, std::size_t to,
-                                   KeyRun& run) {
+    // Plain ASCII entries, most of a whitelist, get their keys without ICU.
+    const AsciiSortKeys* ascii = half < count ? &AsciiKeys() : nullptr;
+    const auto makeKeys = [&items, ascii](const ListOrder& order, std::size_t from, std::size_t to,
+                                          KeyRun& run) {
         run.starts.reserve(to - from + 1);
         std::size_t bytes = 0;
         for (std::size_t i = from; i < to; ++i) {
@@ -154,7 +166,9 @@ void ListOrder::Sort(std::span<std::string_view> items) const {
         run.bytes.reserve(bytes + bytes / 4 + 8 * (to - from));  // typical room, no doubling
         for (std::size_t i = from; i < to; ++i) {
             run.starts.push_back(static_cast<std::uint32_t>(run.bytes.size()));
-            run.bytes.append(order.SortKey(items[i]));
+            if (ascii == nullptr || !ascii->Append(items[i], run.bytes)) {
+                run.bytes.append(order.SortKey(items[i]));
+            }
         }
         run.starts.push_back(static_cast<std::uint32_t>(run.bytes.size()));
     };
@@ -182,11 +196,15 @@ void ListOrder::Sort(std::span<std::string_view> items) const {
     }
     HugeVector<KeyedItem> keyed(count);
     for (std::uint32_t i = 0; i < count; ++i) {
-        keyed[i] = {KeyPrefix(key(i).substr(common)), i};
+        const std::string_view rest = key(i).substr(common);
+        keyed[i] = {KeyBytes(rest, 0), KeyBytes(rest, 8), i};
     }
     const auto less = [&](const KeyedItem& a, const KeyedItem& b) {
-        if (a.prefix != b.prefix) {
-            return a.prefix < b.prefix;
+        if (a.high != b.high) {
+            return a.high < b.high;
+        }
+        if (a.low != b.low) {
+            return a.low < b.low;
         }
         const int byKey = key(a.index).substr(common).compare(key(b.index).substr(common));
         return byKey != 0 ? byKey < 0 : items[a.index] < items[b.index];

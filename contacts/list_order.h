@@ -10,6 +10,8 @@ struct UCollator;
 
 namespace contacts {
 
+class AsciiSortKeys;
+
 /// The one order of every sorted list: locale collation at secondary strength (case ignored,
 /// accents count); entries that collate equal are ordered by their bytes, so the result never
 /// depends on the order of input.
@@ -43,7 +45,11 @@ private:
     struct CollatorCloser {
         void operator()(UCollator* collator) const;
     };
+    /// The ASCII keys of this collator, made the first time a large list is sorted.
+    const AsciiSortKeys& AsciiKeys() const;
+
     std::unique_ptr<UCollator, CollatorCloser> collator_;
+    mutable std::unique_ptr<AsciiSortKeys> asciiKeys_;
     mutable std::u16string scratchText_;
     mutable std::string scratchKey_ = std::string(256, '\0');
 };
