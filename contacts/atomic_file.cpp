@@ -11,6 +11,7 @@
 #include <charconv>
 #include <filesystem>
 
+#include "contacts/file_io.h"
 #include "contacts/messages.h"
 #include "contacts/user_error.h"
 #include "contacts/write_signals.h"
@@ -65,28 +66,6 @@ int WriteAll(int fd, std::string_view bytes, off_t offset = -1) {
             offset += written;
         }
     }
-    return 0;
-}
-
-// 0, or the error number of the read that failed.
-int ReadAll(int fd, std::string& bytes, std::size_t size) {
-    bytes.resize(size);
-    std::size_t filled = 0;
-    while (filled < size) {
-        const ssize_t got =
-            ::pread(fd, bytes.data() + filled, size - filled, static_cast<off_t>(filled));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return errno;
-        }
-        if (got == 0) {
-            break;
-        }
-        filled += static_cast<std::size_t>(got);
-    }
-    bytes.resize(filled);
     return 0;
 }
 
@@ -207,7 +186,7 @@ std::optional<WriteFailure> WriteInPlace(const std::string& target, std::string_
     std::string previous;
     int error = ::fstat(fd, &info) != 0
                     ? errno
-                    : ReadAll(fd, previous, static_cast<std::size_t>(info.st_size));
+                    : ReadToEnd(fd, previous, static_cast<std::size_t>(info.st_size));
     if (error != 0) {
         ::close(fd);
         return WriteFailure{Step::Create, error};

@@ -1,7 +1,5 @@
 #include "contacts/contact_lint.h"
 
-#include <unicode/ustring.h>
-
 #include <algorithm>
 #include <map>
 #include <unordered_map>
@@ -67,14 +65,7 @@ const char* EncodingName(std::string_view entry) {
 // The key under which entries that differ only in encoding or in case are the same: the
 // decoded text, lowercased in full.
 std::string SameDomainKey(std::string_view entry) {
-    std::u16string text;
-    DecodeDetected(entry, text);
-    std::u16string lower(text.size() * 3 + 1, u'\0');
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t length =
-        u_strToLower(lower.data(), static_cast<int32_t>(lower.size()), text.data(),
-                     static_cast<int32_t>(text.size()), "", &status);
-    lower.resize(U_SUCCESS(status) ? static_cast<std::size_t>(length) : 0);
+    const std::u16string lower = DecodedWithCase(entry, CaseMapping::Lowercase);
     return std::string(reinterpret_cast<const char*>(lower.data()), lower.size() * 2);
 }
 
@@ -153,6 +144,9 @@ private:
                     " Zeichen abgeschnitten: " + Quoted(entry.substr(0, 40)) + " …",
                 line);
             return;
+        }
+        if (IsPlainDomainEntry(entry)) {
+            return;  // most lines: nothing to find, and nothing to work out
         }
         const std::string_view domain = std::string_view(entry).substr(2);
         if (TrimmedDomainPart(entry).size() != domain.size() && !TrimmedDomainPart(entry).empty()) {

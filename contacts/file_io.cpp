@@ -57,23 +57,14 @@ int OpenRegularFile(const std::string& path, int& fd) {
     return 0;
 }
 
-int ReadRegularFile(const std::string& path, std::string& bytes) {
-    int fd = -1;
-    if (const int error = OpenRegularFile(path, fd); error != 0) {
-        return error;
-    }
-    FileDescriptor file(fd);
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0) {
-        return errno;
-    }
-    bytes.resize(static_cast<std::size_t>(info.st_size));
+int ReadToEnd(int fd, std::string& bytes, std::size_t sizeHint) {
+    bytes.resize(sizeHint);
     std::size_t filled = 0;
     for (;;) {
         if (filled == bytes.size()) {
-            bytes.resize(bytes.size() + 65536);  // the file grew since fstat
+            bytes.resize(bytes.size() + 65536);  // the file grew since its size was taken
         }
-        const ssize_t got = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
+        const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -87,6 +78,19 @@ int ReadRegularFile(const std::string& path, std::string& bytes) {
     }
     bytes.resize(filled);
     return 0;
+}
+
+int ReadRegularFile(const std::string& path, std::string& bytes) {
+    int fd = -1;
+    if (const int error = OpenRegularFile(path, fd); error != 0) {
+        return error;
+    }
+    FileDescriptor file(fd);
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0) {
+        return errno;
+    }
+    return ReadToEnd(file.get(), bytes, static_cast<std::size_t>(info.st_size));
 }
 
 std::string ReadFileBytes(const std::string& path) {

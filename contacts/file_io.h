@@ -15,6 +15,10 @@ std::string ReadFileBytes(const std::string& path);
 /// a FIFO).
 int OpenRegularFile(const std::string& path, int& fd);
 
+/// Reads from fd's current offset to its end into bytes (sizeHint bytes are expected); returns
+/// 0, or the error number of the read that failed.
+int ReadToEnd(int fd, std::string& bytes, std::size_t sizeHint);
+
 /// Reads all bytes of a regular file into bytes; returns 0, or the error number of the failed
 /// step (EISDIR for a folder, EINVAL for another kind of file that is not regular).
 int ReadRegularFile(const std::string& path, std::string& bytes);

@@ -1,8 +1,6 @@
 #include "contacts/filter_domain.h"
 
-#include <unicode/uchar.h>
 #include <unicode/uidna.h>
-#include <unicode/ustring.h>
 
 #include <algorithm>
 #include <memory>
@@ -119,16 +117,12 @@ std::string AsciiLowercase(std::string_view text) {
 
 }  // namespace
 
+bool IsPlainDomainEntry(std::string_view entry) {
+    return entry.starts_with("*@") && IsPlainHostName(entry.substr(2));
+}
+
 std::string FullCaseFold(std::string_view utf8) {
-    std::u16string text;
-    DecodeDetected(utf8, text);
-    std::u16string folded(text.size() * 3 + 1, u'\0');
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t length =
-        u_strFoldCase(folded.data(), static_cast<int32_t>(folded.size()), text.data(),
-                      static_cast<int32_t>(text.size()), U_FOLD_CASE_DEFAULT, &status);
-    folded.resize(U_SUCCESS(status) ? static_cast<std::size_t>(length) : 0);
-    return ToUtf8(folded);
+    return ToUtf8(DecodedWithCase(utf8, CaseMapping::Fold));
 }
 
 std::string_view TrimmedDomainPart(std::string_view entry) {

@@ -18,6 +18,11 @@ struct FilterDomain {
 /// "@", ends in a dot, or fails IDNA gets a problem instead.
 FilterDomain DomainOfEntry(std::string_view entry);
 
+/// True for the common entry that needs no mapping at all: "*@" and a plain host name of ASCII
+/// letters, digits, hyphens and dots in valid labels, none an A-label. Such an entry is a
+/// valid domain, and DomainOfEntry gives it lowercased.
+bool IsPlainDomainEntry(std::string_view entry);
+
 /// The full Unicode case folding of a UTF-8 domain, as Postfix applies it to the keys and
 /// lookups of its tables when SMTPUTF8 is on ("straße.de" becomes "strasse.de").
 std::string FullCaseFold(std::string_view utf8);

@@ -1,5 +1,6 @@
 #include "contacts/text_codec.h"
 
+#include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
 #include <algorithm>
@@ -100,6 +101,22 @@ std::string AsUtf8(std::string_view bytes) {
         return std::string(bytes);
     }
     return Encode(Decode(bytes, TextEncoding::Windows1252), TextEncoding::Utf8).value_or("");
+}
+
+std::u16string DecodedWithCase(std::string_view bytes, CaseMapping mapping) {
+    std::u16string text;
+    DecodeDetected(bytes, text);
+    std::u16string mapped(text.size() * 3 + 1, u'\0');
+    UErrorCode status = U_ZERO_ERROR;
+    const auto capacity = static_cast<int32_t>(mapped.size());
+    const auto length = static_cast<int32_t>(text.size());
+    const int32_t written =
+        mapping == CaseMapping::Fold
+            ? u_strFoldCase(mapped.data(), capacity, text.data(), length, U_FOLD_CASE_DEFAULT,
+                            &status)
+            : u_strToLower(mapped.data(), capacity, text.data(), length, "", &status);
+    mapped.resize(U_SUCCESS(status) ? static_cast<std::size_t>(written) : 0);
+    return mapped;
 }
 
 }  // namespace contacts

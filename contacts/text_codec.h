@@ -21,6 +21,13 @@ void DecodeDetected(std::string_view bytes, std::u16string& out);
 /// The bytes of text in the encoding, or nothing when a character cannot be held by it.
 std::optional<std::string> Encode(std::u16string_view text, TextEncoding encoding);
 
+/// How the case of a text is made uniform: full lowercase, or Unicode's full case folding
+/// (which also turns "ß" into "ss").
+enum class CaseMapping { Lowercase, Fold };
+
+/// bytes decoded as every text of the program, with its case mapped.
+std::u16string DecodedWithCase(std::string_view bytes, CaseMapping mapping);
+
 /// Bytes as UTF-8 text: decoded as every text of the program, so valid UTF-8 stays as it is and
 /// anything else is read as Windows-1252.
 std::string AsUtf8(std::string_view bytes);

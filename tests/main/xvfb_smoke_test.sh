@@ -10,33 +10,23 @@ mkdir -p "$work/kontakte" "$work/transfer"
 cp "$program" "$work/greylist"
 printf 'Info@Example.COM\r\n' > "$work/kontakte/a.kontakt"
 source "$(dirname "$0")/../support/check.sh"
+source "$(dirname "$0")/../support/window.sh"
 
 export QT_QPA_PLATFORM=xcb
 "$work/greylist" &
 pid=$!
-window=""
-for _ in $(seq 1 100); do
-    window=$(xdotool search --name '^Greylist Ausnahmen$' 2>/dev/null | head -1)
-    [ -n "$window" ] && break
-    sleep 0.1
-done
+window=$(wait_for_window "Greylist Ausnahmen")
 check "window found" "${window:+yes}" yes
 if [ -n "$window" ]; then
     check "client size" "$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')" 642x416
     # "Whitelist erstellen" lies at 10,65 with 130x25.
     xdotool mousemove --window "$window" 60 77 click 1
-    for _ in $(seq 1 50); do
-        [ -f "$work/transfer/twexlist.txt" ] && break
-        sleep 0.1
-    done
+    wait_for_file "$work/transfer/twexlist.txt"
     check "whitelist written" "$(cat "$work/transfer/twexlist.txt" 2>/dev/null)" "$(printf '*@example.com\r')"
     rm -f "$work/transfer/twexlist.txt"
     # Six buttons, the tab strip and the text box of the shown page: eight stops.
     xdotool key --window "$window" --delay 50 Tab Tab Tab Tab Tab Tab Tab Tab space
-    for _ in $(seq 1 50); do
-        [ -f "$work/transfer/twexlist.txt" ] && break
-        sleep 0.1
-    done
+    wait_for_file "$work/transfer/twexlist.txt"
     check "Tab cycles back to Whitelist erstellen" "$(cat "$work/transfer/twexlist.txt" 2>/dev/null)" \
         "$(printf '*@example.com\r')"
 fi

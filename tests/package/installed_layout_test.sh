@@ -6,6 +6,7 @@ set -u
 package=$1
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../support/check.sh"
+source "$here/../support/window.sh"
 work=$(mktemp -d)
 pid=
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
@@ -59,20 +60,12 @@ chmod +x "$work/path/xdg-open"
 export QT_QPA_PLATFORM=xcb XDG_CURRENT_DESKTOP= DESKTOP_SESSION=
 PATH="$work/path:$PATH" "$root/usr/bin/greylist" &
 pid=$!
-window=""
-for _ in $(seq 1 100); do
-    window=$(xdotool search --name '^Greylist Ausnahmen$' 2>/dev/null | head -1)
-    [ -n "$window" ] && break
-    sleep 0.1
-done
+window=$(wait_for_window "Greylist Ausnahmen")
 check "the unpacked window starts" "${window:+yes}" yes
 if [ -n "$window" ]; then
     # "Ordner anzeigen" lies at 5,330 with 130x25.
     xdotool mousemove --window "$window" 60 342 click 1
-    for _ in $(seq 1 50); do
-        [ -s "$work/opened" ] && break
-        sleep 0.1
-    done
+    wait_for_file "$work/opened"
     check "the window's contact folder is the data folder" "$(cat "$work/opened" 2>/dev/null)" \
         "file://$data/kontakte"
 fi
