@@ -298,7 +298,6 @@ std::optional<WriteFailure> TryReplaceFile(const std::string& path, std::string_
     if (path.empty()) {
         return WriteFailure{Step::Create, ENOENT};  // no file named (an editor without lists)
     }
-    WriteInProgress progress;
     struct stat existing {};
     // stat follows every kind of link, /proc/self/fd/1 included; ELOOP ends a link loop here.
     const bool exists = ::stat(path.c_str(), &existing) == 0;
@@ -307,7 +306,7 @@ std::optional<WriteFailure> TryReplaceFile(const std::string& path, std::string_
     }
     if (exists &&
         (S_ISCHR(existing.st_mode) || S_ISBLK(existing.st_mode) || S_ISFIFO(existing.st_mode))) {
-        return WriteStream(path, bytes);
+        return WriteStream(path, bytes);  // may wait for a reader: Ctrl+C must still end it
     }
     if (exists && !S_ISREG(existing.st_mode)) {
         return WriteFailure{Step::Create, S_ISDIR(existing.st_mode) ? EISDIR : EINVAL};
@@ -317,6 +316,8 @@ std::optional<WriteFailure> TryReplaceFile(const std::string& path, std::string_
     if (const auto failure = FollowLinks(path, target)) {
         return failure;
     }
+    // From here a signal waits until the file is whole again and no temporary file is left.
+    WriteInProgress progress;
     const auto failure = WriteRegular(target, bytes, exists ? &existing : nullptr, progress);
     if (!failure) {
         RemoveStaleTemps(target);

@@ -5,6 +5,7 @@
 # where one can be mounted, else a file size limit.
 set -u
 cli=$1
+signal_in_fsync=$2
 work=$(mktemp -d)
 mounted=no
 cleanup() {
@@ -20,6 +21,14 @@ mkdir -p "$work/kontakte"
 for i in $(seq 1 1000); do printf 'user@domain%d.example\r\n' "$i"; done > "$work/kontakte/a.kontakt"
 previous=$(printf '*@old.example\r\n')
 temps() { find "$1" -maxdepth 1 -name '.*.tmp*' | wc -l; }
+# A background job of a script starts with SIGINT ignored; this gives it back its default.
+# It replaces the shell it runs in: call it in a subshell or as a background job.
+with_default_signals() {
+    exec python3 -c 'import os, signal, sys
+for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+    signal.signal(number, signal.SIG_DFL)
+os.execvp(sys.argv[1], sys.argv[1:])' "$@"
+}
 
 # Runs greylist-cli build into target; sets status and err.
 build() {
@@ -49,6 +58,15 @@ check "symlink loop: exit" "$status" 1
 check "symlink loop: message" "$err" "Datei $work/loop-a kann nicht erstellt werden."
 check "symlink loop: links stay" "$(readlink "$work/loop-a") $(readlink "$work/loop-b")" "loop-b loop-a"
 check "no temporary file beside the odd targets" "$(temps "$work")" 0
+mkfifo "$work/nobody-reads"
+with_default_signals "$cli" build -c "$work/kontakte" -o "$work/nobody-reads" > /dev/null 2>&1 &
+pid=$!
+sleep 0.5
+kill -INT "$pid"
+timeout 5 tail --pid="$pid" -f /dev/null
+check "a FIFO nobody reads: Ctrl+C still ends the run" "$(kill -0 "$pid" 2>/dev/null && echo running || echo ended)" ended
+check "a FIFO nobody reads stays a FIFO" "$(stat -c %F "$work/nobody-reads")" "fifo"
+kill -KILL "$pid" 2>/dev/null
 
 ## A full disk, and a file size limit (SIGXFSZ must not kill the program)
 mkdir "$work/small"
@@ -101,18 +119,20 @@ mkdir "$work/many"
 for i in $(seq 1 40); do
     for j in $(seq 1 2500); do printf 'u@d%d-%d.example\n' "$i" "$j"; done > "$work/many/$i.kontakt"
 done
-# Each run writes a new file, so a signal can land in reading, sorting or writing.
-for round in $(seq 1 8); do
+# The signal arrives while the temporary file is synced: the write ends first, then the signal
+# ends the program. (Not under AddressSanitizer, whose runtime must be loaded first.)
+if ! ldd "$cli" | grep -q libasan; then
     for signal in TERM INT HUP; do
-        "$cli" build -c "$work/many" -o "$work/signals/$round-$signal.txt" > /dev/null 2>&1 &
-        pid=$!
-        sleep "0.$((RANDOM % 7))$((RANDOM % 10))"
-        kill -s "$signal" "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
+        number=$(kill -l "$signal")
+        (GREYLIST_TEST_SIGNAL=$number LD_PRELOAD=$signal_in_fsync with_default_signals "$cli" \
+            build -c "$work/kontakte" -o "$work/signals/$signal.txt" > /dev/null 2>&1)
+        check "SIG$signal in the middle of a write: ended by it" "$?" "$((128 + number))"
+        check "SIG$signal in the middle of a write: the file is whole" \
+            "$(grep -c '^\*@' "$work/signals/$signal.txt" 2>/dev/null)" 1000
     done
-done
-check "SIGTERM, SIGINT, SIGHUP at random moments leave no temporary file" "$(temps "$work/signals")" 0
-
+    check "SIGTERM, SIGINT, SIGHUP in the middle of a write leave no temporary file" \
+        "$(temps "$work/signals")" 0
+fi
 ## Out of memory (not under AddressSanitizer, which reserves address space of its own)
 if ! ldd "$cli" | grep -q libasan; then
     printf '%s' "$previous" > "$work/oom.txt"
