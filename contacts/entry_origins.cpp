@@ -1,11 +1,11 @@
 #include "contacts/entry_origins.h"
 
-#include <algorithm>
 #include <unordered_map>
 
 #include "contacts/file_io.h"
 #include "contacts/filter_domain.h"
 #include "contacts/line_reader.h"
+#include "contacts/text_codec.h"
 #include "contacts/whitelist_entry.h"
 
 namespace contacts {
@@ -41,9 +41,7 @@ std::string EntryForQuery(std::string_view query) {
 namespace {
 
 bool MayBeInternational(std::string_view entry) {
-    return entry.find("xn--") != std::string_view::npos ||
-           std::any_of(entry.begin(), entry.end(),
-                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    return entry.find("xn--") != std::string_view::npos || !IsAscii(entry);
 }
 
 }  // namespace

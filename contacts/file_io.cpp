@@ -101,10 +101,6 @@ std::string ReadFileBytes(const std::string& path) {
     return bytes;
 }
 
-std::vector<std::string> ReadLines(const std::string& path) {
-    return SplitLines(ReadFileBytes(path));
-}
-
 std::string ReadText(const std::string& path) { return NormalizeText(ReadFileBytes(path)); }
 
 void WriteLines(const std::string& path, const std::vector<std::string>& lines) {

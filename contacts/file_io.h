@@ -23,7 +23,6 @@ int ReadToEnd(int fd, std::string& bytes, std::size_t sizeHint);
 /// step (EISDIR for a folder, EINVAL for another kind of file that is not regular).
 int ReadRegularFile(const std::string& path, std::string& bytes);
 
-std::vector<std::string> ReadLines(const std::string& path);
 std::string ReadText(const std::string& path);
 
 /// Writes every line followed by CR LF, replacing the file atomically.

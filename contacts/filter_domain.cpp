@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "contacts/text_codec.h"
+#include "contacts/whitelist_entry.h"
 
 namespace contacts {
 namespace {
@@ -105,16 +106,6 @@ bool IsPlainHostName(std::string_view name) {
     return true;
 }
 
-std::string AsciiLowercase(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return lower;
-}
-
 }  // namespace
 
 bool IsPlainDomainEntry(std::string_view entry) {
@@ -150,7 +141,7 @@ FilterDomain DomainOfEntry(std::string_view entry) {
         return domain;
     }
     if (IsPlainHostName(part)) {
-        domain.ascii = AsciiLowercase(part);
+        AppendAsciiLowercased(part, domain.ascii);
         domain.unicode = domain.ascii;
         return domain;
     }

@@ -15,11 +15,6 @@ constexpr std::array<char16_t, 32> kHighControls = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-bool IsAscii(std::string_view bytes) {
-    return std::all_of(bytes.begin(), bytes.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 void DecodeInto(std::string_view bytes, TextEncoding encoding, std::u16string& out) {
     out.clear();
     if (IsAscii(bytes)) {
@@ -44,6 +39,11 @@ void DecodeInto(std::string_view bytes, TextEncoding encoding, std::u16string& o
 }
 
 }  // namespace
+
+bool IsAscii(std::string_view bytes) {
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
 
 TextEncoding DetectEncoding(std::string_view bytes) {
     if (IsAscii(bytes)) {

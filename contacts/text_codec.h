@@ -13,6 +13,9 @@ enum class TextEncoding { Utf8, Windows1252 };
 
 TextEncoding DetectEncoding(std::string_view bytes);
 
+/// True when every byte is below 0x80: such bytes read the same in every encoding.
+bool IsAscii(std::string_view bytes);
+
 std::u16string Decode(std::string_view bytes, TextEncoding encoding);
 
 /// Decodes with the detected encoding; the result is written into out (reused buffer).

@@ -1,9 +1,8 @@
 #include "contacts/whitelist_entry.h"
 
 namespace contacts {
-namespace {
 
-void AppendLowercased(std::string_view text, std::string& out) {
+void AppendAsciiLowercased(std::string_view text, std::string& out) {
     const std::size_t start = out.size();
     out.append(text);
     for (auto it = out.begin() + static_cast<std::ptrdiff_t>(start); it != out.end(); ++it) {
@@ -13,12 +12,10 @@ void AppendLowercased(std::string_view text, std::string& out) {
     }
 }
 
-}  // namespace
-
 bool EntryFromLine(std::string_view line, std::string& entry) {
     entry.clear();
     if (line.starts_with("*@")) {
-        AppendLowercased(line, entry);
+        AppendAsciiLowercased(line, entry);
         return true;
     }
     const std::size_t at = line.find('@');
@@ -26,7 +23,7 @@ bool EntryFromLine(std::string_view line, std::string& entry) {
         return false;
     }
     entry.push_back('*');
-    AppendLowercased(line.substr(at, kMaxEntryTail), entry);
+    AppendAsciiLowercased(line.substr(at, kMaxEntryTail), entry);
     return true;
 }
 

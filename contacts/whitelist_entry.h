@@ -12,6 +12,9 @@ namespace contacts {
 /// "*" and at most 255 bytes from the first "@" on.
 bool EntryFromLine(std::string_view line, std::string& entry);
 
+/// Appends text with ASCII A-Z lowercased and every other byte as it is.
+void AppendAsciiLowercased(std::string_view text, std::string& out);
+
 /// The most bytes an entry takes from a line after its "@".
 inline constexpr std::size_t kMaxEntryTail = 255;
 

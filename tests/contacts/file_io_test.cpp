@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "contacts/line_reader.h"
 #include "contacts/user_error.h"
 #include "support/temp_dir.h"
 
@@ -14,7 +15,8 @@ using namespace std::string_literals;
 
 std::string OpenErrorOf(const std::string& path) {
     try {
-        contacts::ReadLines(path);
+        contacts::ReadListLinesOrThrow(
+            path, [] {}, [](std::string_view) {});
     } catch (const contacts::UserError& error) {
         return error.what();
     }
@@ -33,7 +35,10 @@ TEST(FileIoTest, MissingFileFolderAndFifoFailWithTheOpenMessage) {
 TEST(FileIoTest, ReadsLinesAndTextByTheirRules) {
     TempDir dir;
     const std::string path = dir.write("a.kontakt", "a\n\rb\r\nc\0d"s);
-    EXPECT_EQ(contacts::ReadLines(path), (std::vector<std::string>{"a", "", "b", "c"}));
+    std::vector<std::string> lines;
+    contacts::ReadListLinesOrThrow(
+        path, [] {}, [&](std::string_view line) { lines.emplace_back(line); });
+    EXPECT_EQ(lines, (std::vector<std::string>{"a", "", "b", "c"}));
     EXPECT_EQ(contacts::ReadText(path), "a\r\n\r\nb\r\nc");
 }
 
