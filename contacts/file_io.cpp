@@ -57,7 +57,8 @@ int OpenRegularFile(const std::string& path, int& fd) {
     return 0;
 }
 
-int ReadToEnd(int fd, std::string& bytes, std::size_t sizeHint) {
+template <typename Bytes>
+int ReadToEnd(int fd, Bytes& bytes, std::size_t sizeHint) {
     bytes.resize(sizeHint);
     std::size_t filled = 0;
     for (;;) {
@@ -80,7 +81,8 @@ int ReadToEnd(int fd, std::string& bytes, std::size_t sizeHint) {
     return 0;
 }
 
-int ReadRegularFile(const std::string& path, std::string& bytes) {
+template <typename Bytes>
+int ReadRegularFile(const std::string& path, Bytes& bytes) {
     int fd = -1;
     if (const int error = OpenRegularFile(path, fd); error != 0) {
         return error;
@@ -93,13 +95,19 @@ int ReadRegularFile(const std::string& path, std::string& bytes) {
     return ReadToEnd(file.get(), bytes, static_cast<std::size_t>(info.st_size));
 }
 
-std::string ReadFileBytes(const std::string& path) {
-    std::string bytes;
+template <typename Bytes>
+Bytes ReadFileBytes(const std::string& path) {
+    Bytes bytes;
     if (ReadRegularFile(path, bytes) != 0) {
         throw UserError(messages::kCannotOpen, path);
     }
     return bytes;
 }
+
+template int ReadToEnd(int, std::string&, std::size_t);
+template int ReadRegularFile(const std::string&, std::string&);
+template std::string ReadFileBytes(const std::string&);
+template HugeString ReadFileBytes(const std::string&);
 
 std::string ReadText(const std::string& path) { return NormalizeText(ReadFileBytes(path)); }
 

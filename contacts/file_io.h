@@ -4,11 +4,15 @@
 #include <string_view>
 #include <vector>
 
+#include "contacts/huge_page_allocator.h"
+
 namespace contacts {
 
 /// All bytes of a regular file. A missing file, a folder, or anything that is not a regular
-/// file (a FIFO would block) fails with "Datei %s kann nicht geöffnet werden".
-std::string ReadFileBytes(const std::string& path);
+/// file (a FIFO would block) fails with "Datei %s kann nicht geöffnet werden". Bytes is
+/// std::string, or HugeString for a file that may be large.
+template <typename Bytes = std::string>
+Bytes ReadFileBytes(const std::string& path);
 
 /// Opens a regular file for reading into fd (close-on-exec); returns 0, or the error number
 /// (EISDIR for a folder, EINVAL for another kind of file that is not regular, never blocking on
@@ -17,11 +21,13 @@ int OpenRegularFile(const std::string& path, int& fd);
 
 /// Reads from fd's current offset to its end into bytes (sizeHint bytes are expected); returns
 /// 0, or the error number of the read that failed.
-int ReadToEnd(int fd, std::string& bytes, std::size_t sizeHint);
+template <typename Bytes>
+int ReadToEnd(int fd, Bytes& bytes, std::size_t sizeHint);
 
 /// Reads all bytes of a regular file into bytes; returns 0, or the error number of the failed
 /// step (EISDIR for a folder, EINVAL for another kind of file that is not regular).
-int ReadRegularFile(const std::string& path, std::string& bytes);
+template <typename Bytes>
+int ReadRegularFile(const std::string& path, Bytes& bytes);
 
 std::string ReadText(const std::string& path);
 

@@ -9,8 +9,14 @@ std::vector<std::string> SplitLines(std::string_view bytes) {
 }
 
 std::string NormalizeText(std::string_view bytes) {
-    bytes = UpToFirstNul(bytes);
     std::string text;
+    NormalizeText(bytes, text);
+    return text;
+}
+
+void NormalizeText(std::string_view bytes, std::string& text) {
+    bytes = UpToFirstNul(bytes);
+    text.clear();
     text.reserve(bytes.size() + bytes.size() / 32);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const char c = bytes[i];
@@ -23,7 +29,6 @@ std::string NormalizeText(std::string_view bytes) {
             text.push_back(c);
         }
     }
-    return text;
 }
 
 }  // namespace contacts

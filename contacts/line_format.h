@@ -40,6 +40,9 @@ std::vector<std::string> SplitLines(std::string_view bytes);
 /// the first NUL byte.
 std::string NormalizeText(std::string_view bytes);
 
+/// The same into text (a reused buffer).
+void NormalizeText(std::string_view bytes, std::string& text);
+
 /// A list of lines as file bytes: CR LF after every line, the last one too; no lines, no bytes.
 template <typename Bytes = std::string, typename Lines>
 Bytes JoinLines(const Lines& lines) {

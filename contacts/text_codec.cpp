@@ -15,7 +15,9 @@ constexpr std::array<char16_t, 32> kHighControls = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-void DecodeInto(std::string_view bytes, TextEncoding encoding, std::u16string& out) {
+}  // namespace
+
+void Decode(std::string_view bytes, TextEncoding encoding, std::u16string& out) {
     out.clear();
     if (IsAscii(bytes)) {
         out.assign(bytes.begin(), bytes.end());
@@ -38,8 +40,6 @@ void DecodeInto(std::string_view bytes, TextEncoding encoding, std::u16string& o
     }
 }
 
-}  // namespace
-
 bool IsAscii(std::string_view bytes) {
     return std::all_of(bytes.begin(), bytes.end(),
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -59,12 +59,12 @@ TextEncoding DetectEncoding(std::string_view bytes) {
 
 std::u16string Decode(std::string_view bytes, TextEncoding encoding) {
     std::u16string out;
-    DecodeInto(bytes, encoding, out);
+    Decode(bytes, encoding, out);
     return out;
 }
 
 void DecodeDetected(std::string_view bytes, std::u16string& out) {
-    DecodeInto(bytes, DetectEncoding(bytes), out);
+    Decode(bytes, DetectEncoding(bytes), out);
 }
 
 std::optional<std::string> Encode(std::u16string_view text, TextEncoding encoding) {

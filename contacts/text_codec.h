@@ -18,6 +18,9 @@ bool IsAscii(std::string_view bytes);
 
 std::u16string Decode(std::string_view bytes, TextEncoding encoding);
 
+/// The same into out (a reused buffer).
+void Decode(std::string_view bytes, TextEncoding encoding, std::u16string& out);
+
 /// Decodes with the detected encoding; the result is written into out (reused buffer).
 void DecodeDetected(std::string_view bytes, std::u16string& out);
 

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -19,7 +20,7 @@
 #include "ui/message_boxes.h"
 #include "ui/named.h"
 #include "ui/status_panels.h"
-#include "ui/stepped_text_load.h"
+#include "ui/view_text.h"
 
 namespace {
 
@@ -202,12 +203,17 @@ void TFGreylist::btsaveClick() {
         target = ui::ToPathBytes(*chosen);
     }
     Protokoll->clear();
-    contacts::RunWhitelist(ContactFolder, target, whitelist,
-                           [this](std::string_view line) { appendLog(line); });
-    ui::SetPlainTextInSteps(*Memo1, ui::TextForDisplay(contacts::ReadText(target)).text);
+    // The log lines go in together when the run ends or fails: one by one, each would cost a
+    // layout of the log, and nothing is painted before the run ends anyway.
+    QStringList logLines;
+    const auto showLog = qScopeGuard([this, &logLines] {
+        if (!logLines.isEmpty()) {
+            Protokoll->appendPlainText(logLines.join(u'\n'));
+        }
+    });
+    contacts::RunWhitelist(ContactFolder, target, whitelist, [&logLines](std::string_view line) {
+        logLines.append(ui::ToDisplay(line));
+    });
+    ui::ShowFileText(*Memo1, contacts::ReadFileBytes<contacts::HugeString>(target));
     control->setCurrentWidget(TabSheet2);
-}
-
-void TFGreylist::appendLog(std::string_view line) {
-    Protokoll->appendPlainText(ui::ToDisplay(line));
 }

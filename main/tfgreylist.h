@@ -51,7 +51,6 @@ private:
     void btimportClick();
     void bteditClick();
     void btsaveClick();
-    void appendLog(std::string_view line);
     void showContactFolder();
 
     const std::string programFolder_;

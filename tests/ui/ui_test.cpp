@@ -3,9 +3,11 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "contacts/line_format.h"
 #include "ui/display_text.h"
 #include "ui/stepped_text_load.h"
 #include "ui/text_box_text.h"
+#include "ui/view_text.h"
 #include "ui/wrapping_tab_bar.h"
 
 using contacts::TextEncoding;
@@ -71,6 +73,31 @@ private slots:
         ui::SetPlainTextInSteps(box, QStringLiteral("kurz\n"), 8);
         QVERIFY(!eventsRan);
         QCOMPARE(box.toPlainText(), QStringLiteral("kurz\n"));
+    }
+
+    void aShownFileReadsAsOneTextWhateverItsPieces() {
+        std::string bytes =
+            "M\xfc"
+            "ller\r\n";  // Windows-1252, so the whole file is read so
+        for (int line = 0; line < 130; ++line) {
+            bytes += "*@domain" + std::to_string(line) +
+                     (line % 3 == 0   ? "\r\n"
+                      : line % 3 == 1 ? "\r"
+                                      : "\n");
+        }
+        bytes += std::string("letzte\0verloren", 16);
+        const QString expected = ui::TextForDisplay(contacts::NormalizeText(bytes)).text;
+        for (const qsizetype pieceBytes : {qsizetype{1}, qsizetype{7}, qsizetype{1} << 20}) {
+            QPlainTextEdit box;
+            box.setPlainText(QStringLiteral("alt"));
+            ui::ShowFileText(box, bytes, pieceBytes);
+            QCOMPARE(box.toPlainText(), expected);
+            QVERIFY(expected.endsWith(QStringLiteral("\nletzte")));
+            // 131 line breaks, 64 to a paragraph
+            QCOMPARE(box.blockCount(), 3);
+            QVERIFY(!box.document()->isUndoAvailable());
+            QCOMPARE(box.textCursor().position(), 0);
+        }
     }
 
     void tabBarWrapsAndReportsOnlyTheUsersChoice() {

@@ -1,0 +1,66 @@
+#include "ui/view_text.h"
+
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <algorithm>
+
+#include "contacts/line_format.h"
+#include "contacts/text_codec.h"
+
+namespace ui {
+namespace {
+
+// Where a piece from at ends: after the first line end from at + size on, so that no CR LF and
+// no character is cut in two.
+std::size_t PieceEnd(std::string_view bytes, std::size_t at, std::size_t size) {
+    const std::size_t lineEnd = bytes.find_first_of("\r\n", std::min(bytes.size(), at + size));
+    if (lineEnd == std::string_view::npos) {
+        return bytes.size();
+    }
+    const bool crLf =
+        bytes[lineEnd] == '\r' && lineEnd + 1 < bytes.size() && bytes[lineEnd + 1] == '\n';
+    return lineEnd + (crLf ? 2 : 1);
+}
+
+}  // namespace
+
+void ShowFileText(QPlainTextEdit& box, std::string_view fileBytes, qsizetype pieceBytes) {
+    const std::string_view bytes = contacts::UpToFirstNul(fileBytes);
+    const contacts::TextEncoding encoding = contacts::DetectEncoding(bytes);
+    QTextDocument* document = box.document();
+    document->setUndoRedoEnabled(false);
+    box.clear();
+    QTextCursor cursor(document);
+    // Buffers kept from piece to piece: fresh ones would cost a page fault every few KB.
+    std::string normalized;
+    std::u16string decoded;
+    QString piece;
+    int linesInParagraph = 0;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t end = PieceEnd(bytes, at, static_cast<std::size_t>(pieceBytes));
+        contacts::NormalizeText(bytes.substr(at, end - at), normalized);
+        contacts::Decode(normalized, encoding, decoded);
+        piece.resize(static_cast<qsizetype>(decoded.size()));
+        QChar* out = piece.data();
+        for (const char16_t c : decoded) {
+            if (c == u'\r') {
+                continue;  // a CR LF is one line break
+            }
+            if (c == u'\n' && ++linesInParagraph < kLinesPerViewParagraph) {
+                *out++ = QChar::LineSeparator;
+                continue;
+            }
+            if (c == u'\n') {
+                linesInParagraph = 0;
+            }
+            *out++ = QChar(c);
+        }
+        piece.resize(out - piece.data());
+        cursor.insertText(piece);
+        at = end;
+    }
+    document->setUndoRedoEnabled(true);
+    box.moveCursor(QTextCursor::Start);
+}
+
+}  // namespace ui
