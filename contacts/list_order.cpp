@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 
@@ -24,13 +26,16 @@ std::string IcuLocaleId(const std::string& localeName) {
     return name;
 }
 
-// Items are sorted by sixteen key bytes first, taken after the prefix all keys share; only ties
-// look at the rest of the key.
+// Items are sorted by sixteen key bytes first, taken after a prefix all keys share; only ties
+// look at the rest of the key, kept NUL-terminated in a shared store (a sort key holds no NUL).
 struct KeyedItem {
     std::uint64_t high;
     std::uint64_t low;
     std::uint32_t index;
+    std::uint32_t rest;  // where the rest of the key starts in its store; 0: no rest
 };
+
+constexpr std::size_t kWindow = 16;
 
 // Eight key bytes from at, as one number that compares as the bytes do (missing ones as 0).
 std::uint64_t KeyBytes(std::string_view key, std::size_t at) {
@@ -75,14 +80,24 @@ void RunBoth(First first, Second second) {
     }
 }
 
-// The sort keys of a range of items, one after the other, with where each starts.
-struct KeyRun {
-    std::basic_string<char, std::char_traits<char>, HugePageAllocator<char>> bytes;
-    HugeVector<std::uint32_t> starts;  // one per item, plus the end
+// The rests of the keys of a range of items, after their first bytes; the rest of an item
+// starts at its KeyedItem's rest.
+struct KeyRests {
+    HugeString bytes = HugeString(1, '\0');  // offset 0: the empty rest
 
-    std::string_view Key(std::size_t i) const {
-        return std::string_view(bytes).substr(starts[i], starts[i + 1] - starts[i]);
+    std::uint32_t Add(std::string_view rest) {
+        if (rest.empty()) {
+            return 0;
+        }
+        if (bytes.size() + rest.size() + 1 > UINT32_MAX) {
+            throw std::length_error("sort keys");
+        }
+        const auto at = static_cast<std::uint32_t>(bytes.size());
+        bytes.append(rest);
+        bytes.push_back('\0');
+        return at;
     }
+    const char* At(std::uint32_t at) const { return bytes.data() + at; }
 };
 
 }  // namespace
@@ -151,54 +166,63 @@ void ListOrder::Sort(std::span<std::string_view> items) const {
     if (count < 2) {
         return;
     }
+    // Most keys begin alike ("*@" of every entry, say); the window is taken after that. The
+    // prefix is guessed from three keys and checked on every one; if a key does not have it,
+    // the keys are made again with no prefix.
+    std::string prefix(SortKey(items[0]));
+    for (const std::size_t i : {count / 2, count - 1}) {
+        const std::string_view key = SortKey(items[i]);
+        prefix.resize(static_cast<std::size_t>(
+            std::mismatch(prefix.begin(), prefix.end(), key.begin(), key.end()).first -
+            prefix.begin()));
+    }
     // Keys for the two halves, the second on its own thread with a copy of the collator.
     const std::size_t half = count >= kParallelItems ? count / 2 : count;
-    KeyRun runs[2];
+    HugeVector<KeyedItem> keyed(count);
+    KeyRests rests[2];
     // Plain ASCII entries, most of a whitelist, get their keys without ICU.
     const AsciiSortKeys* ascii = half < count ? &AsciiKeys() : nullptr;
-    const auto makeKeys = [&items, ascii](const ListOrder& order, std::size_t from, std::size_t to,
-                                          KeyRun& run) {
-        run.starts.reserve(to - from + 1);
+    const auto makeKeys = [&](const ListOrder& order, std::size_t from, std::size_t to,
+                              KeyRests& run) {
         std::size_t bytes = 0;
         for (std::size_t i = from; i < to; ++i) {
             bytes += items[i].size();
         }
-        run.bytes.reserve(bytes + bytes / 4 + 8 * (to - from));  // typical room, no doubling
+        run = KeyRests();
+        // A key is about as long as its text plus a few secondary weights. Room that stays
+        // unused costs no memory, only address space; growing would copy.
+        run.bytes.reserve(bytes + 8 * (to - from));
+        std::string asciiKey;
         for (std::size_t i = from; i < to; ++i) {
-            run.starts.push_back(static_cast<std::uint32_t>(run.bytes.size()));
-            if (ascii == nullptr || !ascii->Append(items[i], run.bytes)) {
-                run.bytes.append(order.SortKey(items[i]));
+            asciiKey.clear();
+            const std::string_view key = ascii != nullptr && ascii->Append(items[i], asciiKey)
+                                             ? std::string_view(asciiKey)
+                                             : order.SortKey(items[i]);
+            if (!key.starts_with(prefix)) {
+                return false;
             }
+            const std::string_view rest = key.substr(prefix.size());
+            keyed[i] = {KeyBytes(rest, 0), KeyBytes(rest, 8), static_cast<std::uint32_t>(i),
+                        run.Add(rest.substr(std::min(rest.size(), kWindow)))};
         }
-        run.starts.push_back(static_cast<std::uint32_t>(run.bytes.size()));
+        return true;
     };
-    if (half < count) {
-        const std::unique_ptr<ListOrder> second = Clone();
-        RunBoth([&] { makeKeys(*this, 0, half, runs[0]); },
-                [&] { makeKeys(*second, half, count, runs[1]); });
-    } else {
-        makeKeys(*this, 0, count, runs[0]);
+    for (;;) {
+        bool firstFits = true;
+        bool secondFits = true;
+        if (half < count) {
+            const std::unique_ptr<ListOrder> second = Clone();
+            RunBoth([&] { firstFits = makeKeys(*this, 0, half, rests[0]); },
+                    [&] { secondFits = makeKeys(*second, half, count, rests[1]); });
+        } else {
+            firstFits = makeKeys(*this, 0, count, rests[0]);
+        }
+        if ((firstFits && secondFits) || prefix.empty()) {
+            break;
+        }
+        prefix.clear();
     }
-    const auto key = [&runs, half](std::uint32_t index) {
-        return index < half ? runs[0].Key(index) : runs[1].Key(index - half);
-    };
 
-    // Most keys begin alike ("*@" of every entry, say); the prefix is taken after that.
-    std::size_t common = key(0).size();
-    for (std::uint32_t i = 1; i < count && common > 0; ++i) {
-        const std::string_view k = key(i);
-        common = std::min(common, k.size());
-        common = static_cast<std::size_t>(
-            std::mismatch(k.begin(), k.begin() + static_cast<std::ptrdiff_t>(common),
-                          key(0).begin())
-                .first -
-            k.begin());
-    }
-    HugeVector<KeyedItem> keyed(count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const std::string_view rest = key(i).substr(common);
-        keyed[i] = {KeyBytes(rest, 0), KeyBytes(rest, 8), i};
-    }
     const auto less = [&](const KeyedItem& a, const KeyedItem& b) {
         if (a.high != b.high) {
             return a.high < b.high;
@@ -206,7 +230,8 @@ void ListOrder::Sort(std::span<std::string_view> items) const {
         if (a.low != b.low) {
             return a.low < b.low;
         }
-        const int byKey = key(a.index).substr(common).compare(key(b.index).substr(common));
+        const int byKey = std::strcmp(rests[a.index < half ? 0 : 1].At(a.rest),
+                                      rests[b.index < half ? 0 : 1].At(b.rest));
         return byKey != 0 ? byKey < 0 : items[a.index] < items[b.index];
     };
     const auto middle = keyed.begin() + static_cast<std::ptrdiff_t>(half);
@@ -217,15 +242,25 @@ void ListOrder::Sort(std::span<std::string_view> items) const {
     } else {
         std::sort(keyed.begin(), keyed.end(), less);
     }
-    for (KeyRun& run : runs) {
-        run = KeyRun();  // before the sorted copy is made
+    for (KeyRests& run : rests) {
+        run.bytes = HugeString();
     }
-    HugeVector<std::string_view> sorted;
-    sorted.reserve(count);
-    for (const KeyedItem& item : keyed) {
-        sorted.push_back(items[item.index]);
+    // Each place i takes the item keyed[i] names; the items move along their cycles in place.
+    for (std::size_t i = 0; i < count; ++i) {
+        if (keyed[i].index == i) {
+            continue;
+        }
+        const std::string_view first = items[i];
+        std::size_t place = i;
+        while (keyed[place].index != i) {
+            const std::size_t from = keyed[place].index;
+            items[place] = items[from];
+            keyed[place].index = static_cast<std::uint32_t>(place);
+            place = from;
+        }
+        items[place] = first;
+        keyed[place].index = static_cast<std::uint32_t>(place);
     }
-    std::copy(sorted.begin(), sorted.end(), items.begin());
 }
 
 void ListOrder::Sort(std::vector<std::string>& lines) const {

@@ -9,6 +9,10 @@ namespace {
 
 constexpr std::size_t kBlockSize = 2 << 20;  // one huge page
 
+std::uint32_t HashOf(std::string_view entry) {
+    return static_cast<std::uint32_t>(std::hash<std::string_view>{}(entry));
+}
+
 }  // namespace
 
 bool WhitelistCollection::Add(std::string_view entry) { return Insert(entry, nullptr); }
@@ -19,7 +23,7 @@ bool WhitelistCollection::Insert(std::string_view entry, std::string* takeOver) 
     if (2 * (entries_.size() + 1) > slots_.size()) {
         Grow();
     }
-    const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(entry));
+    const std::uint32_t hash = HashOf(entry);
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
         const std::uint64_t taken = slots_[slot];
@@ -31,13 +35,12 @@ bool WhitelistCollection::Insert(std::string_view entry, std::string* takeOver) 
             } else {
                 stored = Store(entry);
             }
-            entries_.push_back({stored.data(), stored.size()});
+            entries_.push_back(stored);
             slots_[slot] = std::uint64_t{hash} << 32 | entries_.size();
             return true;
         }
         if (taken >> 32 == hash) {
-            const Entry& other = entries_[(taken & 0xFFFFFFFFu) - 1];
-            if (std::string_view(other.data, other.size) == entry) {
+            if (entries_[(taken & 0xFFFFFFFFu) - 1] == entry) {
                 return false;
             }
         }
@@ -58,29 +61,37 @@ std::string_view WhitelistCollection::Store(std::string_view entry) {
 }
 
 void WhitelistCollection::Grow() {
-    HugeVector<std::uint64_t> slots(std::max<std::size_t>(64, slots_.size() * 2), 0);
+    std::size_t size = std::max<std::size_t>(64, slots_.size() * 2);
+    while (2 * (entries_.size() + 1) > size) {
+        size *= 2;
+    }
+    HugeVector<std::uint64_t> slots(size, 0);
     const std::size_t mask = slots.size() - 1;
-    for (const std::uint64_t taken : slots_) {
-        if (taken == 0) {
-            continue;
-        }
+    const auto place = [&slots, mask](std::uint64_t taken) {
         std::size_t slot = (taken >> 32) & mask;
         while (slots[slot] != 0) {
             slot = (slot + 1) & mask;
         }
         slots[slot] = taken;
+    };
+    if (slots_.empty()) {
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            place(std::uint64_t{HashOf(entries_[i])} << 32 | (i + 1));
+        }
+    } else {
+        for (const std::uint64_t taken : slots_) {
+            if (taken != 0) {
+                place(taken);
+            }
+        }
     }
     slots_ = std::move(slots);
 }
 
-HugeVector<std::string_view> WhitelistCollection::Ordered() const {
-    HugeVector<std::string_view> items;
-    items.reserve(entries_.size());
-    for (const Entry& entry : entries_) {
-        items.emplace_back(entry.data, entry.size);
-    }
-    order_.Sort(items);
-    return items;
+std::span<const std::string_view> WhitelistCollection::Ordered() {
+    slots_ = HugeVector<std::uint64_t>();
+    order_.Sort(entries_);
+    return entries_;
 }
 
 }  // namespace contacts

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,15 +28,12 @@ public:
 
     std::size_t size() const { return entries_.size(); }
 
-    /// The entries in list order; the views stay valid while the collection lives.
-    HugeVector<std::string_view> Ordered() const;
+    /// The entries in list order, sorted where they are, valid until the next Add; the views
+    /// themselves stay valid while the collection lives. The index is let go meanwhile (its
+    /// places no longer fit) and the next Add builds it again.
+    std::span<const std::string_view> Ordered();
 
 private:
-    struct Entry {
-        const char* data;
-        std::size_t size;
-    };
-
     bool Insert(std::string_view entry, std::string* takeOver);
     std::string_view Store(std::string_view entry);
     void Grow();
@@ -46,7 +44,7 @@ private:
         void operator()(char* block) const { HugePageAllocator<char>().deallocate(block, size); }
     };
 
-    HugeVector<Entry> entries_;
+    HugeVector<std::string_view> entries_;
     // A slot holds the entry's hash in its upper half and its index + 1 in the lower (0: free),
     // so a probe compares hashes without touching the entry.
     HugeVector<std::uint64_t> slots_;

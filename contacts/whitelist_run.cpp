@@ -23,7 +23,7 @@ void CollectContactFile(const std::string& path, WhitelistCollection& whitelist,
         });
 }
 
-void WriteWhitelist(const std::string& target, const WhitelistCollection& whitelist) {
+void WriteWhitelist(const std::string& target, WhitelistCollection& whitelist) {
     ReplaceFile(target, JoinLines<HugeString>(whitelist.Ordered()));
 }
 

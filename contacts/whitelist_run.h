@@ -25,7 +25,7 @@ void CollectContactFiles(const std::vector<std::string>& paths, WhitelistCollect
                          const LogLine& log);
 
 /// Writes the whole whitelist to target as a list of lines, in list order.
-void WriteWhitelist(const std::string& target, const WhitelistCollection& whitelist);
+void WriteWhitelist(const std::string& target, WhitelistCollection& whitelist);
 
 /// The whitelist run after the target is known: collects every existing contact list of
 /// contactFolder, writes target, then logs an empty line and "Datei <target> erstellt".
