@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <stdexcept>
 #include <system_error>
@@ -26,24 +25,76 @@ std::string IcuLocaleId(const std::string& localeName) {
     return name;
 }
 
-// Items are sorted by sixteen key bytes first, taken after a prefix all keys share; only ties
-// look at the rest of the key, kept NUL-terminated in a shared store (a sort key holds no NUL).
+// Items are sorted by sixteen key bytes first, taken after a prefix all keys share. Items
+// whose sixteen bytes tie are sorted again by their whole keys, made once more for them alone;
+// so no key has to be kept for long. Packed to 20 bytes: a million items are 20 MB.
+#pragma pack(push, 4)
 struct KeyedItem {
     std::uint64_t high;
     std::uint64_t low;
     std::uint32_t index;
-    std::uint32_t rest;  // where the rest of the key starts in its store; 0: no rest
 };
+#pragma pack(pop)
 
-constexpr std::size_t kWindow = 16;
-
-// Eight key bytes from at, as one number that compares as the bytes do (missing ones as 0).
+// Eight key bytes from at, as one number that compares as the bytes do (missing ones as 0, and
+// a sort key holds no 0, so a shorter key comes first).
 std::uint64_t KeyBytes(std::string_view key, std::size_t at) {
     std::uint64_t bytes = 0;
     for (std::size_t i = at; i < at + 8; ++i) {
         bytes = bytes << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
     }
     return bytes;
+}
+
+bool SameWindow(const KeyedItem& a, const KeyedItem& b) {
+    return a.high == b.high && a.low == b.low;
+}
+
+// By the sixteen bytes; ties by place, so that the order is the same on every run.
+bool WindowLess(const KeyedItem& a, const KeyedItem& b) {
+    if (a.high != b.high) {
+        return a.high < b.high;
+    }
+    return a.low != b.low ? a.low < b.low : a.index < b.index;
+}
+
+// The places of keyed in the order of the two sorted runs [0, half) and [half, end) merged.
+HugeVector<std::uint32_t> MergedPlaces(const HugeVector<KeyedItem>& keyed, std::size_t half) {
+    HugeVector<std::uint32_t> places;
+    places.reserve(keyed.size());
+    std::size_t left = 0;
+    std::size_t right = half;
+    while (left < half && right < keyed.size()) {
+        const bool takeRight = WindowLess(keyed[right], keyed[left]);
+        places.push_back(static_cast<std::uint32_t>(takeRight ? right++ : left++));
+    }
+    for (; left < half; ++left) {
+        places.push_back(static_cast<std::uint32_t>(left));
+    }
+    for (; right < keyed.size(); ++right) {
+        places.push_back(static_cast<std::uint32_t>(right));
+    }
+    return places;
+}
+
+// Puts items into the order of order (the index of the item for each place), moving them along
+// their cycles in place; order is used up.
+void Permute(std::span<std::string_view> items, HugeVector<std::uint32_t>& order) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (order[i] == i) {
+            continue;
+        }
+        const std::string_view first = items[i];
+        std::size_t place = i;
+        while (order[place] != i) {
+            const std::size_t from = order[place];
+            items[place] = items[from];
+            order[place] = static_cast<std::uint32_t>(place);
+            place = from;
+        }
+        items[place] = first;
+        order[place] = static_cast<std::uint32_t>(place);
+    }
 }
 
 // From this many items on, keys are made and sorted on two threads.
@@ -79,26 +130,6 @@ void RunBoth(First first, Second second) {
         std::rethrow_exception(secondFailure);
     }
 }
-
-// The rests of the keys of a range of items, after their first bytes; the rest of an item
-// starts at its KeyedItem's rest.
-struct KeyRests {
-    HugeString bytes = HugeString(1, '\0');  // offset 0: the empty rest
-
-    std::uint32_t Add(std::string_view rest) {
-        if (rest.empty()) {
-            return 0;
-        }
-        if (bytes.size() + rest.size() + 1 > UINT32_MAX) {
-            throw std::length_error("sort keys");
-        }
-        const auto at = static_cast<std::uint32_t>(bytes.size());
-        bytes.append(rest);
-        bytes.push_back('\0');
-        return at;
-    }
-    const char* At(std::uint32_t at) const { return bytes.data() + at; }
-};
 
 }  // namespace
 
@@ -161,10 +192,49 @@ bool ListOrder::Less(std::string_view a, std::string_view b) const {
     return keyA != keyB ? keyA < keyB : a < b;
 }
 
+std::string_view ListOrder::SortKey(std::string_view bytes, const AsciiSortKeys* ascii,
+                                    std::string& asciiKey) const {
+    asciiKey.clear();
+    return ascii != nullptr && ascii->Append(bytes, asciiKey) ? std::string_view(asciiKey)
+                                                              : SortKey(bytes);
+}
+
+void ListOrder::SortTied(std::span<const std::string_view> items, std::span<std::uint32_t> group,
+                         const AsciiSortKeys* ascii) const {
+    HugeString keys;
+    HugeVector<std::size_t> starts;
+    starts.reserve(group.size() + 1);
+    std::string asciiKey;
+    for (const std::uint32_t index : group) {
+        starts.push_back(keys.size());
+        keys.append(SortKey(items[index], ascii, asciiKey));
+    }
+    starts.push_back(keys.size());
+    HugeVector<std::uint32_t> order(group.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    const auto key = [&](std::uint32_t i) {
+        return std::string_view(keys).substr(starts[i], starts[i + 1] - starts[i]);
+    };
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const int byKey = key(a).compare(key(b));
+        return byKey != 0 ? byKey < 0 : items[group[a]] < items[group[b]];
+    });
+    HugeVector<std::uint32_t> sorted(group.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        sorted[i] = group[order[i]];
+    }
+    std::copy(sorted.begin(), sorted.end(), group.begin());
+}
+
 void ListOrder::Sort(std::span<std::string_view> items) const {
     const std::size_t count = items.size();
     if (count < 2) {
         return;
+    }
+    if (count > UINT32_MAX) {
+        throw std::length_error("too many lines to sort");
     }
     // Most keys begin alike ("*@" of every entry, say); the window is taken after that. The
     // prefix is guessed from three keys and checked on every one; if a key does not have it,
@@ -176,35 +246,24 @@ void ListOrder::Sort(std::span<std::string_view> items) const {
             std::mismatch(prefix.begin(), prefix.end(), key.begin(), key.end()).first -
             prefix.begin()));
     }
-    // Keys for the two halves, the second on its own thread with a copy of the collator.
+    // The two halves are keyed and sorted at once, the second on its own thread with a copy of
+    // the collator.
     const std::size_t half = count >= kParallelItems ? count / 2 : count;
     HugeVector<KeyedItem> keyed(count);
-    KeyRests rests[2];
     // Plain ASCII entries, most of a whitelist, get their keys without ICU.
     const AsciiSortKeys* ascii = half < count ? &AsciiKeys() : nullptr;
-    const auto makeKeys = [&](const ListOrder& order, std::size_t from, std::size_t to,
-                              KeyRests& run) {
-        std::size_t bytes = 0;
-        for (std::size_t i = from; i < to; ++i) {
-            bytes += items[i].size();
-        }
-        run = KeyRests();
-        // A key is about as long as its text plus a few secondary weights. Room that stays
-        // unused costs no memory, only address space; growing would copy.
-        run.bytes.reserve(bytes + 8 * (to - from));
+    const auto keyAndSort = [&](const ListOrder& order, std::size_t from, std::size_t to) {
         std::string asciiKey;
         for (std::size_t i = from; i < to; ++i) {
-            asciiKey.clear();
-            const std::string_view key = ascii != nullptr && ascii->Append(items[i], asciiKey)
-                                             ? std::string_view(asciiKey)
-                                             : order.SortKey(items[i]);
+            const std::string_view key = order.SortKey(items[i], ascii, asciiKey);
             if (!key.starts_with(prefix)) {
                 return false;
             }
             const std::string_view rest = key.substr(prefix.size());
-            keyed[i] = {KeyBytes(rest, 0), KeyBytes(rest, 8), static_cast<std::uint32_t>(i),
-                        run.Add(rest.substr(std::min(rest.size(), kWindow)))};
+            keyed[i] = {KeyBytes(rest, 0), KeyBytes(rest, 8), static_cast<std::uint32_t>(i)};
         }
+        std::sort(keyed.begin() + static_cast<std::ptrdiff_t>(from),
+                  keyed.begin() + static_cast<std::ptrdiff_t>(to), WindowLess);
         return true;
     };
     for (;;) {
@@ -212,10 +271,10 @@ void ListOrder::Sort(std::span<std::string_view> items) const {
         bool secondFits = true;
         if (half < count) {
             const std::unique_ptr<ListOrder> second = Clone();
-            RunBoth([&] { firstFits = makeKeys(*this, 0, half, rests[0]); },
-                    [&] { secondFits = makeKeys(*second, half, count, rests[1]); });
+            RunBoth([&] { firstFits = keyAndSort(*this, 0, half); },
+                    [&] { secondFits = keyAndSort(*second, half, count); });
         } else {
-            firstFits = makeKeys(*this, 0, count, rests[0]);
+            firstFits = keyAndSort(*this, 0, count);
         }
         if ((firstFits && secondFits) || prefix.empty()) {
             break;
@@ -223,44 +282,22 @@ void ListOrder::Sort(std::span<std::string_view> items) const {
         prefix.clear();
     }
 
-    const auto less = [&](const KeyedItem& a, const KeyedItem& b) {
-        if (a.high != b.high) {
-            return a.high < b.high;
+    // Places in window order become the items' indexes; each run of equal windows is sorted
+    // by the whole keys.
+    HugeVector<std::uint32_t> order = MergedPlaces(keyed, half);
+    for (std::size_t first = 0; first < count;) {
+        const KeyedItem window = keyed[order[first]];
+        std::size_t end = first;
+        for (; end < count && SameWindow(keyed[order[end]], window); ++end) {
+            order[end] = keyed[order[end]].index;
         }
-        if (a.low != b.low) {
-            return a.low < b.low;
+        if (end - first > 1) {
+            SortTied(items, std::span(order).subspan(first, end - first), ascii);
         }
-        const int byKey = std::strcmp(rests[a.index < half ? 0 : 1].At(a.rest),
-                                      rests[b.index < half ? 0 : 1].At(b.rest));
-        return byKey != 0 ? byKey < 0 : items[a.index] < items[b.index];
-    };
-    const auto middle = keyed.begin() + static_cast<std::ptrdiff_t>(half);
-    if (half < count) {
-        RunBoth([&] { std::sort(keyed.begin(), middle, less); },
-                [&] { std::sort(middle, keyed.end(), less); });
-        std::inplace_merge(keyed.begin(), middle, keyed.end(), less);
-    } else {
-        std::sort(keyed.begin(), keyed.end(), less);
+        first = end;
     }
-    for (KeyRests& run : rests) {
-        run.bytes = HugeString();
-    }
-    // Each place i takes the item keyed[i] names; the items move along their cycles in place.
-    for (std::size_t i = 0; i < count; ++i) {
-        if (keyed[i].index == i) {
-            continue;
-        }
-        const std::string_view first = items[i];
-        std::size_t place = i;
-        while (keyed[place].index != i) {
-            const std::size_t from = keyed[place].index;
-            items[place] = items[from];
-            keyed[place].index = static_cast<std::uint32_t>(place);
-            place = from;
-        }
-        items[place] = first;
-        keyed[place].index = static_cast<std::uint32_t>(place);
-    }
+    keyed = HugeVector<KeyedItem>();
+    Permute(items, order);
 }
 
 void ListOrder::Sort(std::vector<std::string>& lines) const {

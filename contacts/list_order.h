@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -47,6 +48,12 @@ private:
     };
     /// The ASCII keys of this collator, made the first time a large list is sorted.
     const AsciiSortKeys& AsciiKeys() const;
+    /// SortKey, made from ascii into asciiKey where it can.
+    std::string_view SortKey(std::string_view bytes, const AsciiSortKeys* ascii,
+                             std::string& asciiKey) const;
+    /// Sorts the indexes of items in group by the items' whole keys, then their bytes.
+    void SortTied(std::span<const std::string_view> items, std::span<std::uint32_t> group,
+                  const AsciiSortKeys* ascii) const;
 
     std::unique_ptr<UCollator, CollatorCloser> collator_;
     mutable std::unique_ptr<AsciiSortKeys> asciiKeys_;

@@ -117,7 +117,7 @@ build "$work/signals/twexlist.txt"
 check "stale temporary file removed by the next write" "$(temps "$work/signals")" 0
 mkdir "$work/many"
 for i in $(seq 1 40); do
-    for j in $(seq 1 2500); do printf 'u@d%d-%d.example\n' "$i" "$j"; done > "$work/many/$i.kontakt"
+    seq 1 10000 | sed "s/.*/u@d$i-&.example/" > "$work/many/$i.kontakt"
 done
 # The signal arrives while the temporary file is synced: the write ends first, then the signal
 # ends the program. (Not under AddressSanitizer, whose runtime must be loaded first.)

@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <random>
-
-#include <algorithm>
+#include <functional>
 #include <random>
 
 namespace {
@@ -48,34 +46,47 @@ TEST(ListOrderTest, PosixLocaleNamesAreUnderstood) {
     EXPECT_TRUE(contacts::ListOrder("C").Less("a", "B"));
 }
 
-}  // namespace
-
-namespace {
-
-// Large lists are keyed and sorted on two threads; the order must be the one Less gives.
+// Large lists are keyed and sorted on two threads by the first key bytes after a prefix the
+// keys share; lines whose first bytes tie are sorted again by whole keys. Whatever the shape,
+// the order must be the one Less gives.
 TEST(ListOrderTest, ALargeListIsInTheSameOrderAsPairwiseComparison) {
     std::mt19937 random(1215);
     const std::vector<std::string> pieces = {
         "a", "B", "z", "\xC3\xA4", "\xE4", "-", "1", ".", "*@", "\xC3\x9F", "ss", "E", "\xC3\xA9"};
-    std::vector<std::string> lines;
-    for (int i = 0; i < 60000; ++i) {
-        std::string line = "*@";
-        const std::size_t length = 1 + random() % 8;
+    const auto randomText = [&](std::size_t most) {
+        std::string text;
+        const std::size_t length = 1 + random() % most;
         for (std::size_t j = 0; j < length; ++j) {
-            line += pieces[random() % pieces.size()];
+            text += pieces[random() % pieces.size()];
         }
-        lines.push_back(line);
-    }
-    std::vector<std::string> sorted = lines;
+        return text;
+    };
+    const std::vector<std::pair<const char*, std::function<std::string(std::size_t)>>> shapes = {
+        {"short random lines", [&](std::size_t) { return "*@" + randomText(8); }},
+        {"alike in 25 characters after the first",
+         [&](std::size_t) {
+             return "*@" + pieces[random() % pieces.size()] + std::string(24, 'm') + randomText(4);
+         }},
+        {"first, middle and last share a prefix the others lack",
+         [&](std::size_t i) {
+             return (i == 0 || i == 30000 || i == 59999 ? "*@zz" : "*@") + randomText(6);
+         }},
+    };
     const contacts::ListOrder order("de_DE");
-    order.Sort(sorted);
-    for (std::size_t i = 1; i < sorted.size(); ++i) {
-        ASSERT_FALSE(order.Less(sorted[i], sorted[i - 1])) << i;
+    for (const auto& [shape, line] : shapes) {
+        std::vector<std::string> lines;
+        for (std::size_t i = 0; i < 60000; ++i) {
+            lines.push_back(line(i));
+        }
+        std::vector<std::string> sorted = lines;
+        order.Sort(sorted);
+        for (std::size_t i = 1; i < sorted.size(); ++i) {
+            ASSERT_FALSE(order.Less(sorted[i], sorted[i - 1])) << shape << ": " << i;
+        }
+        std::sort(lines.begin(), lines.end());
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted, lines) << shape;
     }
-    std::sort(lines.begin(), lines.end());
-    std::vector<std::string> same = sorted;
-    std::sort(same.begin(), same.end());
-    EXPECT_EQ(same, lines);
 }
 
 }  // namespace
