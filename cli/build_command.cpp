@@ -153,8 +153,11 @@ std::string RefusalMessage(const std::string& target, const contacts::WhitelistC
            percent + " %). Mit --force wird sie trotzdem geschrieben.";
 }
 
-void WriteToStdout(std::string_view bytes, std::ostream& out) {
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+void WriteToStdout(const contacts::FileContent& content, std::ostream& out) {
+    content.ForEachPiece([&out](std::string_view piece) {
+        out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+        return out ? 0 : 1;
+    });
     out.flush();
     if (!out) {
         throw contacts::UserError(contacts::messages::kStreamWriteError);
@@ -185,10 +188,13 @@ int Build(const Options& options, const std::string& programFolder, std::ostream
     NoteFoldedForms(formatted.folded, err);
 
     const std::optional<std::string> existing = ExistingWhitelist(settings.target);
-    const std::string_view bytes = formatted.bytes;
-    const bool unchanged = existing && *existing == bytes;
+    // The new whitelist is written piece by piece; it is held whole only to be compared.
+    const contacts::FileContent content = formatted.Content();
+    const bool unchanged = existing && content == *existing;
     if (settings.check) {
-        const std::string existingBytes = existing.value_or("");  // the change points into it
+        // The change points into both.
+        const std::string existingBytes = existing.value_or("");
+        const contacts::HugeString bytes = content.Joined();
         return ReportChange(contacts::CompareWhitelists(existingBytes, bytes), unchanged, out);
     }
     if (unchanged) {
@@ -198,6 +204,7 @@ int Build(const Options& options, const std::string& programFolder, std::ostream
     }
     // Only an existing whitelist can lose entries.
     if (existing && !settings.force) {
+        const contacts::HugeString bytes = content.Joined();
         const contacts::WhitelistChange change = contacts::CompareWhitelists(*existing, bytes);
         if (contacts::LosesTooMuch(change, settings.maxLoss)) {
             err << RefusalMessage(settings.target, change, settings.maxLoss) << '\n';
@@ -205,9 +212,9 @@ int Build(const Options& options, const std::string& programFolder, std::ostream
         }
     }
     if (settings.target == kStdout) {
-        WriteToStdout(bytes, out);
+        WriteToStdout(content, out);
     } else {
-        contacts::ReplaceFile(settings.target, bytes);
+        contacts::ReplaceFile(settings.target, content);
     }
     log << '\n'
         << (settings.target == kStdout

@@ -69,6 +69,16 @@ int WriteAll(int fd, std::string_view bytes, off_t offset = -1) {
     return 0;
 }
 
+int WriteAll(int fd, const FileContent& content, off_t offset = -1) {
+    return content.ForEachPiece([fd, &offset](std::string_view piece) {
+        const int error = WriteAll(fd, piece, offset);
+        if (offset >= 0) {
+            offset += static_cast<off_t>(piece.size());
+        }
+        return error;
+    });
+}
+
 // Temporary files are named "." + target name + ".tmp" + pid + "_" + counter: hidden, never
 // ending in ".kontakt", and with the pid that tells a live writer from a killed one.
 std::string TempPrefix(const std::string& target) {
@@ -163,12 +173,12 @@ void SyncFolder(const std::string& file) {
 }
 
 // Devices and FIFOs are written as streams: replacing them would break every other user.
-std::optional<WriteFailure> WriteStream(const std::string& target, std::string_view bytes) {
+std::optional<WriteFailure> WriteStream(const std::string& target, const FileContent& content) {
     const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) {
         return WriteFailure{Step::Create, errno};
     }
-    int error = WriteAll(fd, bytes);
+    int error = WriteAll(fd, content);
     if (::close(fd) != 0 && error == 0) {
         error = errno;
     }
@@ -177,7 +187,7 @@ std::optional<WriteFailure> WriteStream(const std::string& target, std::string_v
 
 // Overwrites the file itself. The previous bytes are read first and put back if any step
 // fails, so the file ends either new or as it was.
-std::optional<WriteFailure> WriteInPlace(const std::string& target, std::string_view bytes) {
+std::optional<WriteFailure> WriteInPlace(const std::string& target, const FileContent& content) {
     const int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) {
         return WriteFailure{Step::Create, errno};
@@ -191,8 +201,8 @@ std::optional<WriteFailure> WriteInPlace(const std::string& target, std::string_
         ::close(fd);
         return WriteFailure{Step::Create, error};
     }
-    const auto size = static_cast<off_t>(bytes.size());
-    if (bytes.size() > previous.size()) {
+    const auto size = static_cast<off_t>(content.size());
+    if (content.size() > previous.size()) {
         // Reserve the space first: a full disk then fails before a byte is changed.
         const int reserved = ::posix_fallocate(fd, 0, size);
         if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL) {
@@ -200,7 +210,7 @@ std::optional<WriteFailure> WriteInPlace(const std::string& target, std::string_
         }
     }
     if (error == 0) {
-        error = WriteAll(fd, bytes, 0);
+        error = WriteAll(fd, content, 0);
     }
     if (error == 0 && ::ftruncate(fd, size) != 0) {
         error = errno;
@@ -242,7 +252,7 @@ bool MustWriteInPlace(const struct stat& previous, const std::string& target) {
     return previous.st_nlink > 1 || !MayWrite(FolderOf(target));
 }
 
-std::optional<WriteFailure> WriteThroughTemp(const std::string& target, std::string_view bytes,
+std::optional<WriteFailure> WriteThroughTemp(const std::string& target, const FileContent& content,
                                              const struct stat* previous,
                                              WriteInProgress& progress) {
     int error = 0;
@@ -255,9 +265,9 @@ std::optional<WriteFailure> WriteThroughTemp(const std::string& target, std::str
         ::close(temp->fd);
         ::unlink(temp->path.c_str());
         progress.setTempPath(nullptr);
-        return WriteInPlace(target, bytes);
+        return WriteInPlace(target, content);
     }
-    error = WriteAll(temp->fd, bytes);
+    error = WriteAll(temp->fd, content);
     if (error == 0 && ::fsync(temp->fd) != 0) {
         error = errno;
     }
@@ -278,7 +288,7 @@ std::optional<WriteFailure> WriteThroughTemp(const std::string& target, std::str
     return std::nullopt;
 }
 
-std::optional<WriteFailure> WriteRegular(const std::string& target, std::string_view bytes,
+std::optional<WriteFailure> WriteRegular(const std::string& target, const FileContent& content,
                                          const struct stat* previous, WriteInProgress& progress) {
     if (previous != nullptr) {
         // A file we may not write stays protected, although a rename could replace it.
@@ -286,15 +296,15 @@ std::optional<WriteFailure> WriteRegular(const std::string& target, std::string_
             return WriteFailure{Step::Create, errno};
         }
         if (MustWriteInPlace(*previous, target)) {
-            return WriteInPlace(target, bytes);
+            return WriteInPlace(target, content);
         }
     }
-    return WriteThroughTemp(target, bytes, previous, progress);
+    return WriteThroughTemp(target, content, previous, progress);
 }
 
 }  // namespace
 
-std::optional<WriteFailure> TryReplaceFile(const std::string& path, std::string_view bytes) {
+std::optional<WriteFailure> TryReplaceFile(const std::string& path, const FileContent& content) {
     if (path.empty()) {
         return WriteFailure{Step::Create, ENOENT};  // no file named (an editor without lists)
     }
@@ -306,7 +316,7 @@ std::optional<WriteFailure> TryReplaceFile(const std::string& path, std::string_
     }
     if (exists &&
         (S_ISCHR(existing.st_mode) || S_ISBLK(existing.st_mode) || S_ISFIFO(existing.st_mode))) {
-        return WriteStream(path, bytes);  // may wait for a reader: Ctrl+C must still end it
+        return WriteStream(path, content);  // may wait for a reader: Ctrl+C must still end it
     }
     if (exists && !S_ISREG(existing.st_mode)) {
         return WriteFailure{Step::Create, S_ISDIR(existing.st_mode) ? EISDIR : EINVAL};
@@ -318,15 +328,23 @@ std::optional<WriteFailure> TryReplaceFile(const std::string& path, std::string_
     }
     // From here a signal waits until the file is whole again and no temporary file is left.
     WriteInProgress progress;
-    const auto failure = WriteRegular(target, bytes, exists ? &existing : nullptr, progress);
+    const auto failure = WriteRegular(target, content, exists ? &existing : nullptr, progress);
     if (!failure) {
         RemoveStaleTemps(target);
     }
     return failure;
 }
 
+std::optional<WriteFailure> TryReplaceFile(const std::string& path, std::string_view bytes) {
+    return TryReplaceFile(path, FileContent(bytes));
+}
+
 void ReplaceFile(const std::string& path, std::string_view bytes) {
-    const std::optional<WriteFailure> failure = TryReplaceFile(path, bytes);
+    ReplaceFile(path, FileContent(bytes));
+}
+
+void ReplaceFile(const std::string& path, const FileContent& content) {
+    const std::optional<WriteFailure> failure = TryReplaceFile(path, content);
     if (!failure) {
         return;
     }

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "contacts/file_content.h"
+
 namespace contacts {
 
 /// Replaces the file at path with bytes so that no failure loses the previous content: a
@@ -15,6 +17,7 @@ namespace contacts {
 /// previous bytes are put back if that fails. Temporary files of killed writers are removed.
 /// Errors: "Datei %s kann nicht erstellt werden", "Stream-Schreibfehler".
 void ReplaceFile(const std::string& path, std::string_view bytes);
+void ReplaceFile(const std::string& path, const FileContent& content);
 
 /// Why an atomic replacement failed: the file could not be created, or not be written whole.
 struct WriteFailure {
@@ -24,5 +27,6 @@ struct WriteFailure {
 
 /// ReplaceFile without the messages: nothing on success, else the failed step.
 std::optional<WriteFailure> TryReplaceFile(const std::string& path, std::string_view bytes);
+std::optional<WriteFailure> TryReplaceFile(const std::string& path, const FileContent& content);
 
 }  // namespace contacts

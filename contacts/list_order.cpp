@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <stdexcept>
 #include <system_error>
@@ -58,28 +59,47 @@ bool WindowLess(const KeyedItem& a, const KeyedItem& b) {
     return a.low != b.low ? a.low < b.low : a.index < b.index;
 }
 
-// The places of keyed in the order of the two sorted runs [0, half) and [half, end) merged.
-HugeVector<std::uint32_t> MergedPlaces(const HugeVector<KeyedItem>& keyed, std::size_t half) {
-    HugeVector<std::uint32_t> places;
-    places.reserve(keyed.size());
-    std::size_t left = 0;
-    std::size_t right = half;
-    while (left < half && right < keyed.size()) {
-        const bool takeRight = WindowLess(keyed[right], keyed[left]);
-        places.push_back(static_cast<std::uint32_t>(takeRight ? right++ : left++));
+// The median window of a sample of keyed: split there, the two parts are about equal.
+KeyedItem MedianOfSample(const HugeVector<KeyedItem>& keyed) {
+    constexpr std::size_t kSample = 1001;
+    std::vector<KeyedItem> sample;
+    const std::size_t stride = std::max<std::size_t>(1, keyed.size() / kSample);
+    for (std::size_t i = 0; i < keyed.size(); i += stride) {
+        sample.push_back(keyed[i]);
     }
-    for (; left < half; ++left) {
-        places.push_back(static_cast<std::uint32_t>(left));
-    }
-    for (; right < keyed.size(); ++right) {
-        places.push_back(static_cast<std::uint32_t>(right));
-    }
-    return places;
+    const auto middle = sample.begin() + static_cast<std::ptrdiff_t>(sample.size() / 2);
+    std::nth_element(sample.begin(), middle, sample.end(), WindowLess);
+    return *middle;
 }
+
+// The item indexes of keyed, packed into the front of its own memory: each is written below the
+// items still to be read. A quarter of the size, they stay in the cache while Permute follows
+// its cycles through them.
+class PackedIndexes {
+public:
+    explicit PackedIndexes(HugeVector<KeyedItem>& keyed)
+        : bytes_(reinterpret_cast<unsigned char*>(keyed.data())) {
+        for (std::size_t i = 0; i < keyed.size(); ++i) {
+            set(i, keyed[i].index);
+        }
+    }
+    std::size_t operator[](std::size_t i) const {
+        std::uint32_t index = 0;
+        std::memcpy(&index, bytes_ + i * sizeof index, sizeof index);
+        return index;
+    }
+    void set(std::size_t i, std::size_t index) {
+        const auto value = static_cast<std::uint32_t>(index);
+        std::memcpy(bytes_ + i * sizeof value, &value, sizeof value);
+    }
+
+private:
+    unsigned char* bytes_;
+};
 
 // Puts items into the order of order (the index of the item for each place), moving them along
 // their cycles in place; order is used up.
-void Permute(std::span<std::string_view> items, HugeVector<std::uint32_t>& order) {
+void Permute(std::span<std::string_view> items, PackedIndexes order) {
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (order[i] == i) {
             continue;
@@ -89,11 +109,11 @@ void Permute(std::span<std::string_view> items, HugeVector<std::uint32_t>& order
         while (order[place] != i) {
             const std::size_t from = order[place];
             items[place] = items[from];
-            order[place] = static_cast<std::uint32_t>(place);
+            order.set(place, place);
             place = from;
         }
         items[place] = first;
-        order[place] = static_cast<std::uint32_t>(place);
+        order.set(place, place);
     }
 }
 
@@ -246,13 +266,13 @@ void ListOrder::Sort(std::span<std::string_view> items) const {
             std::mismatch(prefix.begin(), prefix.end(), key.begin(), key.end()).first -
             prefix.begin()));
     }
-    // The two halves are keyed and sorted at once, the second on its own thread with a copy of
-    // the collator.
+    // The two halves are keyed at once, the second on its own thread with a copy of the
+    // collator.
     const std::size_t half = count >= kParallelItems ? count / 2 : count;
     HugeVector<KeyedItem> keyed(count);
     // Plain ASCII entries, most of a whitelist, get their keys without ICU.
     const AsciiSortKeys* ascii = half < count ? &AsciiKeys() : nullptr;
-    const auto keyAndSort = [&](const ListOrder& order, std::size_t from, std::size_t to) {
+    const auto makeKeys = [&](const ListOrder& order, std::size_t from, std::size_t to) {
         std::string asciiKey;
         for (std::size_t i = from; i < to; ++i) {
             const std::string_view key = order.SortKey(items[i], ascii, asciiKey);
@@ -262,8 +282,6 @@ void ListOrder::Sort(std::span<std::string_view> items) const {
             const std::string_view rest = key.substr(prefix.size());
             keyed[i] = {KeyBytes(rest, 0), KeyBytes(rest, 8), static_cast<std::uint32_t>(i)};
         }
-        std::sort(keyed.begin() + static_cast<std::ptrdiff_t>(from),
-                  keyed.begin() + static_cast<std::ptrdiff_t>(to), WindowLess);
         return true;
     };
     for (;;) {
@@ -271,10 +289,10 @@ void ListOrder::Sort(std::span<std::string_view> items) const {
         bool secondFits = true;
         if (half < count) {
             const std::unique_ptr<ListOrder> second = Clone();
-            RunBoth([&] { firstFits = keyAndSort(*this, 0, half); },
-                    [&] { secondFits = keyAndSort(*second, half, count); });
+            RunBoth([&] { firstFits = makeKeys(*this, 0, half); },
+                    [&] { secondFits = makeKeys(*second, half, count); });
         } else {
-            firstFits = keyAndSort(*this, 0, count);
+            firstFits = makeKeys(*this, 0, count);
         }
         if ((firstFits && secondFits) || prefix.empty()) {
             break;
@@ -282,22 +300,37 @@ void ListOrder::Sort(std::span<std::string_view> items) const {
         prefix.clear();
     }
 
-    // Places in window order become the items' indexes; each run of equal windows is sorted
-    // by the whole keys.
-    HugeVector<std::uint32_t> order = MergedPlaces(keyed, half);
+    // Split at a median window, the two parts are sorted at once and need no merge.
+    if (half < count) {
+        const KeyedItem pivot = MedianOfSample(keyed);
+        const auto middle =
+            std::partition(keyed.begin(), keyed.end(),
+                           [&pivot](const KeyedItem& item) { return WindowLess(item, pivot); });
+        RunBoth([&] { std::sort(keyed.begin(), middle, WindowLess); },
+                [&] { std::sort(middle, keyed.end(), WindowLess); });
+    } else {
+        std::sort(keyed.begin(), keyed.end(), WindowLess);
+    }
+    // Each run of equal windows is sorted by the whole keys.
+    std::vector<std::uint32_t> group;
     for (std::size_t first = 0; first < count;) {
-        const KeyedItem window = keyed[order[first]];
-        std::size_t end = first;
-        for (; end < count && SameWindow(keyed[order[end]], window); ++end) {
-            order[end] = keyed[order[end]].index;
+        std::size_t end = first + 1;
+        while (end < count && SameWindow(keyed[end], keyed[first])) {
+            ++end;
         }
         if (end - first > 1) {
-            SortTied(items, std::span(order).subspan(first, end - first), ascii);
+            group.clear();
+            for (std::size_t i = first; i < end; ++i) {
+                group.push_back(keyed[i].index);
+            }
+            SortTied(items, group, ascii);
+            for (std::size_t i = first; i < end; ++i) {
+                keyed[i].index = group[i - first];
+            }
         }
         first = end;
     }
-    keyed = HugeVector<KeyedItem>();
-    Permute(items, order);
+    Permute(items, PackedIndexes(keyed));
 }
 
 void ListOrder::Sort(std::vector<std::string>& lines) const {

@@ -46,8 +46,9 @@ std::optional<WhitelistFormat> WhitelistFormatNamed(std::string_view name) {
 FormattedWhitelist FormatWhitelist(std::span<const std::string_view> ordered,
                                    WhitelistFormat format) {
     FormattedWhitelist result;
+    result.format = format;
     if (format == WhitelistFormat::Twexlist) {
-        result.bytes = JoinLines<HugeString>(ordered);
+        result.entries = ordered;
         return result;
     }
     std::unordered_set<std::string> written;
@@ -71,6 +72,11 @@ FormattedWhitelist FormatWhitelist(std::span<const std::string_view> ordered,
         }
     }
     return result;
+}
+
+FileContent FormattedWhitelist::Content() const {
+    return format == WhitelistFormat::Twexlist ? FileContent::LinesWithCrLf(entries)
+                                               : FileContent(bytes);
 }
 
 }  // namespace contacts

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "contacts/file_content.h"
 #include "contacts/huge_page_allocator.h"
 
 namespace contacts {
@@ -32,9 +33,14 @@ struct FoldedForm {
 };
 
 struct FormattedWhitelist {
-    HugeString bytes;
-    std::vector<RejectedEntry> rejected;  // in list order
-    std::vector<FoldedForm> folded;       // in list order
+    WhitelistFormat format = WhitelistFormat::Twexlist;
+    std::span<const std::string_view> entries;  // twexlist: the entries, as they were given
+    HugeString bytes;                           // the mail-filter formats: the file's bytes
+    std::vector<RejectedEntry> rejected;        // in list order
+    std::vector<FoldedForm> folded;             // in list order
+
+    /// The file: for twexlist the entries as lines with CR LF, joined only while written.
+    FileContent Content() const;
 };
 
 /// The whitelist file for entries given in list order. The twexlist format keeps every entry

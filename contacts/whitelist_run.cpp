@@ -24,7 +24,7 @@ void CollectContactFile(const std::string& path, WhitelistCollection& whitelist,
 }
 
 void WriteWhitelist(const std::string& target, WhitelistCollection& whitelist) {
-    ReplaceFile(target, JoinLines<HugeString>(whitelist.Ordered()));
+    ReplaceFile(target, FileContent::LinesWithCrLf(whitelist.Ordered()));
 }
 
 std::vector<std::string> ContactListPaths(const std::string& contactFolder) {

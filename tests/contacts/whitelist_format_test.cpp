@@ -111,7 +111,7 @@ TEST(FormatWhitelistTest, TwexlistKeepsEveryEntryByteForByte) {
                                                    "*@z.de "};
     const contacts::FormattedWhitelist result =
         contacts::FormatWhitelist(ordered, contacts::WhitelistFormat::Twexlist);
-    EXPECT_EQ(result.bytes,
+    EXPECT_EQ(result.Content().Joined(),
               "*@\r\n*@b@c\r\n*@m\xFC"
               "ller.de\r\n*@z.de \r\n");
     EXPECT_TRUE(result.rejected.empty());

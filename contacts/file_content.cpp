@@ -1,0 +1,76 @@
+#include "contacts/file_content.h"
+
+#include <string>
+
+namespace contacts {
+namespace {
+
+constexpr std::size_t kPieceSize = std::size_t{1} << 20;
+constexpr std::string_view kCrLf = "\r\n";
+
+}  // namespace
+
+FileContent FileContent::LinesWithCrLf(std::span<const std::string_view> lines) {
+    FileContent content;
+    content.lines_ = lines;
+    content.joinsLines_ = true;
+    for (const std::string_view line : lines) {
+        content.size_ += line.size() + kCrLf.size();
+    }
+    return content;
+}
+
+int FileContent::ForEachPiece(const std::function<int(std::string_view)>& write) const {
+    if (!joinsLines_) {
+        return whole_.empty() ? 0 : write(whole_);
+    }
+    std::string piece;
+    piece.reserve(kPieceSize + kCrLf.size());
+    for (const std::string_view line : lines_) {
+        if (line.size() >= kPieceSize) {
+            // A line this long goes as it is, without a copy.
+            if (const int result = piece.empty() ? 0 : write(piece); result != 0) {
+                return result;
+            }
+            piece.clear();
+            if (const int result = write(line); result != 0) {
+                return result;
+            }
+            piece += kCrLf;
+            continue;
+        }
+        piece += line;
+        piece += kCrLf;
+        if (piece.size() >= kPieceSize) {
+            if (const int result = write(piece); result != 0) {
+                return result;
+            }
+            piece.clear();
+        }
+    }
+    return piece.empty() ? 0 : write(piece);
+}
+
+bool FileContent::operator==(std::string_view bytes) const {
+    if (bytes.size() != size_) {
+        return false;
+    }
+    std::size_t at = 0;
+    return ForEachPiece([&](std::string_view piece) {
+               const bool same = bytes.substr(at, piece.size()) == piece;
+               at += piece.size();
+               return same ? 0 : 1;
+           }) == 0;
+}
+
+HugeString FileContent::Joined() const {
+    HugeString bytes;
+    bytes.reserve(size_);
+    ForEachPiece([&bytes](std::string_view piece) {
+        bytes += piece;
+        return 0;
+    });
+    return bytes;
+}
+
+}  // namespace contacts
