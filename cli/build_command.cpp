@@ -90,12 +90,9 @@ void RefuseContactListAsTarget(const std::string& target, const std::vector<std:
     }
 }
 
-// The bytes of the whitelist file now at target, if there is one to compare with.
-std::optional<std::string> ExistingWhitelist(const std::string& target) {
-    if (target == kStdout || !contacts::IsRegularFile(target)) {
-        return std::nullopt;
-    }
-    return contacts::ReadFileBytes(target);
+// True when there is a whitelist file at target to compare with.
+bool HasWhitelist(const std::string& target) {
+    return target != kStdout && contacts::IsRegularFile(target);
 }
 
 void WarnAboutRejected(const std::vector<contacts::RejectedEntry>& rejected,
@@ -187,15 +184,16 @@ int Build(const Options& options, const std::string& programFolder, std::ostream
     WarnAboutRejected(formatted.rejected, paths, err);
     NoteFoldedForms(formatted.folded, err);
 
-    const std::optional<std::string> existing = ExistingWhitelist(settings.target);
-    // The new whitelist is written piece by piece; it is held whole only to be compared.
+    // The new whitelist is written piece by piece and compared with the file there a piece at
+    // a time; the two are held whole only where their lines are compared.
     const contacts::FileContent content = formatted.Content();
-    const bool unchanged = existing && content == *existing;
+    const bool exists = HasWhitelist(settings.target);
+    const bool unchanged = exists && contacts::FileHolds(settings.target, content);
     if (settings.check) {
         // The change points into both.
-        const std::string existingBytes = existing.value_or("");
+        const std::string existing = exists ? contacts::ReadFileBytes(settings.target) : "";
         const contacts::HugeString bytes = content.Joined();
-        return ReportChange(contacts::CompareWhitelists(existingBytes, bytes), unchanged, out);
+        return ReportChange(contacts::CompareWhitelists(existing, bytes), unchanged, out);
     }
     if (unchanged) {
         log << '\n'
@@ -203,9 +201,10 @@ int Build(const Options& options, const std::string& programFolder, std::ostream
         return kSuccess;
     }
     // Only an existing whitelist can lose entries.
-    if (existing && !settings.force) {
+    if (exists && !settings.force) {
+        const std::string existing = contacts::ReadFileBytes(settings.target);
         const contacts::HugeString bytes = content.Joined();
-        const contacts::WhitelistChange change = contacts::CompareWhitelists(*existing, bytes);
+        const contacts::WhitelistChange change = contacts::CompareWhitelists(existing, bytes);
         if (contacts::LosesTooMuch(change, settings.maxLoss)) {
             err << RefusalMessage(settings.target, change, settings.maxLoss) << '\n';
             return kRefused;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "contacts/atomic_file.h"
@@ -108,6 +109,44 @@ template int ReadToEnd(int, std::string&, std::size_t);
 template int ReadRegularFile(const std::string&, std::string&);
 template std::string ReadFileBytes(const std::string&);
 template HugeString ReadFileBytes(const std::string&);
+
+bool FileHolds(const std::string& path, const FileContent& content) {
+    int fd = -1;
+    if (OpenRegularFile(path, fd) != 0) {
+        return false;
+    }
+    FileDescriptor file(fd);
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0 ||
+        static_cast<std::size_t>(info.st_size) != content.size()) {
+        return false;
+    }
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
+    std::string chunk(kChunk, '\0');
+    const int differs = content.ForEachPiece([&](std::string_view piece) {
+        while (!piece.empty()) {
+            const std::size_t want = std::min(piece.size(), kChunk);
+            std::size_t got = 0;
+            while (got < want) {
+                const ssize_t read = ::read(file.get(), chunk.data() + got, want - got);
+                if (read < 0 && errno == EINTR) {
+                    continue;
+                }
+                if (read <= 0) {
+                    return 1;
+                }
+                got += static_cast<std::size_t>(read);
+            }
+            if (std::string_view(chunk.data(), want) != piece.substr(0, want)) {
+                return 1;
+            }
+            piece.remove_prefix(want);
+        }
+        return 0;
+    });
+    char extra = 0;
+    return differs == 0 && ::read(file.get(), &extra, 1) == 0;
+}
 
 std::string ReadText(const std::string& path) { return NormalizeText(ReadFileBytes(path)); }
 

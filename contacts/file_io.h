@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "contacts/file_content.h"
 #include "contacts/huge_page_allocator.h"
 
 namespace contacts {
@@ -30,6 +31,10 @@ template <typename Bytes>
 int ReadRegularFile(const std::string& path, Bytes& bytes);
 
 std::string ReadText(const std::string& path);
+
+/// True when path is a regular file that holds exactly content; read a megabyte at a time, so
+/// a large file is never held whole. A file that cannot be read holds nothing.
+bool FileHolds(const std::string& path, const FileContent& content);
 
 /// Writes every line followed by CR LF, replacing the file atomically.
 void WriteLines(const std::string& path, const std::vector<std::string>& lines);

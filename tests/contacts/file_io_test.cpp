@@ -55,3 +55,28 @@ TEST(FileIoTest, WritesLinesWithCrLfAndTextByteForByte) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FileIoTest, FileHoldsOnlyExactlyTheContent) {
+    TempDir dir;
+    const std::string longLine((3 << 20) + 5, 'x');  // compared over several reads
+    const std::vector<std::string_view> lines = {"*@a.de", longLine, "*@b.de"};
+    const contacts::FileContent content = contacts::FileContent::LinesWithCrLf(lines);
+    const std::string bytes = "*@a.de\r\n" + longLine + "\r\n*@b.de\r\n";
+    std::string changed = bytes;
+    changed[changed.size() - 4] = 'c';
+    const std::pair<std::string, bool> cases[] = {
+        {dir.write("same.txt", bytes), true},
+        {dir.write("changed.txt", changed), false},
+        {dir.write("shorter.txt", bytes.substr(1)), false},
+        {dir.write("longer.txt", bytes + "x"), false},
+        {dir / "missing.txt", false},
+        {dir.mkdir("folder.txt"), false},
+    };
+    for (const auto& [path, holds] : cases) {
+        EXPECT_EQ(contacts::FileHolds(path, content), holds) << path;
+    }
+}
+
+}  // namespace
