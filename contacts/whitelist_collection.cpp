@@ -20,10 +20,29 @@ bool WhitelistCollection::Add(std::string_view entry) { return Insert(entry, nul
 bool WhitelistCollection::AddTakingOver(std::string&& entry) { return Insert(entry, &entry); }
 
 bool WhitelistCollection::Insert(std::string_view entry, std::string* takeOver) {
-    if (2 * (entries_.size() + 1) > slots_.size()) {
-        Grow();
+    MakeRoom(1);
+    return InsertHashed(entry, HashOf(entry), takeOver);
+}
+
+void WhitelistCollection::AddAll(std::span<const std::string_view> entries) {
+    constexpr std::size_t kAhead = 32;
+    MakeRoom(entries.size());
+    const std::size_t mask = slots_.size() - 1;
+    std::uint32_t hashes[kAhead];
+    for (std::size_t first = 0; first < entries.size(); first += kAhead) {
+        const std::size_t count = std::min(kAhead, entries.size() - first);
+        for (std::size_t i = 0; i < count; ++i) {
+            hashes[i] = HashOf(entries[first + i]);
+            __builtin_prefetch(&slots_[hashes[i] & mask]);
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            InsertHashed(entries[first + i], hashes[i], nullptr);
+        }
     }
-    const std::uint32_t hash = HashOf(entry);
+}
+
+bool WhitelistCollection::InsertHashed(std::string_view entry, std::uint32_t hash,
+                                       std::string* takeOver) {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
         const std::uint64_t taken = slots_[slot];
@@ -60,9 +79,12 @@ std::string_view WhitelistCollection::Store(std::string_view entry) {
     return {place, entry.size()};
 }
 
-void WhitelistCollection::Grow() {
+void WhitelistCollection::MakeRoom(std::size_t more) {
+    if (2 * (entries_.size() + more) <= slots_.size()) {
+        return;
+    }
     std::size_t size = std::max<std::size_t>(64, slots_.size() * 2);
-    while (2 * (entries_.size() + 1) > size) {
+    while (2 * (entries_.size() + more) > size) {
         size *= 2;
     }
     HugeVector<std::uint64_t> slots(size, 0);
@@ -92,6 +114,18 @@ std::span<const std::string_view> WhitelistCollection::Ordered() {
     slots_ = HugeVector<std::uint64_t>();
     order_.Sort(entries_);
     return entries_;
+}
+
+void EntryBatch::Flush() {
+    std::string_view entries[kSize];
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < count_; ++i) {
+        entries[i] = std::string_view(bytes_).substr(start, ends_[i] - start);
+        start = ends_[i];
+    }
+    whitelist_.AddAll(std::span(entries, count_));
+    bytes_.clear();
+    count_ = 0;
 }
 
 }  // namespace contacts

@@ -26,6 +26,10 @@ public:
     /// left empty); a short one is copied and stays.
     bool AddTakingOver(std::string&& entry);
 
+    /// Adds each of entries as Add does. Their places in the index are looked up together, so
+    /// that the waits for memory overlap: with a million entries, most of the time of adding.
+    void AddAll(std::span<const std::string_view> entries);
+
     std::size_t size() const { return entries_.size(); }
 
     /// The entries in list order, sorted where they are, valid until the next Add; the views
@@ -35,8 +39,10 @@ public:
 
 private:
     bool Insert(std::string_view entry, std::string* takeOver);
+    bool InsertHashed(std::string_view entry, std::uint32_t hash, std::string* takeOver);
     std::string_view Store(std::string_view entry);
-    void Grow();
+    /// Grows the index, if needed, so that more entries fit.
+    void MakeRoom(std::size_t more);
 
     const ListOrder& order_;
     struct BlockDeleter {
@@ -52,6 +58,29 @@ private:
     std::vector<std::string> longEntries_;  // taken over whole; their bytes never move
     std::size_t blockSize_ = 0;
     std::size_t blockUsed_ = 0;
+};
+
+/// Entries gathered for WhitelistCollection::AddAll, a few dozen at a time; Flush adds the rest.
+class EntryBatch {
+public:
+    explicit EntryBatch(WhitelistCollection& whitelist) : whitelist_(whitelist) {}
+
+    void Add(std::string_view entry) {
+        bytes_ += entry;
+        ends_[count_++] = bytes_.size();
+        if (count_ == kSize) {
+            Flush();
+        }
+    }
+    void Flush();
+
+private:
+    static constexpr std::size_t kSize = 32;
+
+    WhitelistCollection& whitelist_;
+    std::string bytes_;
+    std::size_t ends_[kSize] = {};
+    std::size_t count_ = 0;
 };
 
 }  // namespace contacts

@@ -10,17 +10,36 @@
 #include "contacts/whitelist_entry.h"
 
 namespace contacts {
+namespace {
+
+// Longer entries are added one by one; a very long one is taken over without a copy.
+constexpr std::size_t kBatchedEntrySize = 4096;
+
+}  // namespace
 
 void CollectContactFile(const std::string& path, WhitelistCollection& whitelist,
                         const LogLine& log) {
     std::string entry;
-    ReadListLinesOrThrow(
-        path, [&] { log(path); },
-        [&](std::string_view line) {
-            if (EntryFromLine(line, entry)) {
+    EntryBatch batch(whitelist);
+    try {
+        ReadListLinesOrThrow(
+            path, [&] { log(path); },
+            [&](std::string_view line) {
+                if (!EntryFromLine(line, entry)) {
+                    return;
+                }
+                if (entry.size() < kBatchedEntrySize) {
+                    batch.Add(entry);
+                    return;
+                }
+                batch.Flush();
                 whitelist.AddTakingOver(std::move(entry));  // copies all but a very long entry
-            }
-        });
+            });
+    } catch (...) {
+        batch.Flush();  // what was read before the failure stays collected
+        throw;
+    }
+    batch.Flush();
 }
 
 void WriteWhitelist(const std::string& target, WhitelistCollection& whitelist) {
