@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace {
 
 std::vector<std::string> Entries(contacts::WhitelistCollection& whitelist) {
@@ -44,6 +46,30 @@ TEST(WhitelistCollectionTest, OrderedViewsStayValidAfterMoreEntriesArrive) {
     EXPECT_FALSE(whitelist.Add("*@n999.de"));
     EXPECT_TRUE(whitelist.Add("*@neu.de"));
     EXPECT_EQ(Entries(whitelist).size(), 1002u);
+}
+
+}  // namespace
+
+namespace {
+
+// Batches of entries, with duplicates inside a batch, across batches and against entries added
+// one by one, keep each byte sequence once, as Add does.
+TEST(WhitelistCollectionTest, EntriesAddedInBatchesAreKeptOnceEach) {
+    contacts::ListOrder order("de_DE");
+    contacts::WhitelistCollection whitelist(order);
+    std::set<std::string> expected;
+    whitelist.Add("*@7.de");
+    expected.insert("*@7.de");
+    contacts::EntryBatch batch(whitelist);
+    for (int i = 0; i < 5000; ++i) {
+        const std::string entry = "*@" + std::to_string(i * 7919 % 1000) + ".de";
+        batch.Add(entry);
+        expected.insert(entry);
+    }
+    batch.Flush();
+    EXPECT_EQ(whitelist.size(), expected.size());
+    const std::vector<std::string> entries = Entries(whitelist);
+    EXPECT_EQ(std::set<std::string>(entries.begin(), entries.end()), expected);
 }
 
 }  // namespace
