@@ -59,6 +59,11 @@ bool WindowLess(const KeyedItem& a, const KeyedItem& b) {
     return a.low != b.low ? a.low < b.low : a.index < b.index;
 }
 
+// By the sixteen bytes alone.
+bool WindowBefore(const KeyedItem& a, const KeyedItem& b) {
+    return a.high != b.high ? a.high < b.high : a.low < b.low;
+}
+
 // The median window of a sample of keyed: split there, the two parts are about equal.
 KeyedItem MedianOfSample(const HugeVector<KeyedItem>& keyed) {
     constexpr std::size_t kSample = 1001;
@@ -72,49 +77,26 @@ KeyedItem MedianOfSample(const HugeVector<KeyedItem>& keyed) {
     return *middle;
 }
 
-// The item indexes of keyed, packed into the front of its own memory: each is written below the
-// items still to be read. A quarter of the size, they stay in the cache while Permute follows
-// its cycles through them.
-class PackedIndexes {
-public:
-    explicit PackedIndexes(HugeVector<KeyedItem>& keyed)
-        : bytes_(reinterpret_cast<unsigned char*>(keyed.data())) {
-        for (std::size_t i = 0; i < keyed.size(); ++i) {
-            set(i, keyed[i].index);
-        }
-    }
-    std::size_t operator[](std::size_t i) const {
-        std::uint32_t index = 0;
-        std::memcpy(&index, bytes_ + i * sizeof index, sizeof index);
-        return index;
-    }
-    void set(std::size_t i, std::size_t index) {
-        const auto value = static_cast<std::uint32_t>(index);
-        std::memcpy(bytes_ + i * sizeof value, &value, sizeof value);
-    }
-
-private:
-    unsigned char* bytes_;
-};
-
-// Puts items into the order of order (the index of the item for each place), moving them along
-// their cycles in place; order is used up.
-void Permute(std::span<std::string_view> items, PackedIndexes order) {
+// Puts items into the order keyed gives (the index of the item for each place), using keyed's
+// own memory: the indexes are packed into its first fifth (each written below the items still
+// to be read), the items gathered into the rest, then copied back. Gathering lets the waits for
+// memory overlap, where following the cycles of the order would wait at every step.
+void Reorder(std::span<std::string_view> items, HugeVector<KeyedItem>& keyed) {
+    static_assert(sizeof(KeyedItem) == sizeof(std::uint32_t) + sizeof(std::string_view));
+    auto* const indexes = reinterpret_cast<unsigned char*>(keyed.data());
+    unsigned char* const gathered = indexes + items.size() * sizeof(std::uint32_t);
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (order[i] == i) {
-            continue;
-        }
-        const std::string_view first = items[i];
-        std::size_t place = i;
-        while (order[place] != i) {
-            const std::size_t from = order[place];
-            items[place] = items[from];
-            order.set(place, place);
-            place = from;
-        }
-        items[place] = first;
-        order.set(place, place);
+        const std::uint32_t index = keyed[i].index;
+        std::memcpy(indexes + i * sizeof index, &index, sizeof index);
     }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        std::uint32_t index = 0;
+        std::memcpy(&index, indexes + i * sizeof index, sizeof index);
+        std::memcpy(gathered + i * sizeof(std::string_view), &items[index],
+                    sizeof(std::string_view));
+    }
+    std::memcpy(static_cast<void*>(items.data()), gathered,
+                items.size() * sizeof(std::string_view));
 }
 
 // From this many items on, keys are made and sorted on two threads.
@@ -284,11 +266,11 @@ void ListOrder::Sort(std::span<std::string_view> items) const {
         }
         return true;
     };
+    const std::unique_ptr<ListOrder> second = half < count ? Clone() : nullptr;
     for (;;) {
         bool firstFits = true;
         bool secondFits = true;
-        if (half < count) {
-            const std::unique_ptr<ListOrder> second = Clone();
+        if (second) {
             RunBoth([&] { firstFits = makeKeys(*this, 0, half); },
                     [&] { secondFits = makeKeys(*second, half, count); });
         } else {
@@ -300,37 +282,40 @@ void ListOrder::Sort(std::span<std::string_view> items) const {
         prefix.clear();
     }
 
-    // Split at a median window, the two parts are sorted at once and need no merge.
-    if (half < count) {
+    // A part is sorted by the sixteen bytes, then each run of equal ones by the whole keys.
+    using Place = HugeVector<KeyedItem>::iterator;
+    const auto sortPart = [&items, ascii](const ListOrder& order, Place from, Place to) {
+        std::sort(from, to, WindowLess);
+        std::vector<std::uint32_t> group;
+        for (Place first = from; first != to;) {
+            const Place end = std::find_if_not(
+                first, to, [&first](const KeyedItem& item) { return SameWindow(item, *first); });
+            if (end - first > 1) {
+                group.clear();
+                for (Place item = first; item != end; ++item) {
+                    group.push_back(item->index);
+                }
+                order.SortTied(items, group, ascii);
+                for (std::size_t i = 0; i < group.size(); ++i) {
+                    first[static_cast<std::ptrdiff_t>(i)].index = group[i];
+                }
+            }
+            first = end;
+        }
+    };
+    if (second) {
+        // Split where the windows reach a median one: the two parts are sorted at once, need no
+        // merge, and no run of equal windows is cut in two.
         const KeyedItem pivot = MedianOfSample(keyed);
-        const auto middle =
+        const Place middle =
             std::partition(keyed.begin(), keyed.end(),
-                           [&pivot](const KeyedItem& item) { return WindowLess(item, pivot); });
-        RunBoth([&] { std::sort(keyed.begin(), middle, WindowLess); },
-                [&] { std::sort(middle, keyed.end(), WindowLess); });
+                           [&pivot](const KeyedItem& item) { return WindowBefore(item, pivot); });
+        RunBoth([&] { sortPart(*this, keyed.begin(), middle); },
+                [&] { sortPart(*second, middle, keyed.end()); });
     } else {
-        std::sort(keyed.begin(), keyed.end(), WindowLess);
+        sortPart(*this, keyed.begin(), keyed.end());
     }
-    // Each run of equal windows is sorted by the whole keys.
-    std::vector<std::uint32_t> group;
-    for (std::size_t first = 0; first < count;) {
-        std::size_t end = first + 1;
-        while (end < count && SameWindow(keyed[end], keyed[first])) {
-            ++end;
-        }
-        if (end - first > 1) {
-            group.clear();
-            for (std::size_t i = first; i < end; ++i) {
-                group.push_back(keyed[i].index);
-            }
-            SortTied(items, group, ascii);
-            for (std::size_t i = first; i < end; ++i) {
-                keyed[i].index = group[i - first];
-            }
-        }
-        first = end;
-    }
-    Permute(items, PackedIndexes(keyed));
+    Reorder(items, keyed);
 }
 
 void ListOrder::Sort(std::vector<std::string>& lines) const {
