@@ -3,6 +3,8 @@
 # coreutils pipeline doing the same job and, when given, with an earlier greylist-cli (the
 # baseline), on a generated folder of repeated domains and on one of a million distinct domains
 # (a third with umlauts); then greylist-cli lint against build. Each run writes a new file.
+# hyperfine runs one command ten times, then the next; on a shared machine whose speed drifts,
+# the interleaved rounds at the end (cat, build, baseline, in turn) give the steadier ratios.
 # Needs: hyperfine, GNU time, python3.
 # usage: bench/compare.sh [BUILD_DIR] [BASELINE_CLI]   (Release builds; default build-rel)
 set -euo pipefail
@@ -34,4 +36,31 @@ for kind in repeated distinct; do
             "$program" build --contacts "$dir" --output "$out" > /dev/null
     done
     /usr/bin/time -f "lint: peak memory %M KB" "$cli" lint --contacts "$dir" > /dev/null || true
+done
+
+# Medians of interleaved rounds: each round runs cat, build and the baseline one after another.
+rounds=11
+median() { sort -n | sed -n "$(( (rounds + 1) / 2 ))p"; }
+millis() { local start=$(date +%s%N); "$@" > /dev/null; echo $(( ($(date +%s%N) - start) / 1000000 )); }
+for kind in repeated distinct; do
+    dir="$data/$kind"
+    out="$data/$kind-out.txt"
+    : > /tmp/greylist-bench-cat; : > /tmp/greylist-bench-build; : > /tmp/greylist-bench-baseline
+    for _ in $(seq "$rounds"); do
+        millis sh -c "cat $dir/*.kontakt" >> /tmp/greylist-bench-cat
+        rm -f "$out"; millis "$cli" build --contacts "$dir" --output "$out" >> /tmp/greylist-bench-build
+        if [ -n "$baseline" ]; then
+            rm -f "$out"; millis "$baseline" build --contacts "$dir" --output "$out" >> /tmp/greylist-bench-baseline
+        fi
+    done
+    cat_ms=$(median < /tmp/greylist-bench-cat)
+    build_ms=$(median < /tmp/greylist-bench-build)
+    line="== $kind, interleaved medians of $rounds rounds: cat $cat_ms ms, build $build_ms ms"
+    line+=" ($(python3 -c "print(f'{$build_ms / $cat_ms:.2f}')") times cat)"
+    if [ -n "$baseline" ]; then
+        baseline_ms=$(median < /tmp/greylist-bench-baseline)
+        line+=", baseline $baseline_ms ms ($(python3 -c "print(f'{$baseline_ms / $build_ms:.2f}')") times build)"
+    fi
+    echo "$line"
+    rm -f /tmp/greylist-bench-cat /tmp/greylist-bench-build /tmp/greylist-bench-baseline
 done

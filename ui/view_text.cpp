@@ -27,9 +27,13 @@ std::size_t PieceEnd(std::string_view bytes, std::size_t at, std::size_t size) {
 void ShowFileText(QPlainTextEdit& box, std::string_view fileBytes, qsizetype pieceBytes) {
     const std::string_view bytes = contacts::UpToFirstNul(fileBytes);
     const contacts::TextEncoding encoding = contacts::DetectEncoding(bytes);
-    QTextDocument* document = box.document();
+    // The text goes into a document of its own, which the box takes when it is full: into the
+    // box's document, every piece would be laid out and announced.
+    QTextDocument* previous = box.document();
+    auto* document = new QTextDocument(&box);
+    document->setDefaultFont(previous->defaultFont());
+    document->setDefaultTextOption(previous->defaultTextOption());
     document->setUndoRedoEnabled(false);
-    box.clear();
     QTextCursor cursor(document);
     // Buffers kept from piece to piece: fresh ones would cost a page fault every few KB.
     std::string normalized;
@@ -60,6 +64,13 @@ void ShowFileText(QPlainTextEdit& box, std::string_view fileBytes, qsizetype pie
         at = end;
     }
     document->setUndoRedoEnabled(true);
+    document->setDocumentLayout(new QPlainTextDocumentLayout(document));
+    // The box deletes its own first document; one made here for the text before goes here.
+    const bool madeHere = previous->parent() == &box;
+    box.setDocument(document);
+    if (madeHere) {
+        delete previous;
+    }
     box.moveCursor(QTextCursor::Start);
 }
 

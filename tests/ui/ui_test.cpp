@@ -1,4 +1,5 @@
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -98,6 +99,18 @@ private slots:
             QVERIFY(!box.document()->isUndoAvailable());
             QCOMPARE(box.textCursor().position(), 0);
         }
+    }
+
+    void aShownFileReplacesTheDocumentBeforeWithoutKeepingIt() {
+        QPlainTextEdit box;
+        box.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        ui::ShowFileText(box, "erste\r\n");
+        const QPointer<QTextDocument> first = box.document();
+        ui::ShowFileText(box, "zweite\r\n");
+        QVERIFY(first.isNull());
+        QCOMPARE(box.toPlainText(), QStringLiteral("zweite\n"));
+        box.appendPlainText(QStringLiteral("getippt"));  // the box stays an ordinary text box
+        QCOMPARE(box.toPlainText(), QStringLiteral("zweite\n\ngetippt"));
     }
 
     void tabBarWrapsAndReportsOnlyTheUsersChoice() {
