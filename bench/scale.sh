@@ -21,11 +21,20 @@ for kind in many bigrep bigline; do
     /usr/bin/time -f "greylist-cli build: %e s, peak memory %M KB" \
         "$build/bin/greylist-cli" build --contacts "$dir" --output "$data/$kind.txt" > /dev/null
 done
-echo "== the window's whitelist run on $data/distinct"
-"$build/bin/gui_run_bench" "$data/distinct"
-rm -f "$data/distinct-cli.txt"
-/usr/bin/time -f "greylist-cli build on the same folder: %e s" \
+echo "== the window's whitelist run on $data/distinct, beside greylist-cli build (medians of 5 rounds)"
+cat "$data"/distinct/*.kontakt > /dev/null  # the lists back in the page cache for both
+window=(); cli=()
+for _ in 1 2 3 4 5; do
+    window+=("$("$build/bin/gui_run_bench" "$data/distinct" 2> /dev/null | grep -o '[0-9]* ms' | cut -d' ' -f1)")
+    rm -f "$data/distinct-cli.txt"
+    start=$(date +%s%N)
     "$build/bin/greylist-cli" build --contacts "$data/distinct" --output "$data/distinct-cli.txt" > /dev/null
+    cli+=("$(( ($(date +%s%N) - start) / 1000000 ))")
+done
+window_ms=$(printf '%s\n' "${window[@]}" | sort -n | sed -n 3p)
+cli_ms=$(printf '%s\n' "${cli[@]}" | sort -n | sed -n 3p)
+echo "click to painted result: $window_ms ms; greylist-cli build: $cli_ms ms" \
+    "($(python3 -c "print(f'{$window_ms / $cli_ms:.2f}')") times)"
 echo "== editor on the 50 MB list"
 cp -r "$data/one-big" "$data/one-big-editor"
 /usr/bin/time -f "editor: peak memory %M KB" "$build/bin/editor_open_bench" "$data/one-big-editor"
