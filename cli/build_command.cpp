@@ -185,15 +185,14 @@ int Build(const Options& options, const std::string& programFolder, std::ostream
     NoteFoldedForms(formatted.folded, err);
 
     // The new whitelist is written piece by piece and compared with the file there a piece at
-    // a time; the two are held whole only where their lines are compared.
+    // a time; only the file is held whole where their lines are compared.
     const contacts::FileContent content = formatted.Content();
     const bool exists = HasWhitelist(settings.target);
     const bool unchanged = exists && contacts::FileHolds(settings.target, content);
     if (settings.check) {
         // The change points into both.
         const std::string existing = exists ? contacts::ReadFileBytes(settings.target) : "";
-        const contacts::HugeString bytes = content.Joined();
-        return ReportChange(contacts::CompareWhitelists(existing, bytes), unchanged, out);
+        return ReportChange(contacts::CompareWhitelists(existing, content), unchanged, out);
     }
     if (unchanged) {
         log << '\n'
@@ -203,8 +202,7 @@ int Build(const Options& options, const std::string& programFolder, std::ostream
     // Only an existing whitelist can lose entries.
     if (exists && !settings.force) {
         const std::string existing = contacts::ReadFileBytes(settings.target);
-        const contacts::HugeString bytes = content.Joined();
-        const contacts::WhitelistChange change = contacts::CompareWhitelists(existing, bytes);
+        const contacts::WhitelistChange change = contacts::CompareWhitelists(existing, content);
         if (contacts::LosesTooMuch(change, settings.maxLoss)) {
             err << RefusalMessage(settings.target, change, settings.maxLoss) << '\n';
             return kRefused;

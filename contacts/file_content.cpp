@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "contacts/line_format.h"
+
 namespace contacts {
 namespace {
 
@@ -49,6 +51,16 @@ int FileContent::ForEachPiece(const std::function<int(std::string_view)>& write)
         }
     }
     return piece.empty() ? 0 : write(piece);
+}
+
+void FileContent::ForEachLine(const std::function<void(std::string_view)>& onLine) const {
+    if (!joinsLines_) {
+        contacts::ForEachLine(whole_, onLine);
+        return;
+    }
+    for (const std::string_view line : lines_) {
+        onLine(line);
+    }
 }
 
 bool FileContent::operator==(std::string_view bytes) const {

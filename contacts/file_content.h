@@ -25,6 +25,9 @@ public:
     /// piece of its own); stops at the first nonzero result of write and returns it, else 0.
     int ForEachPiece(const std::function<int(std::string_view)>& write) const;
 
+    /// Calls onLine for every line of the content, as a list of lines is read (ForEachLine).
+    void ForEachLine(const std::function<void(std::string_view)>& onLine) const;
+
     /// True when bytes are exactly this content.
     bool operator==(std::string_view bytes) const;
 

@@ -4,10 +4,13 @@
 #include <string_view>
 #include <vector>
 
+#include "contacts/file_content.h"
+
 namespace contacts {
 
-/// What replacing an existing whitelist file with new bytes would change, line by line (empty
-/// lines are no entries). The views point into the two byte strings compared.
+/// What replacing an existing whitelist file with new content would change, line by line (empty
+/// lines are no entries). The views point into the existing bytes and into what the new
+/// content's bytes or lines point into.
 struct WhitelistChange {
     std::vector<std::string_view> added;    // new lines the existing file lacks, in new order
     std::vector<std::string_view> removed;  // existing lines the new list lacks, in file order
@@ -15,7 +18,7 @@ struct WhitelistChange {
     std::size_t newCount = 0;               // distinct lines of the new list
 };
 
-WhitelistChange CompareWhitelists(std::string_view existingBytes, std::string_view newBytes);
+WhitelistChange CompareWhitelists(std::string_view existingBytes, const FileContent& fresh);
 
 /// True when a new whitelist must not replace the existing one unasked: it would be empty
 /// while the existing one is not, or would drop more than maxLossPercent of its entries.
