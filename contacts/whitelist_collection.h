@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "contacts/hash_slots.h"
 #include "contacts/huge_page_allocator.h"
 #include "contacts/list_order.h"
 
@@ -51,9 +52,7 @@ private:
     };
 
     HugeVector<std::string_view> entries_;
-    // A slot holds the entry's hash in its upper half and its index + 1 in the lower (0: free),
-    // so a probe compares hashes without touching the entry.
-    HugeVector<std::uint64_t> slots_;
+    HashSlots slots_;  // the index of entries_
     std::vector<std::unique_ptr<char[], BlockDeleter>> blocks_;
     std::vector<std::string> longEntries_;  // taken over whole; their bytes never move
     std::size_t blockSize_ = 0;

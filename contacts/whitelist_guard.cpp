@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
+#include <vector>
 
+#include "contacts/hash_slots.h"
 #include "contacts/huge_page_allocator.h"
 
 #include "contacts/line_format.h"
@@ -11,39 +12,31 @@
 namespace contacts {
 namespace {
 
-// The distinct lines of both files, numbered as they first appear, in one open-addressing
-// table: a slot holds a line's hash in its upper half and its number + 1 in the lower. A million
-// lines cost their views and 16 MB of slots, not two sets of nodes.
+// The distinct lines of both files, numbered as they first appear, with marks of where they
+// were seen; found through hash slots, so a million lines cost their views and 16 MB of slots.
 class LineTable {
 public:
     static constexpr std::uint8_t kExisting = 1;
     static constexpr std::uint8_t kFresh = 2;
 
-    explicit LineTable(std::size_t expected) { Resize(expected); }
+    explicit LineTable(std::size_t expected) { slots_.Reserve(expected); }
 
     // The number of line, added if new with no marks yet.
     std::uint32_t Number(std::string_view line) {
-        if (2 * (lines_.size() + 1) > slots_.size()) {
-            Resize(lines_.size() + 1);
+        slots_.Reserve(lines_.size() + 1);
+        const std::uint32_t hash = HashSlots::HashOf(line);
+        const HashSlots::Probe probe = slots_.Find(
+            hash, [this, line](std::uint32_t number) { return lines_[number] == line; });
+        if (probe.found) {
+            return probe.number;
         }
-        const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(line));
-        const std::size_t mask = slots_.size() - 1;
-        for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-            const std::uint64_t taken = slots_[slot];
-            if (taken == 0) {
-                lines_.push_back(line);
-                marks_.push_back(0);
-                slots_[slot] = std::uint64_t{hash} << 32 | lines_.size();
-                return static_cast<std::uint32_t>(lines_.size() - 1);
-            }
-            const auto number = static_cast<std::uint32_t>((taken & 0xFFFFFFFFu) - 1);
-            if (taken >> 32 == hash && lines_[number] == line) {
-                return number;
-            }
-        }
+        lines_.push_back(line);
+        marks_.push_back(0);
+        slots_.Take(probe.slot, hash, lines_.size() - 1);
+        return static_cast<std::uint32_t>(lines_.size() - 1);
     }
 
-    // True when line had no mark yet; it has then.
+    // True when the line did not have the mark yet; it has now.
     bool Mark(std::uint32_t number, std::uint8_t mark) {
         const bool first = (marks_[number] & mark) == 0;
         marks_[number] |= mark;
@@ -57,25 +50,7 @@ public:
     }
 
 private:
-    void Resize(std::size_t lines) {
-        std::size_t size = 64;
-        while (size < 2 * lines) {
-            size *= 2;
-        }
-        HugeVector<std::uint64_t> slots(size, 0);
-        for (const std::uint64_t taken : slots_) {
-            if (taken != 0) {
-                std::size_t slot = (taken >> 32) & (size - 1);
-                while (slots[slot] != 0) {
-                    slot = (slot + 1) & (size - 1);
-                }
-                slots[slot] = taken;
-            }
-        }
-        slots_ = std::move(slots);
-    }
-
-    HugeVector<std::uint64_t> slots_;
+    HashSlots slots_;
     HugeVector<std::string_view> lines_;
     std::vector<std::uint8_t> marks_;
 };
