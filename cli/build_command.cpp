@@ -188,12 +188,13 @@ int Build(const Options& options, const std::string& programFolder, std::ostream
     // a time; only the file is held whole where their lines are compared.
     const contacts::FileContent content = formatted.Content();
     const bool exists = HasWhitelist(settings.target);
-    const bool unchanged = exists && contacts::FileHolds(settings.target, content);
     if (settings.check) {
         // The change points into both.
         const std::string existing = exists ? contacts::ReadFileBytes(settings.target) : "";
-        return ReportChange(contacts::CompareWhitelists(existing, content), unchanged, out);
+        return ReportChange(contacts::CompareWhitelists(existing, content),
+                            exists && content == existing, out);
     }
+    const bool unchanged = exists && contacts::FileHolds(settings.target, content);
     if (unchanged) {
         log << '\n'
             << contacts::FormatMessage(contacts::messages::kFileUnchanged, settings.target) << '\n';

@@ -138,8 +138,16 @@ bool AsciiSortKeys::Learn(const UCollator* collator) {
     return true;
 }
 
+bool AsciiSortKeys::Append(std::string_view text, std::string& keys) const {
+    const std::size_t size = keys.size();
+    if (usable_ && Make(text, keys)) {
+        return true;
+    }
+    keys.resize(size);
+    return false;
+}
+
 bool AsciiSortKeys::Make(std::string_view text, std::string& key) const {
-    key.clear();
     std::uint32_t previous = 0;  // the last compressible primary, 0 when there is none
     std::size_t weighted = 0;
     for (const char byte : text) {
@@ -181,6 +189,7 @@ bool AsciiSortKeys::Make(std::string_view text, std::string& key) const {
 bool AsciiSortKeys::Check(const UCollator* collator) const {
     std::string fast;
     const auto agrees = [&](const std::string& text) {
+        fast.clear();
         return !Make(text, fast) || fast == IcuKey(collator, text);
     };
     for (int a = 1; a < 128; ++a) {

@@ -24,22 +24,15 @@ public:
     /// False when this collator's ASCII keys cannot be made here.
     bool usable() const { return usable_; }
 
-    /// Appends the key of text and returns true, or returns false (appending nothing) when text
-    /// has a byte this cannot handle or is too long.
-    template <typename Bytes>
-    bool Append(std::string_view text, Bytes& keys) const {
-        thread_local std::string key;
-        if (!usable_ || !Make(text, key)) {
-            return false;
-        }
-        keys.append(key);
-        return true;
-    }
+    /// Appends the key of text to keys and returns true, or returns false (appending nothing)
+    /// when text has a byte this cannot handle or is too long.
+    bool Append(std::string_view text, std::string& keys) const;
 
     /// The key as ICU makes it (without its final NUL), for the checks.
     static std::string IcuKey(const UCollator* collator, std::string_view text);
 
 private:
+    /// Appends the key of text to key; false, with part of it perhaps appended, where it cannot.
     bool Make(std::string_view text, std::string& key) const;
     bool Learn(const UCollator* collator);
     bool Check(const UCollator* collator) const;

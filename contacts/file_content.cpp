@@ -75,14 +75,4 @@ bool FileContent::operator==(std::string_view bytes) const {
            }) == 0;
 }
 
-HugeString FileContent::Joined() const {
-    HugeString bytes;
-    bytes.reserve(size_);
-    ForEachPiece([&bytes](std::string_view piece) {
-        bytes += piece;
-        return 0;
-    });
-    return bytes;
-}
-
 }  // namespace contacts

@@ -5,8 +5,6 @@
 #include <span>
 #include <string_view>
 
-#include "contacts/huge_page_allocator.h"
-
 namespace contacts {
 
 /// What a write puts into a file: bytes held whole, or lines that are joined with CR LF only
@@ -30,9 +28,6 @@ public:
 
     /// True when bytes are exactly this content.
     bool operator==(std::string_view bytes) const;
-
-    /// All bytes at once, where they must be held together.
-    HugeString Joined() const;
 
 private:
     FileContent() = default;

@@ -41,7 +41,6 @@ TEST(FileContentTest, LinesArePiecesThatJoinToTheWholeFile) {
     }
     EXPECT_EQ(joined, expected);
     EXPECT_EQ(content.size(), expected.size());
-    EXPECT_EQ(std::string(content.Joined()), expected);
     EXPECT_TRUE(content == expected);
 }
 

@@ -111,7 +111,12 @@ TEST(FormatWhitelistTest, TwexlistKeepsEveryEntryByteForByte) {
                                                    "*@z.de "};
     const contacts::FormattedWhitelist result =
         contacts::FormatWhitelist(ordered, contacts::WhitelistFormat::Twexlist);
-    EXPECT_EQ(result.Content().Joined(),
+    std::string bytes;
+    result.Content().ForEachPiece([&bytes](std::string_view piece) {
+        bytes += piece;
+        return 0;
+    });
+    EXPECT_EQ(bytes,
               "*@\r\n*@b@c\r\n*@m\xFC"
               "ller.de\r\n*@z.de \r\n");
     EXPECT_TRUE(result.rejected.empty());
