@@ -4,7 +4,7 @@
 # program. Without a display the whitelist run is done by greylist-cli instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh run
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DGREYLIST_TESTS=OFF
 cmake --build build -j "$(nproc)"
 program_folder=build/bin

@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# Runs scripts/install-deps.sh on a stand-in mail server: dpkg-query, apt-get and apt-cache are
+# fakes in PATH over a package list in a scratch folder (apt-get carries out what it simulated,
+# so an install that should have been refused shows as a lost package), the service tools
+# record every call, and a stand-in mail service runs. Whatever the case, the mail service keeps
+# running, Exim stays installed, no service tool is called and a policy-rc.d of the machine's
+# own stays as it was.
+set -u
+script=$(cd "$(dirname "$0")/../.." && pwd)/scripts/install-deps.sh
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../support/check.sh"
+work=$(mktemp -d)
+mail_service=
+trap '[ -n "$mail_service" ] && kill "$mail_service" 2>/dev/null; rm -rf "$work"' EXIT
+
+fakes=$work/bin
+mkdir -p "$fakes"
+cat > "$fakes/dpkg-query" <<'EOF'
+#!/bin/sh
+# dpkg-query -W -f=FORMAT PACKAGE
+package=$3
+grep -qx "$package" "$FAKE/installed" || { echo "no packages found matching $package" >&2; exit 1; }
+echo "install ok installed"
+EOF
+cat > "$fakes/apt-get" <<'EOF'
+#!/bin/bash
+# Simulates by the rules in $FAKE/rules ("REQUESTED Remv|Inst PACKAGE"); a real install
+# applies the same rules to the package list and writes down whether service starts were
+# forbidden while it ran.
+echo "apt-get $*" >> "$FAKE/calls"
+[ "$1" = update ] && exit 0
+simulate=no
+requested=()
+for word in "${@:2}"; do
+    case $word in
+        -s) simulate=yes ;;
+        -*) ;;
+        *) requested+=("$word") ;;
+    esac
+done
+for package in "${requested[@]}"; do
+    echo "Inst $package (1.0 Debian:12/stable [all])"
+    while read -r wanted action other; do
+        [ "$wanted" = "$package" ] || continue
+        echo "$action $other (1.0 Debian:12/stable [all])"
+        if [ "$simulate" = no ]; then
+            case $action in
+                Remv) sed -i "/^$other\$/d" "$FAKE/installed" ;;
+                Inst) echo "$other" >> "$FAKE/installed" ;;
+            esac
+        fi
+    done < "$FAKE/rules"
+    [ "$simulate" = no ] && echo "$package" >> "$FAKE/installed"
+done
+if [ "$simulate" = no ]; then
+    "$POLICY_RC_D" "${requested[0]}" start > /dev/null 2>&1
+    echo "policy $?" >> "$FAKE/calls"
+fi
+exit 0
+EOF
+cat > "$fakes/apt-cache" <<'EOF'
+#!/bin/sh
+# apt-cache show --no-all-versions PACKAGE...: the mail transports provide what Debian's do.
+shift 2
+for package in "$@"; do
+    echo "Package: $package"
+    case $package in
+        postfix|exim4-daemon-light) echo "Provides: mail-transport-agent" ;;
+    esac
+    echo
+done
+EOF
+for tool in systemctl service invoke-rc.d deb-systemd-invoke update-rc.d dpkg apt; do
+    printf '#!/bin/sh\necho "%s $*" >> "$FAKE/services"\n' "$tool" > "$fakes/$tool"
+done
+chmod +x "$fakes"/*
+
+# The stand-in for a running Exim.
+(exec -a exim4 sleep 600) &
+mail_service=$!
+
+run_packages="build-essential cmake pkg-config libicu-dev qt6-base-dev qt6-translations-l10n libgl-dev"
+test_packages="ccache googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth
+    xdotool fonts-dejavu-core desktop-file-utils appstream swaks python3 dpkg-dev file lintian
+    man-db bash-completion libdb5.3 libsasl2-2 libnsl2 libssl3 libicu72 libgnutls30
+    libgnutls-dane0 libidn12 libidn2-0 libpcre2-8-0 libcrypt1 netbase"
+optional_packages="postgrey redis-server rspamd nginx-light systemd"
+
+# Each case: mode, packages left out of the installed list, simulation rules (";" between),
+# the machine's own policy-rc.d (none, forbid, allow), then the expected exit status, packages
+# that must be installed afterwards, and a text the output must hold ("-" for none).
+#   mode  missing                  rules                                  policy  status  installed afterwards    output
+cases=$(cat <<'TABLE'
+run   -                          -                                        none    0  -                          -
+run   qt6-base-dev               -                                        none    0  qt6-base-dev               -
+run   qt6-base-dev               qt6-base-dev_Remv_exim4-daemon-light     none    1  -                          es würde entfernt: exim4-daemon-light
+run   libgl-dev                  libgl-dev_Inst_postfix                   none    1  -                          ein Mailserver würde installiert oder ersetzt: postfix
+run   cmake                      -                                        forbid  0  cmake                      -
+run   cmake                      -                                        allow   1  -                          erlaubt Dienststarts
+test  swaks_postgrey             -                                        none    0  swaks_postgrey             -
+test  swaks_postgrey             postgrey_Remv_exim4-daemon-light         none    0  swaks                      postgrey nicht installiert
+test  rspamd_systemd             systemd_Remv_sysvinit-core               none    0  rspamd                     systemd nicht installiert
+test  lintian                    lintian_Inst_exim4-daemon-light          none    1  -                          ein Mailserver würde installiert oder ersetzt: exim4-daemon-light
+TABLE
+)
+
+while read -r mode missing rules own_policy status expected_installed expected_output; do
+    export FAKE=$work/case
+    rm -rf "$FAKE"
+    mkdir -p "$FAKE"
+    : > "$FAKE/calls"
+    : > "$FAKE/services"
+    printf '%s\n' $run_packages $test_packages $optional_packages exim4-daemon-light \
+        sysvinit-core | grep -vxF -f <(echo "${missing//_/$'\n'}") > "$FAKE/installed"
+    [ "$rules" = - ] || echo "${rules//_/ }" | tr ';' '\n' > "$FAKE/rules"
+    touch "$FAKE/rules"
+    export POLICY_RC_D=$FAKE/policy-rc.d
+    case $own_policy in
+        forbid) printf '#!/bin/sh\nexit 101\n' > "$POLICY_RC_D" ;;
+        allow) printf '#!/bin/sh\nexit 0\n' > "$POLICY_RC_D" ;;
+    esac
+    [ -e "$POLICY_RC_D" ] && chmod +x "$POLICY_RC_D" && cp "$POLICY_RC_D" "$FAKE/own-policy"
+    name="$mode, missing $missing, $rules, policy $own_policy"
+
+    output=$(PATH="$fakes:$PATH" bash "$script" "$mode" 2>&1)
+    check "$name: exit status [$output]" "$?" "$status"
+    [ "$expected_output" = - ] || check "$name: says why" \
+        "$(echo "$output" | grep -c "$expected_output")" 1
+    [ "$expected_installed" = - ] || for package in ${expected_installed//_/ }; do
+        check "$name: $package installed" "$(grep -cx "$package" "$FAKE/installed")" 1
+    done
+    check "$name: Exim stays installed" "$(grep -cx exim4-daemon-light "$FAKE/installed")" 1
+    check "$name: no MTA comes in" "$(grep -cx postfix "$FAKE/installed")" 0
+    check "$name: no service tool called" "$(cat "$FAKE/services")" ""
+    check "$name: the mail service runs" "$(kill -0 "$mail_service" 2>/dev/null && echo yes)" yes
+    check "$name: postfix and exim are never asked for" \
+        "$(grep -cE 'install.* (postfix|exim4[^ ]*)( |$)' "$FAKE/calls")" 0
+    check "$name: service starts forbidden during every install" \
+        "$(grep '^policy' "$FAKE/calls" | grep -vc 'policy 101')" 0
+    if [ "$missing" = - ]; then
+        check "$name: apt is not called" "$(cat "$FAKE/calls")" ""
+    elif [ -s "$FAKE/calls" ]; then
+        check "$name: apt-get update first" "$(head -1 "$FAKE/calls")" "apt-get update"
+    fi
+    if [ "$own_policy" = none ]; then
+        check "$name: our policy-rc.d is gone" "$([ -e "$POLICY_RC_D" ] && echo yes || echo no)" no
+    else
+        check "$name: the machine's policy-rc.d stays" "$(cmp -s "$POLICY_RC_D" "$FAKE/own-policy" \
+            && echo same)" same
+    fi
+    if [ "$mode" = run ]; then
+        check "$name: run installs no test tool" \
+            "$(grep -cE '^apt-get install -y.* (swaks|lintian|postgrey|redis-server)( |$)' \
+                "$FAKE/calls")" 0
+    fi
+done <<< "$cases"
+finish
