@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
-# Builds the Debian package build-pkg/greylist_<version>_amd64.deb and checks it with lintian.
+# Builds the two Debian packages, build-pkg/greylist-cli_<version>_amd64.deb (the command-line
+# program, for servers) and build-pkg/greylist_<version>_amd64.deb (the window), and checks
+# both with lintian: any error or warning fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build-pkg -DCMAKE_BUILD_TYPE=Release -DGREYLIST_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr
 cmake --build build-pkg -j "$(nproc)"
+rm -f build-pkg/*.deb
 (cd build-pkg && cpack -G DEB)
-package=$(ls build-pkg/greylist_*_amd64.deb)
-echo "== lintian $package"
-lintian --no-tag-display-limit "$package" | tee build-pkg/lintian.txt
-if grep -q '^E:' build-pkg/lintian.txt; then
-    echo "lintian reports errors" >&2
-    exit 1
-fi
+status=0
+for package in build-pkg/greylist-cli_*_amd64.deb build-pkg/greylist_*_amd64.deb; do
+    echo "== lintian $package"
+    report=build-pkg/lintian-$(basename "$package" .deb).txt
+    lintian --tag-display-limit 0 "$package" | tee "$report"
+    if grep -q '^[EW]:' "$report"; then
+        echo "lintian reports errors or warnings on $package" >&2
+        status=1
+    fi
+done
+exit $status

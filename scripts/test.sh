@@ -2,7 +2,7 @@
 # Installs what is missing, then builds and runs every test: the suites with warnings as
 # errors (the end-to-end test against a private Postfix and postgrey among them), the same
 # suites under AddressSanitizer and UndefinedBehaviorSanitizer, a short run of every fuzz
-# target, and the Debian package, checked by lintian and unpacked into a scratch root.
+# target, and the two Debian packages, checked by lintian and unpacked into scratch roots.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh test
@@ -25,4 +25,5 @@ ctest --test-dir build-test --output-on-failure -j "$jobs"
 echo "== Package"
 bash scripts/package.sh
 xvfb-run -a -s "-screen 0 1024x768x24" \
-    bash tests/package/installed_layout_test.sh build-pkg/greylist_*_amd64.deb
+    bash tests/package/installed_layout_test.sh build-pkg/greylist-cli_*_amd64.deb \
+    build-pkg/greylist_*_amd64.deb

@@ -1,17 +1,51 @@
 #!/usr/bin/env bash
-# Unpacks the Debian package into a scratch root (never into the machine) and checks the
-# installed layout: the programs, the user's data folder and its override, the desktop file,
-# the metainfo, the man page, the icon, and the window started from the unpacked tree.
+# Unpacks the two Debian packages into scratch roots (never into the machine) and checks them:
+# greylist-cli alone, with nothing of Qt, X or GL among its dependencies or its program's
+# libraries, carries the CLI, its man page, bash completion, the README, the sample lists and
+# the example systemd units; greylist carries the window and its desktop files and depends on
+# greylist-cli. Unpacked together they are checked as an installation: the user's data folder
+# and its override, the desktop file, the metainfo, the man pages, the icon, and the window.
+# usage: installed_layout_test.sh GREYLIST_CLI_DEB GREYLIST_DEB
 set -u
-package=$1
+cli_package=$1
+gui_package=$2
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../support/check.sh"
 source "$here/../support/window.sh"
 work=$(mktemp -d)
 pid=
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+
+# Qt, X, GL, Mesa, fonts, sound: none of that belongs on a server.
+desktop_libraries='qt|x11|libx|xcb|gl|egl|mesa|drm|wayland|fontconfig|freetype|harfbuzz|pulse'
+dependencies=$(dpkg-deb -f "$cli_package" Depends)
+check "greylist-cli depends on no desktop library [$dependencies]" \
+    "$(echo "$dependencies" | tr ',' '\n' | grep -ciE "$desktop_libraries")" 0
+cli_root=$work/cli-root
+dpkg-deb -x "$cli_package" "$cli_root"
+check "greylist-cli's program loads no desktop library" \
+    "$(ldd "$cli_root/usr/bin/greylist-cli" | grep -ciE "$desktop_libraries")" 0
+for file in usr/bin/greylist-cli usr/share/man/man1/greylist-cli.1.gz \
+            usr/share/bash-completion/completions/greylist-cli \
+            usr/share/doc/greylist-cli/copyright usr/share/doc/greylist-cli/changelog.gz \
+            usr/share/doc/greylist-cli/README.md.gz usr/share/greylist/examples/kunden.kontakt \
+            usr/share/doc/greylist-cli/examples/systemd/greylist-ausnahmen.service \
+            usr/share/doc/greylist-cli/examples/systemd/greylist-ausnahmen.timer \
+            usr/share/doc/greylist-cli/examples/systemd/greylist-ausnahmen-postmap.path \
+            usr/share/doc/greylist-cli/examples/systemd/greylist-ausnahmen-postmap.service; do
+    check "greylist-cli ships /$file" "$([ -f "$cli_root/$file" ] && echo yes)" yes
+done
+check "greylist-cli ships nothing of the window" \
+    "$(find "$cli_root" -name greylist -type f -o -name '*.desktop' -o -name '*.svg' | wc -l)" 0
+
+check "greylist depends on greylist-cli of its own version" \
+    "$(dpkg-deb -f "$gui_package" Depends | tr ',' '\n' | grep -c "^ *greylist-cli (= $(dpkg-deb -f "$gui_package" Version))$")" 1
+check "greylist leaves the command-line files to greylist-cli" \
+    "$(dpkg-deb -c "$gui_package" | grep -cE 'greylist-cli|/share/greylist/')" 0
+
 root=$work/root
-dpkg-deb -x "$package" "$root"
+dpkg-deb -x "$cli_package" "$root"
+dpkg-deb -x "$gui_package" "$root"
 cli=$root/usr/bin/greylist-cli
 export HOME=$work/home
 unset XDG_DATA_HOME GREYLIST_HOME
@@ -42,15 +76,33 @@ check "metainfo is valid [$(tr '\n' ' ' < "$work/appstream.txt")]" "$?" 0
 icon=$(sed -n 's/^Icon=//p' "$desktop")
 check "the icon the desktop file names is installed" \
     "$(ls "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg" 2>/dev/null | wc -l)" 1
-manual=$(MANWIDTH=100 LC_ALL=C.UTF-8 man -l "$root/usr/share/man/man1/greylist-cli.1.gz" 2>&1)
-check "man page renders" "$?" 0
-for option in --contacts --output --format --max-loss --force --check --version; do
+help=$("$cli" --help)
+for page in greylist-cli greylist; do
+    file=$root/usr/share/man/man1/$page.1.gz
+    warnings=$(MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l "$file" 2>&1 > /dev/null)
+    check "man page $page renders without warnings" "$warnings" ""
+    manual=$(MANWIDTH=200 LC_ALL=C.UTF-8 man -l "$file" 2>/dev/null)
+    for section in NAME ÜBERSICHT BESCHREIBUNG UMGEBUNG DATEIEN "SIEHE AUCH"; do
+        check "man page $page has $section" "$(echo "$manual" | grep -c "^$section\$")" 1
+    done
+    check "man page $page hyphenates no word" "$(echo "$manual" | grep -c '[[:alpha:]]‐$')" 0
+done
+manual=$(MANWIDTH=200 LC_ALL=C.UTF-8 man -l "$root/usr/share/man/man1/greylist-cli.1.gz")
+for section in OPTIONEN EXIT-STATUS BEISPIELE; do
+    check "man page greylist-cli has $section" "$(echo "$manual" | grep -c "^$section\$")" 1
+done
+# Every option --help names is in the man page, so the two cannot drift apart.
+for option in $(echo "$help" | grep -oE -- '--[a-z][a-z-]+' | sort -u) -q; do
     echo "$manual" | grep -q -- "$option"
     check "man page documents $option" "$?" 0
 done
+see_also=$(echo "$manual" | sed -n '/^SIEHE AUCH$/,$p')
+for reference in 'postmap(1)' 'access(5)' 'greylist(1)'; do
+    check "man page greylist-cli refers to $reference" "$(echo "$see_also" | grep -cF "$reference")" 1
+done
 check "bash completion is installed" \
     "$(bash -c "source '$root/usr/share/bash-completion/completions/greylist-cli'; complete -p greylist-cli")" \
-    "complete -o filenames -F _greylist_cli greylist-cli"
+    "complete -F _greylist_cli greylist-cli"
 
 # The window, started from the unpacked tree, uses the data folder: "Ordner anzeigen" hands the
 # contact folder to the desktop, here a stand-in for xdg-open that writes down what it got.

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Checks the example systemd units: systemd-analyze verify finds nothing to say about them in a
+# scratch root (with the system's own units and stand-ins for the programs they start), the
+# three units name the same table, and the build service's command line, pointed into a scratch
+# folder, runs the real greylist-cli.
+set -u
+units=$(realpath "$1")
+cli=$(realpath "$2")
+if ! command -v systemd-analyze > /dev/null; then
+    echo "systemd-analyze is not installed"
+    exit 77
+fi
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../support/check.sh"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+root=$work/root
+mkdir -p "$root/etc/systemd/system" "$root/usr/lib/systemd" "$root/usr/bin" "$root/usr/sbin"
+cp -a /usr/lib/systemd/system "$root/usr/lib/systemd/"
+cp "$units"/* "$root/etc/systemd/system/"
+for program in usr/bin/greylist-cli usr/sbin/postmap; do
+    printf '#!/bin/sh\n' > "$root/$program"
+    chmod 755 "$root/$program"
+done
+for unit in "$units"/*; do
+    name=$(basename "$unit")
+    output=$(systemd-analyze verify --man=no --root="$root" "$root/etc/systemd/system/$name" 2>&1)
+    check "systemd-analyze verify $name" "$?:$output" "0:"
+done
+
+value_of() { sed -n "s/^$2=//p" "$units/$1"; }
+build=$(value_of greylist-ausnahmen.service ExecStart)
+table=$(echo "$build" | sed -n 's/.* -o \([^ ]*\).*/\1/p')
+check "the path unit watches the built table" \
+    "$(value_of greylist-ausnahmen-postmap.path PathChanged)" "$table"
+check "postmap compiles the built table" \
+    "$(value_of greylist-ausnahmen-postmap.service ExecStart)" "/usr/sbin/postmap $table"
+check "the build service may write the table's folder" \
+    "$(value_of greylist-ausnahmen.service ReadWritePaths)" "$(dirname "$table")"
+
+mkdir -p "$work/kontakte" "$work/postfix"
+printf 'info@example.com\r\n' > "$work/kontakte/a.kontakt"
+contacts=$(echo "$build" | sed -n 's/.* -c \([^ ]*\).*/\1/p')
+command_line=${build//"$contacts"/$work/kontakte}
+command_line=${command_line//"$table"/$work/postfix/table}
+read -r -a words <<< "$command_line"
+"$cli" "${words[@]:1}" > "$work/log" 2>&1
+check "the build service's command runs [$(cat "$work/log")]" "$?" 0
+check "it writes the Postfix table" "$(cat "$work/postfix/table" 2>&1)" "example.com OK"
+finish
