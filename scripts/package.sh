@@ -4,7 +4,12 @@
 # both with lintian: any error or warning fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build-pkg -DCMAKE_BUILD_TYPE=Release -DGREYLIST_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr
+# Debian's hardening flags, all of them (stack protector, fortified functions, read-only
+# relocations bound at start).
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+cmake -S . -B build-pkg -DCMAKE_BUILD_TYPE=Release -DGREYLIST_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr \
+    -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+    -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
 cmake --build build-pkg -j "$(nproc)"
 rm -f build-pkg/*.deb
 (cd build-pkg && cpack -G DEB)
