@@ -12,6 +12,7 @@ namespace contacts {
 namespace {
 
 constexpr char kCtrlZ = '\x1A';
+constexpr const char* kNotRegularFile = "%s ist keine reguläre Datei";
 
 }  // namespace
 
@@ -72,11 +73,15 @@ std::string InOutErrorMessage(int error, const std::string& path) {
 std::string ImportContactList(const std::string& sourcePath, const std::string& contactFolder) {
     std::string source;
     if (const int error = ReadRegularFile(sourcePath, source); error != 0) {
-        throw UserError(InOutErrorMessage(error, sourcePath));
+        // A folder, device or FIFO: its "error number" would only puzzle.
+        if (error == EISDIR || error == EINVAL) {
+            throw UserError(kNotRegularFile, sourcePath);
+        }
+        throw UserError(InOutErrorMessage(error, sourcePath), sourcePath);
     }
     const std::string destination = ImportDestination(contactFolder, sourcePath);
     if (const auto failure = TryReplaceFile(destination, ImportedContactList(source))) {
-        throw UserError(InOutErrorMessage(failure->error, destination));
+        throw UserError(InOutErrorMessage(failure->error, destination), destination);
     }
     return destination;
 }

@@ -19,7 +19,7 @@ protected:
     int Run(std::vector<std::string> args) {
         out_.str("");
         err_.str("");
-        return cli::Run(args, dir_.path() + "/", out_, err_);
+        return cli::Run(args, {dir_.path() + "/", contacts::ProgramFolderKind::Portable}, out_, err_);
     }
 
     TempDir dir_;
@@ -275,9 +275,7 @@ TEST_F(CliTest, VersionAndStdoutOutput) {
 TEST_F(CliTest, ALogThatCannotBeWrittenFailsAtTheEndAfterTheWhitelist) {
     dir_.write("kontakte/a.kontakt", "x@a.de\r\n");
     out_.setstate(std::ios::badbit);
-    EXPECT_EQ(cli::Run({"build", "-c", dir_ / "kontakte", "-o", dir_ / "w.txt"}, dir_.path() + "/",
-                       out_, err_),
-              cli::kFailure);
+    EXPECT_EQ(Run({"build", "-c", dir_ / "kontakte", "-o", dir_ / "w.txt"}), cli::kFailure);
     EXPECT_EQ(slurp(dir_ / "w.txt"), "*@a.de\r\n");
     EXPECT_EQ(err_.str(), "Die Ausgabe konnte nicht vollständig geschrieben werden.\n");
 }
