@@ -66,10 +66,10 @@ std::string RefusedOption(const std::vector<char*>& argv, int code) {
         if (entry.name == name || code != 0) {
             return "Option --" + std::string(entry.name) + " nimmt keinen Wert an";
         }
-        matches += (count++ == 0 ? "--" : ", --") + std::string(entry.name);
+        matches += (count++ == 0 ? "--" : " oder --") + std::string(entry.name);
     }
     if (count > 1) {
-        return "Option " + spelled + " ist mehrdeutig (" + matches + ")";
+        return "Option " + spelled + " ist mehrdeutig: " + matches;
     }
     return "Unbekannte Option " + spelled;
 }

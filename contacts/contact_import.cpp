@@ -1,5 +1,7 @@
 #include "contacts/contact_import.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <filesystem>
 
@@ -73,8 +75,8 @@ std::string InOutErrorMessage(int error, const std::string& path) {
 std::string ImportContactList(const std::string& sourcePath, const std::string& contactFolder) {
     std::string source;
     if (const int error = ReadRegularFile(sourcePath, source); error != 0) {
-        // A folder, device or FIFO: its "error number" would only puzzle.
-        if (error == EISDIR || error == EINVAL) {
+        // A folder, device or FIFO: its error number would only puzzle.
+        if (struct stat info {}; ::stat(sourcePath.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
             throw UserError(kNotRegularFile, sourcePath);
         }
         throw UserError(InOutErrorMessage(error, sourcePath), sourcePath);
