@@ -15,7 +15,7 @@
 #include "contacts/file_io.h"
 #include "contacts/list_order.h"
 #include "contacts/messages.h"
-#include "contacts/text_codec.h"
+#include "contacts/quoted_text.h"
 #include "contacts/user_error.h"
 #include "contacts/whitelist_collection.h"
 #include "contacts/whitelist_format.h"
@@ -123,8 +123,8 @@ void WarnAboutRejected(const std::vector<contacts::RejectedEntry>& rejected,
     }
     const auto origins = contacts::FindEntryOrigins(paths, entries);
     for (const auto& item : rejected) {
-        const std::string text = "»" + contacts::AsUtf8(item.entry) +
-                                 "« ergibt keine gültige Domain (" + item.problem +
+        const std::string text = contacts::QuotedExcerpt(item.entry) +
+                                 " ergibt keine gültige Domain (" + item.problem +
                                  ") und fehlt in der Ausgabe.";
         const auto found = origins.find(item.entry);
         if (found == origins.end()) {

@@ -604,3 +604,52 @@ TEST_F(CliDefaultFolderTest, TheMissingTransferFolderIsNamedWithWhereItWasLooked
 }
 
 }  // namespace
+
+namespace {
+
+// Each list line behind a folded Unicode form is named, once per line, as a left-out entry is.
+TEST_F(CliTest, PostfixFoldingNoteNamesEveryLineBehindIt) {
+    dir_.write("kontakte/a.kontakt", "*@stra\xC3\x9F" "e.de\r\nx@a.de\r\nInfo@STRA\xC3\x9F" "E.de\r\n");
+    dir_.write("kontakte/b.kontakt", "*@stra\xDF" "e.de\r\n");
+    EXPECT_EQ(Run({"build", "-q", "-c", dir_ / "kontakte", "-o", dir_ / "map", "--format=postfix"}),
+              cli::kSuccess);
+    EXPECT_EQ(err_.str(), "");
+    EXPECT_EQ(Run({"build", "-c", dir_ / "kontakte", "-o", "-", "--format=postfix", "--force"}),
+              cli::kSuccess);
+    const std::string note =
+        ": »straße.de« steht nur als xn--strae-oqa.de in der Tabelle: Postfix faltet die "
+        "Unicode-Form zu »strasse.de«, einer anderen Domain.\n";
+    std::string notes;
+    for (const std::string& line : {dir_ / "kontakte/a.kontakt:1", dir_ / "kontakte/a.kontakt:3",
+                                    dir_ / "kontakte/b.kontakt:1"}) {
+        notes += "Hinweis: " + line + note;
+    }
+    std::string printed;
+    std::istringstream lines(err_.str());
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("Hinweis: ")) {
+            printed += line + '\n';
+        }
+    }
+    // The lists are read in the file system's order; the notes follow the whitelist's order.
+    EXPECT_EQ(printed.size(), notes.size()) << printed;
+    for (std::size_t at = 0; at < notes.size();) {
+        const std::size_t end = notes.find('\n', at) + 1;
+        EXPECT_NE(printed.find(notes.substr(at, end - at)), std::string::npos) << printed;
+        at = end;
+    }
+}
+
+// A megabyte entry gives a warning of a line, not of a megabyte.
+TEST_F(CliTest, AWarningQuotesALongEntryShort) {
+    dir_.write("kontakte/a.kontakt", "*@" + std::string(1 << 20, 'a') + ".de\r\n");
+    EXPECT_EQ(Run({"build", "-c", dir_ / "kontakte", "-o", "-", "--format=exim"}), cli::kSuccess);
+    EXPECT_NE(err_.str().find("Warnung: " + (dir_ / "kontakte/a.kontakt") + ":1: »*@" +
+                              std::string(78, 'a') +
+                              "…« ergibt keine gültige Domain (Domain länger als 253 Bytes)"),
+              std::string::npos)
+        << err_.str().substr(0, 300);
+    EXPECT_LT(err_.str().size(), 1000u);
+}
+
+}  // namespace
