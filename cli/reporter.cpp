@@ -52,7 +52,7 @@ std::string Printable(std::string_view text) {
         const int32_t start = at;
         UChar32 c = 0;
         U8_NEXT(bytes, at, length, c);
-        if (start + 1 == at && c < kFirstC1) {
+        if (c >= 0 && c < kFirstC1) {
             AppendAscii(printable, bytes[start]);
         } else if (c >= kFirstC1 && c <= kLastC1) {
             AppendCode(printable, "\\u%04x", static_cast<unsigned>(c));

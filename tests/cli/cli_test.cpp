@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <sstream>
 
+#include "cli/json.h"
+#include "cli/reporter.h"
+#include "contacts/quoted_text.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -650,6 +653,60 @@ TEST_F(CliTest, AWarningQuotesALongEntryShort) {
               std::string::npos)
         << err_.str().substr(0, 300);
     EXPECT_LT(err_.str().size(), 1000u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PrintableTest, WritesControlCharactersVisiblyAndKeepsEveryOtherCharacter) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string printable;
+    };
+    const Case cases[] = {
+        {"plain UTF-8 stays", "Müller ✓.de", "Müller ✓.de"},
+        {"line breaks and tab", "a\nb\r\tc", "a\\nb\\r\\tc"},
+        {"escape sequence", "\x1b[2Jx", "\\x1b[2Jx"},
+        {"NUL and DEL", std::string("a\0b\x7f", 4), "a\\x00b\\x7f"},
+        {"C1 control in UTF-8", "a\xC2\x9B" "1m", "a\\u009b1m"},
+        {"C1 byte that is no UTF-8", "a\x9B" "1m", "a\\x9b1m"},
+        {"Windows-1252 letters stay", "M\xFCller", "M\xFCller"},
+        {"cut UTF-8 stays", "a\xE2\x9C", "a\xE2\x9C"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(cli::Printable(c.text), c.printable);
+    }
+}
+
+TEST(JsonStringTest, EscapesEveryControlCharacterAndDecodesLikeEveryText) {
+    EXPECT_EQ(cli::JsonString("a\"b\\c\n\x7f\xC2\x85"), "\"a\\\"b\\\\c\\u000a\\u007f\\u0085\"");
+    EXPECT_EQ(cli::JsonString("M\xFCller"), "\"M\xC3\xBCller\"");
+    EXPECT_EQ(cli::JsonPathBytes("/k/a.kontakt"), "");
+    EXPECT_EQ(cli::JsonPathBytes("/\xFC"), ", \"path_utf8\": false, \"path_bytes\": [47, 252]");
+}
+
+TEST(QuotedExcerptTest, QuotesAtMostEightyBytesCutBetweenCharacters) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string quoted;
+    };
+    const Case cases[] = {
+        {"short", "*@a.de", "»*@a.de«"},
+        {"exactly the limit", std::string(80, 'a'), "»" + std::string(80, 'a') + "«"},
+        {"longer", std::string(81, 'a'), "»" + std::string(80, 'a') + "…«"},
+        {"UTF-8 character at the cut", std::string(79, 'a') + "\xC3\xBC" + "b",
+         "»" + std::string(79, 'a') + "…«"},
+        {"Windows-1252", std::string(79, 'a') + "\xFC\xFC",
+         "»" + std::string(79, 'a') + "\xC3\xBC…«"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(contacts::QuotedExcerpt(c.bytes), c.quoted);
+    }
 }
 
 }  // namespace
