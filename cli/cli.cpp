@@ -12,8 +12,7 @@
 namespace cli {
 namespace {
 
-int Import(const Options& options, const contacts::ProgramFolderPlace& program,
-           Reporter& report) {
+int Import(const Options& options, const contacts::ProgramFolderPlace& program, Reporter& report) {
     AllowOnly(options, {"--contacts"});
     if (options.operands.size() != 1) {
         throw UsageError(options.operands.empty() ? "Keine Quelldatei angegeben"

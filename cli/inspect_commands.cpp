@@ -27,8 +27,9 @@ void PrintJson(const std::vector<contacts::LintFinding>& findings, std::ostream&
     out << '[';
     const char* separator = "\n";
     for (const contacts::LintFinding& finding : findings) {
-        out << separator << "  {\"path\": " << JsonString(finding.path) << JsonPathBytes(finding.path)
-            << ", \"line\": " << finding.line << ", \"kind\": " << JsonString(finding.kind)
+        out << separator << "  {\"path\": " << JsonString(finding.path)
+            << JsonPathBytes(finding.path) << ", \"line\": " << finding.line
+            << ", \"kind\": " << JsonString(finding.kind)
             << ", \"message\": " << JsonString(finding.message)
             << ", \"text\": " << JsonString(finding.text) << '}';
         separator = ",\n";
@@ -82,7 +83,7 @@ int Lint(const Options& options, const contacts::ProgramFolderPlace& program, Re
             lists.insert(finding.path);
         }
         report.out() << findings.size() << (findings.size() == 1 ? " Befund" : " Befunde") << " in "
-            << lists.size() << " von " << paths.size() << " Kontaktlisten.\n";
+                     << lists.size() << " von " << paths.size() << " Kontaktlisten.\n";
     }
     return findings.empty() ? kSuccess : kChanged;
 }

@@ -44,6 +44,7 @@ void AllowOnly(const Options& options, const std::vector<std::string>& allowed);
 /// The contact folder of a command: --contacts, which must be a folder that can be read, or the
 /// default of the program folder, held to the same rule; without trailing "/", so that the
 /// paths of its lists join cleanly.
-std::string ContactFolderOption(const Options& options, const contacts::ProgramFolderPlace& program);
+std::string ContactFolderOption(const Options& options,
+                                const contacts::ProgramFolderPlace& program);
 
 }  // namespace cli

@@ -76,7 +76,7 @@ std::string ImportContactList(const std::string& sourcePath, const std::string& 
     std::string source;
     if (const int error = ReadRegularFile(sourcePath, source); error != 0) {
         // A folder, device or FIFO: its error number would only puzzle.
-        if (struct stat info {}; ::stat(sourcePath.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        if (struct stat info{}; ::stat(sourcePath.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
             throw UserError(kNotRegularFile, sourcePath);
         }
         throw UserError(InOutErrorMessage(error, sourcePath), sourcePath);

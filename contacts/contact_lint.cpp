@@ -8,9 +8,9 @@
 
 #include "contacts/file_io.h"
 #include "contacts/filter_domain.h"
+#include "contacts/line_reader.h"
 #include "contacts/lint_entry_checks.h"
 #include "contacts/quoted_text.h"
-#include "contacts/line_reader.h"
 #include "contacts/text_codec.h"
 #include "contacts/whitelist_entry.h"
 
@@ -122,10 +122,10 @@ private:
         bool lastGaveEntry = false;
         ListReading reading;
         const std::size_t before = findings_.size();
-        ReadListLinesOrThrow(
-            paths_[path], [] {},
-            [&](std::string_view line) {
-                ++number;
+        ReadNumberedListLinesOrThrow(
+            paths_[path],
+            [&](std::string_view line, std::size_t lineNumber) {
+                number = lineNumber;
                 lastGaveEntry = LintLine(path, number, line, entry);
             },
             &reading);
@@ -237,16 +237,12 @@ private:
         std::map<std::string, std::map<std::string, std::vector<LineRef>>> groups;
         std::string entry;
         for (std::size_t path = 0; path < paths_.size(); ++path) {
-            std::size_t number = 0;
-            ReadListLines(
-                paths_[path], [] {},
-                [&](std::string_view line) {
-                    ++number;
-                    if (EntryFromLine(line, entry) && variantEntries_.contains(entry)) {
-                        groups[SameDomainKey(entry)][entry].push_back(
-                            {path, number, std::string(line)});
-                    }
-                });
+            ReadNumberedListLines(paths_[path], [&](std::string_view line, std::size_t number) {
+                if (EntryFromLine(line, entry) && variantEntries_.contains(entry)) {
+                    groups[SameDomainKey(entry)][entry].push_back(
+                        {path, number, std::string(line)});
+                }
+            });
         }
         for (const auto& [key, entries] : groups) {
             for (const auto& [one, lines] : entries) {

@@ -86,10 +86,10 @@ std::vector<EntryFinding> HiddenCharacterFindings(std::string_view entry,
     }
     const std::string written = QuotedExcerpt(unicode);
     if (invisible) {
-        findings.push_back({"invisible", QuotedExcerpt(entry) + " enthält ein unsichtbares Zeichen (" +
-                                             CodePoint(*invisible) +
-                                             "), das die Mailfilter-Formate weglassen: dort steht " +
-                                             written + "."});
+        findings.push_back(
+            {"invisible",
+             QuotedExcerpt(entry) + " enthält ein unsichtbares Zeichen (" + CodePoint(*invisible) +
+                 "), das die Mailfilter-Formate weglassen: dort steht " + written + "."});
     }
     if (dot) {
         findings.push_back({"unusual-dot", QuotedExcerpt(entry) + " trennt Namensteile mit " +
@@ -102,10 +102,9 @@ std::vector<EntryFinding> HiddenCharacterFindings(std::string_view entry,
         const std::size_t end = std::min(unicode.find('.', start), unicode.size());
         const std::string_view label = unicode.substr(start, end - start);
         if (MixesScripts(label)) {
-            findings.push_back({"mixed-scripts", QuotedExcerpt(entry) +
-                                                     " mischt Schriften im Namensteil " +
-                                                     QuotedExcerpt(label) +
-                                                     ", wie es gefälschte Domains tun."});
+            findings.push_back(
+                {"mixed-scripts", QuotedExcerpt(entry) + " mischt Schriften im Namensteil " +
+                                      QuotedExcerpt(label) + ", wie es gefälschte Domains tun."});
             break;
         }
         start = end + 1;
@@ -115,9 +114,10 @@ std::vector<EntryFinding> HiddenCharacterFindings(std::string_view entry,
 
 EntryFinding NulInLineFinding(std::string_view entry, std::uint64_t unreadBytes) {
     std::string message = "Ein NUL-Byte schneidet die Zeile ab";
-    message += entry.empty() ? " und das Lesen der Liste" : ": sie ergibt nur " + QuotedExcerpt(entry);
-    return {"nul-in-line",
-            message + "; die " + std::to_string(unreadBytes) + " Bytes ab ihm werden nicht gelesen."};
+    message +=
+        entry.empty() ? " und das Lesen der Liste" : ": sie ergibt nur " + QuotedExcerpt(entry);
+    return {"nul-in-line", message + "; die " + std::to_string(unreadBytes) +
+                               " Bytes ab ihm werden nicht gelesen."};
 }
 
 }  // namespace contacts

@@ -22,7 +22,8 @@ protected:
     int Run(std::vector<std::string> args) {
         out_.str("");
         err_.str("");
-        return cli::Run(args, {dir_.path() + "/", contacts::ProgramFolderKind::Portable}, out_, err_);
+        return cli::Run(args, {dir_.path() + "/", contacts::ProgramFolderKind::Portable}, out_,
+                        err_);
     }
 
     TempDir dir_;
@@ -70,8 +71,7 @@ TEST_F(CliTest, UsageErrorsExitTwoWithAGermanReasonAndAPointerToTheHelp) {
         {{"build", "--fast"}, "Unbekannte Option --fast."},
         {{"build", "--output"}, "Option --output braucht einen Wert."},
         {{"build", "extra"}, "Unerwartetes Argument extra."},
-        {{"build"},
-         "Kein Ordner transfer in " + dir_.path() + "/: bitte --output DATEI angeben."},
+        {{"build"}, "Kein Ordner transfer in " + dir_.path() + "/: bitte --output DATEI angeben."},
         {{"explain", ""}, "Keine Adresse, Domain oder Eintrag angegeben."},
         {{"lint", "x\ny\x1b[2J"}, "Unerwartetes Argument x\\ny\\x1b[2J."},
     };
@@ -253,7 +253,10 @@ TEST_F(CliTest, OptionsFollowGnuConventions) {
          {"build", "-c", folder, "--contacts", folder},
          cli::kUsage,
          "greylist-cli: Option --contacts ist mehrfach angegeben."},
-        {"unknown short option", {"build", "-x"}, cli::kUsage, "greylist-cli: Unbekannte Option -x."},
+        {"unknown short option",
+         {"build", "-x"},
+         cli::kUsage,
+         "greylist-cli: Unbekannte Option -x."},
         {"ambiguous prefix",
          {"build", "--fo=postfix"},
          cli::kUsage,
@@ -398,7 +401,11 @@ TEST_F(CliTest, QuietLeavesOutWarningsNotesAndLogButNotErrorsOrAnswers) {
          cli::kSuccess,
          "*",
          ""},
-        {"log on stdout", {"build", "--quiet", "-c", folder, "-o", dir_ / "w"}, cli::kSuccess, "", ""},
+        {"log on stdout",
+         {"build", "--quiet", "-c", folder, "-o", dir_ / "w"},
+         cli::kSuccess,
+         "",
+         ""},
         {"the guard's refusal stays",
          {"build", "-q", "-c", folder, "-o", full, "--format=postfix"},
          cli::kRefused,
@@ -529,8 +536,10 @@ TEST_F(CliTest, LintJsonKeepsAFileNameThatIsNotUtf8Recoverable) {
     for (const char c : folder + "/M\xFC.kontakt") {
         bytes += (bytes.empty() ? "" : ", ") + std::to_string(static_cast<unsigned char>(c));
     }
-    EXPECT_NE(out_.str().find("\"path\": \"" + folder + "/M\xC3\xBC.kontakt\", \"path_utf8\": "
-                              "false, \"path_bytes\": [" + bytes + "], \"line\": 1"),
+    EXPECT_NE(out_.str().find("\"path\": \"" + folder +
+                              "/M\xC3\xBC.kontakt\", \"path_utf8\": "
+                              "false, \"path_bytes\": [" +
+                              bytes + "], \"line\": 1"),
               std::string::npos)
         << out_.str();
 }
@@ -562,7 +571,10 @@ TEST_F(CliDefaultFolderTest, AMissingDefaultFolderFailsEveryCommandAndWritesNoth
         "Verzeichnis ~/.local/share/greylist/kontakte kann nicht gelesen werden: HOME ist nicht "
         "gesetzt.\n";
     const std::vector<std::vector<std::string>> commands = {
-        {"build", "-o", target}, {"lint"}, {"lint", "--json"}, {"explain", "a.de"},
+        {"build", "-o", target},
+        {"lint"},
+        {"lint", "--json"},
+        {"explain", "a.de"},
         {"import", dir_.write("quelle.txt", "a.de\n")}};
     for (const auto& [program, error] :
          {std::pair{misspelt, misspeltError}, std::pair{noHome, noHomeError}}) {
@@ -612,8 +624,13 @@ namespace {
 
 // Each list line behind a folded Unicode form is named, once per line, as a left-out entry is.
 TEST_F(CliTest, PostfixFoldingNoteNamesEveryLineBehindIt) {
-    dir_.write("kontakte/a.kontakt", "*@stra\xC3\x9F" "e.de\r\nx@a.de\r\nInfo@STRA\xC3\x9F" "E.de\r\n");
-    dir_.write("kontakte/b.kontakt", "*@stra\xDF" "e.de\r\n");
+    dir_.write("kontakte/a.kontakt",
+               "*@stra\xC3\x9F"
+               "e.de\r\nx@a.de\r\nInfo@STRA\xC3\x9F"
+               "E.de\r\n");
+    dir_.write("kontakte/b.kontakt",
+               "*@stra\xDF"
+               "e.de\r\n");
     EXPECT_EQ(Run({"build", "-q", "-c", dir_ / "kontakte", "-o", dir_ / "map", "--format=postfix"}),
               cli::kSuccess);
     EXPECT_EQ(err_.str(), "");
@@ -670,8 +687,14 @@ TEST(PrintableTest, WritesControlCharactersVisiblyAndKeepsEveryOtherCharacter) {
         {"line breaks and tab", "a\nb\r\tc", "a\\nb\\r\\tc"},
         {"escape sequence", "\x1b[2Jx", "\\x1b[2Jx"},
         {"NUL and DEL", std::string("a\0b\x7f", 4), "a\\x00b\\x7f"},
-        {"C1 control in UTF-8", "a\xC2\x9B" "1m", "a\\u009b1m"},
-        {"C1 byte that is no UTF-8", "a\x9B" "1m", "a\\x9b1m"},
+        {"C1 control in UTF-8",
+         "a\xC2\x9B"
+         "1m",
+         "a\\u009b1m"},
+        {"C1 byte that is no UTF-8",
+         "a\x9B"
+         "1m",
+         "a\\x9b1m"},
         {"Windows-1252 letters stay", "M\xFCller", "M\xFCller"},
         {"cut UTF-8 stays", "a\xE2\x9C", "a\xE2\x9C"},
     };

@@ -125,7 +125,11 @@ TEST(ContactFolderTest, ProgramFolderOfPortableAndInstalledCopies) {
          {{"GREYLIST_HOME", dir / "server/"}},
          dir / "server/",
          ProgramFolderKind::Configured},
-        {"installed without any home has no folder", installed, {}, "", ProgramFolderKind::UserData},
+        {"installed without any home has no folder",
+         installed,
+         {},
+         "",
+         ProgramFolderKind::UserData},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

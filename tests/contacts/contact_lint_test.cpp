@@ -63,24 +63,29 @@ INSTANTIATE_TEST_SUITE_P(
                     "»*@localhost« nennt eine Domain ohne Punkt"},
         FindingCase{"single_international_label", "*@m\xC3\xBCller\r\n", 1, "single-label",
                     "»*@müller« nennt eine Domain ohne Punkt"},
-        FindingCase{"soft_hyphen", "*@a\xC2\xAD"
-                                   "b.de\r\n",
+        FindingCase{"soft_hyphen",
+                    "*@a\xC2\xAD"
+                    "b.de\r\n",
                     1, "invisible",
                     "»*@a\xC2\xAD"
                     "b.de« enthält ein unsichtbares Zeichen (U+00AD), das die Mailfilter-Formate "
                     "weglassen: dort steht »ab.de«."},
-        FindingCase{"zero_width_space", "*@a\xE2\x80\x8B"
-                                                             "b.de\r\n",
-                    1, "invisible", "»*@a\xE2\x80\x8B"
-                                    "b.de« enthält ein unsichtbares Zeichen (U+200B)"},
-        FindingCase{"fullwidth_dot", "*@a\xEF\xBC\x8E"
-                                     "de\r\n",
+        FindingCase{"zero_width_space",
+                    "*@a\xE2\x80\x8B"
+                    "b.de\r\n",
+                    1, "invisible",
+                    "»*@a\xE2\x80\x8B"
+                    "b.de« enthält ein unsichtbares Zeichen (U+200B)"},
+        FindingCase{"fullwidth_dot",
+                    "*@a\xEF\xBC\x8E"
+                    "de\r\n",
                     1, "unusual-dot", "»*@a．de« trennt Namensteile mit U+FF0E statt eines Punkts"},
-        FindingCase{"ideographic_dot", "*@a\xE3\x80\x82"
-                                       "de\r\n",
+        FindingCase{"ideographic_dot",
+                    "*@a\xE3\x80\x82"
+                    "de\r\n",
                     1, "unusual-dot", "»*@a。de« trennt Namensteile mit U+3002"},
-        FindingCase{"latin_and_cyrillic_in_one_label", "*@p\xD0\xB0ypal.de\r\n", 1,
-                    "mixed-scripts", "»*@pаypal.de« mischt Schriften im Namensteil »pаypal«"},
+        FindingCase{"latin_and_cyrillic_in_one_label", "*@p\xD0\xB0ypal.de\r\n", 1, "mixed-scripts",
+                    "»*@pаypal.de« mischt Schriften im Namensteil »pаypal«"},
         FindingCase{"long_entry_quoted_short", "*@" + std::string(300, 'a') + ".de\r\n", 1,
                     "invalid-domain",
                     "»*@" + std::string(78, 'a') +

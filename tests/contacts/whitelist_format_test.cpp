@@ -82,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{"undecodable_a_label", "*@xn--a.de", "ungültiges A-Label (xn--…)"},
         // Refused by its length before it is decoded, however many labels it has: ICU's
         // mapping would take time and memory that grow faster than the entry.
-        RejectCase{"longer_than_any_domain", [] {
+        RejectCase{"longer_than_any_domain",
+                   [] {
                        std::string entry = "*@";
                        for (int label = 0; label < 64; ++label) {
                            entry += "abc.";
@@ -90,13 +91,15 @@ INSTANTIATE_TEST_SUITE_P(
                        return entry + "de";
                    }(),
                    "Domain länger als 253 Bytes"},
-        RejectCase{"megabytes_of_international_labels", "*@" + [] {
-                       std::string labels;
-                       while (labels.size() < (std::size_t{4} << 20)) {
-                           labels += "\xC3\xBC.";
-                       }
-                       return labels + "de";
-                   }(),
+        RejectCase{"megabytes_of_international_labels",
+                   "*@" +
+                       [] {
+                           std::string labels;
+                           while (labels.size() < (std::size_t{4} << 20)) {
+                               labels += "\xC3\xBC.";
+                           }
+                           return labels + "de";
+                       }(),
                    "Domain länger als 253 Bytes"}),
     testing_support::CaseName());
 
