@@ -40,6 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FindingCase{"line_without_at", "a@b.de\r\nkeine Adresse\r\n", 2, "no-entry",
                     "Die Zeile ergibt keinen Eintrag"},
+        FindingCase{"numbered_as_an_editor_shows_a_lone_cr", "a@b.de\nc@d.de\re@f.de\nkeine\n", 3,
+                    "no-entry", "Die Zeile ergibt keinen Eintrag"},
         FindingCase{"second_at", "*@b@c\r\n", 1, "invalid-domain",
                     "»*@b@c« ist keine gültige Domain für einen Mailfilter: weiteres @"},
         FindingCase{"character_a_domain_cannot_hold", "x@exa_mple.de\r\n", 1, "invalid-domain",
