@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <set>
 
@@ -112,56 +113,58 @@ bool HasWhitelist(const std::string& target) {
     return target != kStdout && contacts::IsRegularFile(target);
 }
 
-void WarnAboutRejected(const std::vector<contacts::RejectedEntry>& rejected,
-                       const std::vector<std::string>& paths, Reporter& report) {
-    if (rejected.empty()) {
+// A remark about a whitelist entry: printed once for every list line that gave the entry, or
+// once without a line where none is found.
+struct EntryRemark {
+    std::string entry;
+    std::string text;
+};
+
+void RemarkAtEachOrigin(const std::vector<EntryRemark>& remarks,
+                        const std::vector<std::string>& paths,
+                        const std::function<void(const std::string&)>& print) {
+    if (remarks.empty()) {
         return;
     }
     std::set<std::string, std::less<>> entries;
-    for (const auto& item : rejected) {
-        entries.insert(item.entry);
+    for (const EntryRemark& remark : remarks) {
+        entries.insert(remark.entry);
     }
     const auto origins = contacts::FindEntryOrigins(paths, entries);
-    for (const auto& item : rejected) {
-        const std::string text = contacts::QuotedExcerpt(item.entry) +
-                                 " ergibt keine gültige Domain (" + item.problem +
-                                 ") und fehlt in der Ausgabe.";
-        const auto found = origins.find(item.entry);
+    for (const EntryRemark& remark : remarks) {
+        const auto found = origins.find(remark.entry);
         if (found == origins.end()) {
-            report.Warning(text);
+            print(remark.text);
             continue;
         }
         for (const contacts::LineOrigin& origin : found->second) {
-            report.Warning(origin.path + ':' + std::to_string(origin.line) + ": " + text);
+            print(origin.path + ':' + std::to_string(origin.line) + ": " + remark.text);
         }
     }
 }
 
-// Postfix folds the Unicode form of these domains into another domain; each list line that
-// gave one is named, as for a left-out entry.
+void WarnAboutRejected(const std::vector<contacts::RejectedEntry>& rejected,
+                       const std::vector<std::string>& paths, Reporter& report) {
+    std::vector<EntryRemark> remarks;
+    for (const auto& item : rejected) {
+        remarks.push_back({item.entry, contacts::QuotedExcerpt(item.entry) +
+                                           " ergibt keine gültige Domain (" + item.problem +
+                                           ") und fehlt in der Ausgabe."});
+    }
+    RemarkAtEachOrigin(remarks, paths,
+                       [&report](const std::string& line) { report.Warning(line); });
+}
+
+// Postfix folds the Unicode form of these domains into another domain.
 void NoteFoldedForms(const std::vector<contacts::FoldedForm>& folded,
                      const std::vector<std::string>& paths, Reporter& report) {
-    if (folded.empty()) {
-        return;
-    }
-    std::set<std::string, std::less<>> entries;
+    std::vector<EntryRemark> remarks;
     for (const contacts::FoldedForm& form : folded) {
-        entries.insert(form.entry);
+        remarks.push_back({form.entry, "»" + form.unicode + "« steht nur als " + form.ascii +
+                                           " in der Tabelle: Postfix faltet die Unicode-Form zu »" +
+                                           form.folded + "«, einer anderen Domain."});
     }
-    const auto origins = contacts::FindEntryOrigins(paths, entries);
-    for (const contacts::FoldedForm& form : folded) {
-        const std::string text = "»" + form.unicode + "« steht nur als " + form.ascii +
-                                 " in der Tabelle: Postfix faltet die Unicode-Form zu »" +
-                                 form.folded + "«, einer anderen Domain.";
-        const auto found = origins.find(form.entry);
-        if (found == origins.end()) {
-            report.Note(text);
-            continue;
-        }
-        for (const contacts::LineOrigin& origin : found->second) {
-            report.Note(origin.path + ':' + std::to_string(origin.line) + ": " + text);
-        }
-    }
+    RemarkAtEachOrigin(remarks, paths, [&report](const std::string& line) { report.Note(line); });
 }
 
 int ReportChange(const contacts::WhitelistChange& change, bool unchanged, Reporter& report) {
