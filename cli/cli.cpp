@@ -14,9 +14,9 @@ namespace {
 
 int Import(const Options& options, const contacts::ProgramFolderPlace& program, Reporter& report) {
     AllowOnly(options, {"--contacts"});
-    if (options.operands.size() != 1) {
-        throw UsageError(options.operands.empty() ? "Keine Quelldatei angegeben"
-                                                  : "Nur eine Quelldatei erlaubt");
+    if (options.operands.size() != 1 || options.operands.front().empty()) {
+        throw UsageError(options.operands.size() > 1 ? "Nur eine Quelldatei erlaubt"
+                                                     : "Keine Quelldatei angegeben");
     }
     const std::string destination = contacts::ImportContactList(
         options.operands.front(), ContactFolderOption(options, program));

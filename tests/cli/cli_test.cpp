@@ -73,6 +73,7 @@ TEST_F(CliTest, UsageErrorsExitTwoWithAGermanReasonAndAPointerToTheHelp) {
         {{"build", "extra"}, "Unerwartetes Argument extra."},
         {{"build"}, "Kein Ordner transfer in " + dir_.path() + "/: bitte --output DATEI angeben."},
         {{"explain", ""}, "Keine Adresse, Domain oder Eintrag angegeben."},
+        {{"import", ""}, "Keine Quelldatei angegeben."},
         {{"lint", "x\ny\x1b[2J"}, "Unerwartetes Argument x\\ny\\x1b[2J."},
     };
     for (const Case& c : cases) {
