@@ -15,6 +15,8 @@ std::string ErrorCause(int error) {
             return "Ist kein Verzeichnis";
         case EISDIR:
             return "Ist ein Verzeichnis";
+        case EEXIST:
+            return "Die Datei existiert bereits";
         case ELOOP:
             return "Zu viele Ebenen aus symbolischen Verknüpfungen";
         case ENAMETOOLONG:
