@@ -6,6 +6,7 @@
 #include "cli/json.h"
 #include "contacts/contact_lint.h"
 #include "contacts/entry_origins.h"
+#include "contacts/quoted_text.h"
 #include "contacts/text_codec.h"
 #include "contacts/whitelist_run.h"
 
@@ -60,7 +61,7 @@ int Explain(const Options& options, const contacts::ProgramFolderPlace& program,
     }
     if (!yielded) {
         report.Answer("Keine Zeile der Kontaktlisten ergibt den Eintrag " +
-                      contacts::AsUtf8(entry) + ".");
+                      contacts::QuotedExcerpt(entry) + ".");
         return kChanged;
     }
     report.Answer("Eintrag: " + contacts::AsUtf8(entry));

@@ -504,6 +504,9 @@ TEST_F(CliTest, ExplainShowsAWindows1252QueryAsUtf8LikeEveryOtherLine) {
     EXPECT_EQ(Run({"explain", "-c", dir_ / "kontakte", "m\xFCller.de"}), cli::kSuccess);
     EXPECT_EQ(out_.str(), (dir_ / "kontakte/a.kontakt") +
                               ":1: x@M\xC3\xBCller.de\nEintrag: *@m\xC3\xBCller.de\n");
+    EXPECT_EQ(Run({"explain", "-c", dir_ / "kontakte", "n\xFCller.de"}), cli::kChanged);
+    EXPECT_EQ(out_.str(),
+              "Keine Zeile der Kontaktlisten ergibt den Eintrag »*@n\xC3\xBCller.de«.\n");
 }
 
 // A new whitelist as one of the lists would make every later run read it as a source.
