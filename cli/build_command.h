@@ -4,12 +4,12 @@
 #include <string>
 
 #include "cli/options.h"
+#include "cli/reporter.h"
 
 namespace cli {
 
 /// greylist-cli build: collects the contact lists, formats the whitelist, and replaces the
 /// target unless it is unchanged, the guard refuses the loss, or --check only reports.
-int Build(const Options& options, const std::string& programFolder, std::ostream& out,
-          std::ostream& err);
+int Build(const Options& options, const contacts::ProgramFolderPlace& program, Reporter& report);
 
 }  // namespace cli

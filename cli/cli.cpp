@@ -4,6 +4,7 @@
 #include "cli/help.h"
 #include "cli/inspect_commands.h"
 #include "cli/options.h"
+#include "cli/reporter.h"
 #include "contacts/contact_import.h"
 #include "contacts/messages.h"
 #include "contacts/user_error.h"
@@ -11,19 +12,19 @@
 namespace cli {
 namespace {
 
-int Import(const Options& options, const std::string& programFolder, std::ostream& out) {
+int Import(const Options& options, const contacts::ProgramFolderPlace& program, Reporter& report) {
     AllowOnly(options, {"--contacts"});
-    if (options.operands.size() != 1) {
-        throw UsageError(options.operands.empty() ? "Keine Quelldatei angegeben"
-                                                  : "Nur eine Quelldatei erlaubt");
+    if (options.operands.size() != 1 || options.operands.front().empty()) {
+        throw UsageError(options.operands.size() > 1 ? "Nur eine Quelldatei erlaubt"
+                                                     : "Keine Quelldatei angegeben");
     }
     const std::string destination = contacts::ImportContactList(
-        options.operands.front(), ContactFolderOption(options, programFolder));
-    out << contacts::FormatMessage(contacts::messages::kFileCreated, destination) << '\n';
+        options.operands.front(), ContactFolderOption(options, program));
+    report.Answer(contacts::FormatMessage(contacts::messages::kFileCreated, destination));
     return kSuccess;
 }
 
-int Dispatch(const std::vector<std::string>& args, const std::string& programFolder,
+int Dispatch(const std::vector<std::string>& args, const contacts::ProgramFolderPlace& program,
              std::ostream& out, std::ostream& err) {
     const Options options = ParseOptions(args);
     if (options.help) {
@@ -34,37 +35,39 @@ int Dispatch(const std::vector<std::string>& args, const std::string& programFol
         out << kVersionLine << '\n';
         return kSuccess;
     }
+    Reporter report(out, err, options.quiet);
     if (options.command.empty()) {
         throw UsageError("Kein Befehl angegeben");
     }
     if (options.command == "build") {
-        return Build(options, programFolder, out, err);
+        return Build(options, program, report);
     }
     if (options.command == "import") {
-        return Import(options, programFolder, out);
+        return Import(options, program, report);
     }
     if (options.command == "explain") {
-        return Explain(options, programFolder, out);
+        return Explain(options, program, report);
     }
     if (options.command == "lint") {
-        return Lint(options, programFolder, out);
+        return Lint(options, program, report);
     }
     throw UsageError("Unbekannter Befehl " + options.command);
 }
 
 }  // namespace
 
-int Run(const std::vector<std::string>& args, const std::string& programFolder, std::ostream& out,
-        std::ostream& err) {
+int Run(const std::vector<std::string>& args, const contacts::ProgramFolderPlace& program,
+        std::ostream& out, std::ostream& err) {
     int status = kFailure;
     try {
-        status = Dispatch(args, programFolder, out, err);
+        status = Dispatch(args, program, out, err);
     } catch (const UsageError& error) {
-        err << contacts::WithFullStop(error.what()) << "\n\n" << kHelp;
+        err << "greylist-cli: " << Printable(contacts::WithFullStop(error.what())) << '\n'
+            << "Aufruf: greylist-cli --help\n";
         return kUsage;
     } catch (const std::exception& error) {
         out.flush();
-        err << contacts::WithFullStop(contacts::MessageOf(error)) << '\n';
+        err << Printable(contacts::WithFullStop(contacts::MessageNamingPath(error))) << '\n';
         return kFailure;
     }
     if (!out.flush()) {

@@ -4,15 +4,18 @@
 #include <string>
 #include <vector>
 
+#include "contacts/contact_folder.h"
+
 namespace cli {
 
 /// kChanged also means "found": a change for --check, findings for lint, nothing for explain.
 enum ExitCode { kSuccess = 0, kFailure = 1, kUsage = 2, kRefused = 3, kChanged = 4 };
 
-/// Runs greylist-cli with args (without the program name); programFolder decides the default
-/// contact folder and output as the program's start-up rules do. A log that cannot be written
-/// (closed pipe, full disk) never stops the run; it is reported at the end and gives exit 1.
-int Run(const std::vector<std::string>& args, const std::string& programFolder, std::ostream& out,
-        std::ostream& err);
+/// Runs greylist-cli with args (without the program name); program decides the default contact
+/// folder and output as the program's start-up rules do, and is looked at only by a command
+/// that needs it. A log that cannot be written (closed pipe, full disk) never stops the run; it
+/// is reported at the end and gives exit 1.
+int Run(const std::vector<std::string>& args, const contacts::ProgramFolderPlace& program,
+        std::ostream& out, std::ostream& err);
 
 }  // namespace cli

@@ -6,19 +6,21 @@
 #include "cli/json.h"
 #include "contacts/contact_lint.h"
 #include "contacts/entry_origins.h"
+#include "contacts/quoted_text.h"
 #include "contacts/text_codec.h"
 #include "contacts/whitelist_run.h"
 
 namespace cli {
 namespace {
 
-std::vector<std::string> ContactLists(const Options& options, const std::string& programFolder) {
-    return contacts::ContactListPaths(ContactFolderOption(options, programFolder));
+std::vector<std::string> ContactLists(const Options& options,
+                                      const contacts::ProgramFolderPlace& program) {
+    return contacts::ContactListPaths(ContactFolderOption(options, program));
 }
 
-void PrintFindings(const std::vector<contacts::LintFinding>& findings, std::ostream& out) {
+void PrintFindings(const std::vector<contacts::LintFinding>& findings, Reporter& report) {
     for (const contacts::LintFinding& finding : findings) {
-        out << finding.path << ':' << finding.line << ": " << finding.message << '\n';
+        report.Answer(finding.path + ':' + std::to_string(finding.line) + ": " + finding.message);
     }
 }
 
@@ -27,7 +29,8 @@ void PrintJson(const std::vector<contacts::LintFinding>& findings, std::ostream&
     const char* separator = "\n";
     for (const contacts::LintFinding& finding : findings) {
         out << separator << "  {\"path\": " << JsonString(finding.path)
-            << ", \"line\": " << finding.line << ", \"kind\": " << JsonString(finding.kind)
+            << JsonPathBytes(finding.path) << ", \"line\": " << finding.line
+            << ", \"kind\": " << JsonString(finding.kind)
             << ", \"message\": " << JsonString(finding.message)
             << ", \"text\": " << JsonString(finding.text) << '}';
         separator = ",\n";
@@ -37,50 +40,51 @@ void PrintJson(const std::vector<contacts::LintFinding>& findings, std::ostream&
 
 }  // namespace
 
-int Explain(const Options& options, const std::string& programFolder, std::ostream& out) {
+int Explain(const Options& options, const contacts::ProgramFolderPlace& program, Reporter& report) {
     AllowOnly(options, {"--contacts"});
-    if (options.operands.size() != 1) {
-        throw UsageError(options.operands.empty()
-                             ? "Keine Adresse, Domain oder Eintrag angegeben"
-                             : "Nur eine Adresse, Domain oder ein Eintrag erlaubt");
+    if (options.operands.size() != 1 || options.operands.front().empty()) {
+        throw UsageError(options.operands.size() > 1
+                             ? "Nur eine Adresse, Domain oder ein Eintrag erlaubt"
+                             : "Keine Adresse, Domain oder Eintrag angegeben");
     }
     const std::string entry = contacts::EntryForQuery(options.operands.front());
     bool yielded = false;
     for (const contacts::ExplainingLine& line :
-         contacts::ExplainEntry(ContactLists(options, programFolder), entry)) {
-        out << line.origin.path << ':' << line.origin.line << ": "
-            << contacts::AsUtf8(line.origin.text);
+         contacts::ExplainEntry(ContactLists(options, program), entry)) {
+        std::string text = line.origin.path + ':' + std::to_string(line.origin.line) + ": " +
+                           contacts::AsUtf8(line.origin.text);
         if (!line.sameEntry) {
-            out << "   [dieselbe Domain als " << contacts::AsUtf8(line.entry) << ']';
+            text += "   [dieselbe Domain als " + contacts::AsUtf8(line.entry) + ']';
         }
-        out << '\n';
+        report.Answer(text);
         yielded = yielded || line.sameEntry;
     }
     if (!yielded) {
-        out << "Keine Zeile der Kontaktlisten ergibt den Eintrag " << entry << ".\n";
+        report.Answer("Keine Zeile der Kontaktlisten ergibt den Eintrag " +
+                      contacts::QuotedExcerpt(entry) + ".");
         return kChanged;
     }
-    out << "Eintrag: " << entry << '\n';
+    report.Answer("Eintrag: " + contacts::AsUtf8(entry));
     return kSuccess;
 }
 
-int Lint(const Options& options, const std::string& programFolder, std::ostream& out) {
+int Lint(const Options& options, const contacts::ProgramFolderPlace& program, Reporter& report) {
     AllowOnly(options, {"--contacts", "--json"});
     if (!options.operands.empty()) {
         throw UsageError("Unerwartetes Argument " + options.operands.front());
     }
-    const std::vector<std::string> paths = ContactLists(options, programFolder);
+    const std::vector<std::string> paths = ContactLists(options, program);
     const std::vector<contacts::LintFinding> findings = contacts::LintContactLists(paths);
     if (options.json) {
-        PrintJson(findings, out);
+        PrintJson(findings, report.out());
     } else {
-        PrintFindings(findings, out);
+        PrintFindings(findings, report);
         std::set<std::string> lists;
         for (const contacts::LintFinding& finding : findings) {
             lists.insert(finding.path);
         }
-        out << findings.size() << (findings.size() == 1 ? " Befund" : " Befunde") << " in "
-            << lists.size() << " von " << paths.size() << " Kontaktlisten.\n";
+        report.out() << findings.size() << (findings.size() == 1 ? " Befund" : " Befunde") << " in "
+                     << lists.size() << " von " << paths.size() << " Kontaktlisten.\n";
     }
     return findings.empty() ? kSuccess : kChanged;
 }

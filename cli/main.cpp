@@ -10,5 +10,5 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     contacts::PrepareProcessForFileWrites();
     const std::vector<std::string> args(argv + 1, argv + argc);
-    return cli::Run(args, contacts::ProgramFolder(), std::cout, std::cerr);
+    return cli::Run(args, contacts::ProgramFolderPlaceOfProcess(), std::cout, std::cerr);
 }

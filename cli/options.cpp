@@ -4,16 +4,18 @@
 
 #include <algorithm>
 #include <set>
+#include <string_view>
 
 #include "contacts/contact_folder.h"
-#include "contacts/file_io.h"
-#include "contacts/messages.h"
-#include "contacts/user_error.h"
 
 namespace cli {
 namespace {
 
 enum LongOnly { kFormat = 1000, kMaxLoss, kForce, kCheck, kJson, kVersion };
+
+// getopt_long's code for an operand when the option string starts with '-': operands are
+// returned in place, so options after the command are found even under POSIXLY_CORRECT.
+constexpr int kOperand = 1;
 
 constexpr option kOptions[] = {
     {"contacts", required_argument, nullptr, 'c'},
@@ -25,6 +27,7 @@ constexpr option kOptions[] = {
     {"check", no_argument, nullptr, kCheck},
     {"json", no_argument, nullptr, kJson},
     {"version", no_argument, nullptr, kVersion},
+    {"quiet", no_argument, nullptr, 'q'},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -46,6 +49,39 @@ std::string Spelled(const std::vector<char*>& argv, int code) {
     return code != 0 ? std::string("-") + static_cast<char>(code) : written;
 }
 
+// Why getopt_long refused an option: a long option is abbreviated to a prefix of several
+// names, given a value it does not take, or unknown.
+std::string RefusedOption(const std::vector<char*>& argv, int code) {
+    const std::string spelled = Spelled(argv, code);
+    if (!spelled.starts_with("--")) {
+        return "Unbekannte Option " + spelled;
+    }
+    const std::string_view name = std::string_view(spelled).substr(2);
+    std::string matches;
+    int count = 0;
+    for (const option& entry : kOptions) {
+        if (entry.name == nullptr || !std::string_view(entry.name).starts_with(name)) {
+            continue;
+        }
+        if (entry.name == name || code != 0) {
+            return "Option --" + std::string(entry.name) + " nimmt keinen Wert an";
+        }
+        matches += (count++ == 0 ? "--" : " oder --") + std::string(entry.name);
+    }
+    if (count > 1) {
+        return "Option " + spelled + " ist mehrdeutig: " + matches;
+    }
+    return "Unbekannte Option " + spelled;
+}
+
+// A value that names nothing, read as a file name, would only fail after the lists were read.
+const char* NonEmptyValue(int code) {
+    if (*optarg == '\0') {
+        throw UsageError("Option " + LongName(code) + " braucht einen Wert");
+    }
+    return optarg;
+}
+
 }  // namespace
 
 Options ParseOptions(const std::vector<std::string>& args) {
@@ -63,12 +99,16 @@ Options ParseOptions(const std::vector<std::string>& args) {
     opterr = 0;  // the messages are ours, in German
     const int argc = static_cast<int>(words.size());
     for (;;) {
-        const int code = getopt_long(argc, argv.data(), ":c:o:h", kOptions, nullptr);
+        const int code = getopt_long(argc, argv.data(), "-:c:o:hq", kOptions, nullptr);
         if (code == -1) {
             break;
         }
+        if (code == kOperand) {
+            options.operands.emplace_back(optarg);
+            continue;
+        }
         if (code == '?') {
-            throw UsageError("Unbekannte Option " + Spelled(argv, optopt));
+            throw UsageError(RefusedOption(argv, optopt));
         }
         if (code == ':') {
             throw UsageError("Option " + LongName(optopt) + " braucht einen Wert");
@@ -78,10 +118,13 @@ Options ParseOptions(const std::vector<std::string>& args) {
         }
         switch (code) {
             case 'c':
-                options.contacts = optarg;
+                options.contacts = NonEmptyValue(code);
                 break;
             case 'o':
-                options.output = optarg;
+                options.output = NonEmptyValue(code);
+                break;
+            case 'q':
+                options.quiet = true;
                 break;
             case 'h':
                 options.help = true;
@@ -133,15 +176,21 @@ void AllowOnly(const Options& options, const std::vector<std::string>& allowed) 
     }
 }
 
-std::string ContactFolderOption(const Options& options, const std::string& programFolder) {
-    if (!options.contacts) {
-        return contacts::InitialContactFolder(programFolder);
+std::string ContactFolderOption(const Options& options,
+                                const contacts::ProgramFolderPlace& program) {
+    std::string folder;
+    if (options.contacts) {
+        // Where the window would show an empty folder, a server run must not write an empty list.
+        contacts::RequireReadableFolder(*options.contacts);
+        folder = *options.contacts;
+    } else {
+        folder = contacts::DefaultContactFolder(program);
     }
-    // Where the window would show an empty folder, a server run must not write an empty list.
-    if (!contacts::IsDirectory(*options.contacts)) {
-        throw contacts::UserError(contacts::messages::kCannotReadFolder, *options.contacts);
+    // An empty folder is the root folder, as its lists' paths "/" + name say.
+    while (folder.ends_with('/')) {
+        folder.pop_back();
     }
-    return *options.contacts;
+    return folder;
 }
 
 }  // namespace cli

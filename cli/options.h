@@ -5,16 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "contacts/contact_folder.h"
+
 namespace cli {
 
-/// A wrong call: the message says what is wrong, the help follows it.
+/// A wrong call: the message says what is wrong; the call is pointed to --help.
 class UsageError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
-/// A command line taken apart the GNU way: options anywhere ("--name VALUE", "--name=VALUE",
-/// "-c VALUE"), "--" ends them; the first operand is the command.
+/// A command line taken apart the GNU way: options anywhere, also under POSIXLY_CORRECT
+/// ("--name VALUE", "--name=VALUE", "-c VALUE", a long name shortened to a unique prefix),
+/// "--" ends them; the first operand is the command.
 struct Options {
     std::string command;
     std::vector<std::string> operands;
@@ -27,17 +30,21 @@ struct Options {
     bool json = false;
     bool help = false;
     bool version = false;
+    bool quiet = false;
 };
 
-/// Parses args (without the program name). An unknown or repeated option, or one without its
-/// value, is a UsageError; which options a command allows is checked by AllowOnly.
+/// Parses args (without the program name). An unknown, ambiguous or repeated option, one without
+/// its value, an empty file or folder name, or a value for an option that takes none is a
+/// UsageError; which options a command allows is checked by AllowOnly.
 Options ParseOptions(const std::vector<std::string>& args);
 
 /// Fails with a UsageError when options holds an option whose long name is not in allowed.
 void AllowOnly(const Options& options, const std::vector<std::string>& allowed);
 
-/// The contact folder of a command: --contacts, which must be a folder that exists, or the
-/// default of the program folder.
-std::string ContactFolderOption(const Options& options, const std::string& programFolder);
+/// The contact folder of a command: --contacts, which must be a folder that can be read, or the
+/// default of the program folder, held to the same rule; without trailing "/", so that the
+/// paths of its lists join cleanly.
+std::string ContactFolderOption(const Options& options,
+                                const contacts::ProgramFolderPlace& program);
 
 }  // namespace cli

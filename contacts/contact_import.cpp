@@ -1,5 +1,7 @@
 #include "contacts/contact_import.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <filesystem>
 
@@ -12,6 +14,7 @@ namespace contacts {
 namespace {
 
 constexpr char kCtrlZ = '\x1A';
+constexpr const char* kNotRegularFile = "%s ist keine reguläre Datei";
 
 }  // namespace
 
@@ -72,11 +75,15 @@ std::string InOutErrorMessage(int error, const std::string& path) {
 std::string ImportContactList(const std::string& sourcePath, const std::string& contactFolder) {
     std::string source;
     if (const int error = ReadRegularFile(sourcePath, source); error != 0) {
-        throw UserError(InOutErrorMessage(error, sourcePath));
+        // A folder, device or FIFO: its error number would only puzzle.
+        if (struct stat info{}; ::stat(sourcePath.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+            throw UserError(kNotRegularFile, sourcePath);
+        }
+        throw UserError(InOutErrorMessage(error, sourcePath), sourcePath);
     }
     const std::string destination = ImportDestination(contactFolder, sourcePath);
     if (const auto failure = TryReplaceFile(destination, ImportedContactList(source))) {
-        throw UserError(InOutErrorMessage(failure->error, destination));
+        throw UserError(InOutErrorMessage(failure->error, destination), destination);
     }
     return destination;
 }

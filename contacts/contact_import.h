@@ -21,7 +21,9 @@ std::string InOutErrorMessage(int error, const std::string& path);
 
 /// Imports sourcePath into contactFolder and returns the destination path. The source is read
 /// whole before the destination is replaced atomically, so a failure changes no file and a
-/// contact list imported onto itself is converted, not lost.
+/// contact list imported onto itself is converted, not lost. A failure is a UserError with the
+/// message of InOutErrorMessage and the file of the failed step as its path (not in the text);
+/// a source that is not a regular file fails with "%s ist keine reguläre Datei".
 std::string ImportContactList(const std::string& sourcePath, const std::string& contactFolder);
 
 }  // namespace contacts

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "contacts/file_io.h"
 #include "contacts/filter_domain.h"
 #include "contacts/line_reader.h"
+#include "contacts/lint_entry_checks.h"
+#include "contacts/quoted_text.h"
 #include "contacts/text_codec.h"
 #include "contacts/whitelist_entry.h"
 
@@ -50,8 +53,8 @@ bool LooksLikeUtf16(std::string_view bytes) {
     return false;
 }
 
-// An entry in a message: decoded as the program shows every text.
-std::string Quoted(std::string_view entry) { return "»" + AsUtf8(entry) + "«"; }
+// An entry in a message: decoded as the program shows every text, a long one cut short.
+std::string Quoted(std::string_view entry) { return QuotedExcerpt(entry); }
 
 const char* EncodingName(std::string_view entry) {
     return DetectEncoding(entry) == TextEncoding::Utf8 ? "UTF-8" : "Windows-1252";
@@ -91,16 +94,39 @@ private:
         findings_.push_back({paths_[path], line, kind, std::move(message), std::string(text)});
     }
 
+    void Add(std::size_t path, std::size_t line, std::optional<EntryFinding> finding,
+             std::string_view text) {
+        if (finding) {
+            Add(path, line, finding->kind, std::move(finding->message), text);
+        }
+    }
+
+    // What a valid domain may still hide: one label only, or characters the filter formats
+    // change unseen.
+    void LintValidDomain(std::size_t path, std::size_t number, const std::string& entry,
+                         std::string_view line) {
+        if (IsAscii(entry)) {
+            Add(path, number, SingleLabelFinding(entry, TrimmedDomainPart(entry)), line);
+            return;
+        }
+        const FilterDomain domain = DomainOfEntry(entry);
+        Add(path, number, SingleLabelFinding(entry, domain.unicode), line);
+        for (EntryFinding& finding : HiddenCharacterFindings(entry, domain.unicode)) {
+            Add(path, number, std::move(finding), line);
+        }
+    }
+
     void LintList(std::size_t path) {
         std::size_t number = 0;
         std::string entry;
+        bool lastGaveEntry = false;
         ListReading reading;
         const std::size_t before = findings_.size();
-        ReadListLinesOrThrow(
-            paths_[path], [] {},
-            [&](std::string_view line) {
-                ++number;
-                LintLine(path, number, line, entry);
+        ReadNumberedListLinesOrThrow(
+            paths_[path],
+            [&](std::string_view line, std::size_t lineNumber) {
+                number = lineNumber;
+                lastGaveEntry = LintLine(path, number, line, entry);
             },
             &reading);
         if (LooksLikeUtf16(reading.head)) {
@@ -112,9 +138,16 @@ private:
                 "");
             return;
         }
+        if (reading.nulOffset != UINT64_MAX && !reading.nulStartsLine) {
+            Add(path, number,
+                NulInLineFinding(lastGaveEntry ? std::string_view(entry) : std::string_view(),
+                                 reading.fileSize - reading.nulOffset),
+                "");
+            return;
+        }
         if (reading.nulOffset != UINT64_MAX) {
-            // The NUL starts the line after the last one read, or ends the last one.
-            Add(path, reading.nulStartsLine ? number + 1 : number, "nul",
+            // The NUL starts the line after the last one read.
+            Add(path, number + 1, "nul",
                 "Ein NUL-Byte beendet das Lesen der Liste; die " +
                     std::to_string(reading.fileSize - reading.nulOffset) +
                     " Bytes ab ihm werden nicht gelesen.",
@@ -122,7 +155,8 @@ private:
         }
     }
 
-    void LintLine(std::size_t path, std::size_t number, std::string_view line, std::string& entry) {
+    // Returns whether the line gives an entry.
+    bool LintLine(std::size_t path, std::size_t number, std::string_view line, std::string& entry) {
         if (!EntryFromLine(line, entry)) {
             if (!IsBlank(line) && !IsComment(line)) {
                 Add(path, number, "no-entry",
@@ -130,7 +164,7 @@ private:
                     "(; oder #).",
                     line);
             }
-            return;
+            return false;
         }
         if (EntryIsCut(line)) {
             // Cut at the limit, the domain is always too long as well: one finding says it.
@@ -138,10 +172,12 @@ private:
                 "Der Eintrag wird nach " + std::to_string(kMaxEntryTail) +
                     " Zeichen abgeschnitten: " + Quoted(entry.substr(0, 40)) + " …",
                 line);
-            return;
+            return true;
         }
         if (IsPlainDomainEntry(entry)) {
-            return;  // most lines: nothing to find, and nothing to work out
+            // most lines: nothing more to find, and nothing to work out
+            Add(path, number, SingleLabelFinding(entry, std::string_view(entry).substr(2)), line);
+            return true;
         }
         const std::string_view domain = std::string_view(entry).substr(2);
         if (TrimmedDomainPart(entry).size() != domain.size() && !TrimmedDomainPart(entry).empty()) {
@@ -155,10 +191,13 @@ private:
             Add(path, number, "invalid-domain",
                 Quoted(entry) + " ist keine gültige Domain für einen Mailfilter: " + problem + ".",
                 line);
+        } else {
+            LintValidDomain(path, number, entry, line);
         }
         if (!IsAscii(entry)) {
             NoteSpelling(entry);
         }
+        return true;
     }
 
     // Remembers one entry per spelling (by a hash of its key); a second, different entry of the
@@ -198,16 +237,12 @@ private:
         std::map<std::string, std::map<std::string, std::vector<LineRef>>> groups;
         std::string entry;
         for (std::size_t path = 0; path < paths_.size(); ++path) {
-            std::size_t number = 0;
-            ReadListLines(
-                paths_[path], [] {},
-                [&](std::string_view line) {
-                    ++number;
-                    if (EntryFromLine(line, entry) && variantEntries_.contains(entry)) {
-                        groups[SameDomainKey(entry)][entry].push_back(
-                            {path, number, std::string(line)});
-                    }
-                });
+            ReadNumberedListLines(paths_[path], [&](std::string_view line, std::size_t number) {
+                if (EntryFromLine(line, entry) && variantEntries_.contains(entry)) {
+                    groups[SameDomainKey(entry)][entry].push_back(
+                        {path, number, std::string(line)});
+                }
+            });
         }
         for (const auto& [key, entries] : groups) {
             for (const auto& [one, lines] : entries) {

@@ -15,15 +15,11 @@ std::map<std::string, std::vector<LineOrigin>> FindEntryOrigins(
     std::map<std::string, std::vector<LineOrigin>> origins;
     std::string entry;
     for (const std::string& path : paths) {
-        std::size_t number = 0;
-        ReadListLines(
-            path, [] {},
-            [&](std::string_view line) {
-                ++number;
-                if (EntryFromLine(line, entry) && entries.contains(entry)) {
-                    origins[entry].push_back({path, number, std::string(line)});
-                }
-            });
+        ReadNumberedListLines(path, [&](std::string_view line, std::size_t number) {
+            if (EntryFromLine(line, entry) && entries.contains(entry)) {
+                origins[entry].push_back({path, number, std::string(line)});
+            }
+        });
     }
     return origins;
 }
@@ -59,29 +55,25 @@ std::vector<ExplainingLine> ExplainEntry(const std::vector<std::string>& paths,
         if (!IsRegularFile(path)) {
             continue;
         }
-        std::size_t number = 0;
-        ReadListLinesOrThrow(
-            path, [] {},
-            [&](std::string_view line) {
-                ++number;
-                if (!EntryFromLine(line, lineEntry)) {
-                    return;
-                }
-                if (lineEntry == entry) {
-                    lines.push_back({{path, number, std::string(line)}, lineEntry, true});
-                    return;
-                }
-                if (!lookForOtherForms || !MayBeInternational(lineEntry)) {
-                    return;
-                }
-                auto found = asciiOf.find(lineEntry);
-                if (found == asciiOf.end()) {
-                    found = asciiOf.emplace(lineEntry, DomainOfEntry(lineEntry).ascii).first;
-                }
-                if (found->second == target.ascii) {
-                    lines.push_back({{path, number, std::string(line)}, lineEntry, false});
-                }
-            });
+        ReadNumberedListLinesOrThrow(path, [&](std::string_view line, std::size_t number) {
+            if (!EntryFromLine(line, lineEntry)) {
+                return;
+            }
+            if (lineEntry == entry) {
+                lines.push_back({{path, number, std::string(line)}, lineEntry, true});
+                return;
+            }
+            if (!lookForOtherForms || !MayBeInternational(lineEntry)) {
+                return;
+            }
+            auto found = asciiOf.find(lineEntry);
+            if (found == asciiOf.end()) {
+                found = asciiOf.emplace(lineEntry, DomainOfEntry(lineEntry).ascii).first;
+            }
+            if (found->second == target.ascii) {
+                lines.push_back({{path, number, std::string(line)}, lineEntry, false});
+            }
+        });
     }
     return lines;
 }

@@ -3,7 +3,12 @@
 #include <unicode/uidna.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "contacts/text_codec.h"
@@ -16,15 +21,31 @@ struct IdnaCloser {
     void operator()(UIDNA* idna) const { uidna_close(idna); }
 };
 
+constexpr std::size_t kMaxDomainBytes = 253;
+
 const UIDNA& Uts46() {
     static const std::unique_ptr<UIDNA, IdnaCloser> idna([] {
         UErrorCode status = U_ZERO_ERROR;
-        return uidna_openUTS46(UIDNA_USE_STD3_RULES | UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ |
-                                   UIDNA_CHECK_CONTEXTO | UIDNA_NONTRANSITIONAL_TO_ASCII |
-                                   UIDNA_NONTRANSITIONAL_TO_UNICODE,
-                               &status);
+        UIDNA* opened = uidna_openUTS46(
+            UIDNA_USE_STD3_RULES | UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_CHECK_CONTEXTO |
+                UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE,
+            &status);
+        if (U_FAILURE(status)) {
+            uidna_close(opened);
+            throw std::runtime_error(std::string("ICU-IDNA nicht verfügbar: ") +
+                                     u_errorName(status));
+        }
+        return opened;
     }());
     return *idna;
+}
+
+// An ICU length; the domains given to ICU are bounded far below its limit.
+int32_t IcuLength(std::size_t length) {
+    if (length > static_cast<std::size_t>(INT32_MAX)) {
+        throw std::length_error("domain too long for ICU");
+    }
+    return static_cast<int32_t>(length);
 }
 
 // The first IDNA error of errors, in German.
@@ -62,8 +83,8 @@ bool Map(IdnaStep step, const std::u16string& in, std::u16string& out, std::stri
     out.assign(in.size() * 4 + 64, u'\0');
     UIDNAInfo info = UIDNA_INFO_INITIALIZER;
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t length = step(&Uts46(), in.data(), static_cast<int32_t>(in.size()), out.data(),
-                                static_cast<int32_t>(out.size()), &info, &status);
+    const int32_t length = step(&Uts46(), in.data(), IcuLength(in.size()), out.data(),
+                                IcuLength(out.size()), &info, &status);
     if (U_FAILURE(status) || info.errors != 0) {
         problem = U_FAILURE(status) ? "ungültige Domain" : IdnaProblem(info.errors);
         return false;
@@ -73,7 +94,12 @@ bool Map(IdnaStep step, const std::u16string& in, std::u16string& out, std::stri
 }
 
 std::string ToUtf8(const std::u16string& text) {
-    return Encode(text, TextEncoding::Utf8).value_or("");
+    std::optional<std::string> utf8 = Encode(text, TextEncoding::Utf8);
+    if (!utf8) {
+        // Only a lone surrogate has no UTF-8 form; ICU never returns one for a domain.
+        throw std::runtime_error("Unicode-Text ohne UTF-8-Form");
+    }
+    return std::move(*utf8);
 }
 
 bool IsLetterDigitHyphen(char c) {
@@ -84,9 +110,8 @@ bool IsLetterDigitHyphen(char c) {
 // them an A-label. UTS #46 maps such a name to its lowercase form and finds no error; anything
 // else goes the full way (the tests compare both on random names).
 bool IsPlainHostName(std::string_view name) {
-    constexpr std::size_t kMaxName = 253;
     constexpr std::size_t kMaxLabel = 63;
-    if (name.empty() || name.size() > kMaxName) {
+    if (name.empty() || name.size() > kMaxDomainBytes) {
         return false;
     }
     std::size_t start = 0;
@@ -138,6 +163,12 @@ FilterDomain DomainOfEntry(std::string_view entry) {
     }
     if (part.back() == '.') {
         domain.problem = "Punkt am Ende der Domain";
+        return domain;
+    }
+    // No domain is longer; a longer part is refused before ICU maps it, which takes time and
+    // memory that grow faster than its length.
+    if (part.size() > kMaxDomainBytes) {
+        domain.problem = "Domain länger als 253 Bytes";
         return domain;
     }
     if (IsPlainHostName(part)) {

@@ -17,20 +17,30 @@ namespace {
 
 constexpr std::size_t kHeadSize = 64;
 
-// Splits pieces of a file into lines; a line cut by the end of a piece waits in carry_.
+// Splits pieces of a file into lines; a line cut by the end of a piece waits in carry_. Each
+// line goes to onLine with its number as an editor shows it: once an LF has ended a line, only
+// LF and CR LF start a new number (an editor shows a lone CR in such a list as a character,
+// though it ends a line here); before that, in a list of CR breaks, each CR does.
+template <typename OnLine>
 class LineSplitter {
 public:
-    explicit LineSplitter(const std::function<void(std::string_view)>& onLine) : onLine_(onLine) {}
+    explicit LineSplitter(OnLine& onLine) : onLine_(onLine) {}
 
     /// How many bytes of the file are still to come, so that a very long line is given its room
     /// once instead of growing again and again.
     void SetRemaining(std::uint64_t remaining) { remaining_ = remaining; }
 
     void Feed(const char* p, const char* end) {
-        if (skipLineFeed_ && p < end && *p == '\n') {
-            ++p;  // the LF of a CR LF split between two pieces
+        if (crEndedPiece_ && p < end) {
+            if (*p == '\n') {
+                ++p;  // the LF of a CR LF split between two pieces
+                sawLineFeed_ = true;
+                ++number_;
+            } else if (!sawLineFeed_) {
+                ++number_;
+            }
         }
-        skipLineFeed_ = false;
+        crEndedPiece_ = false;
         while (p < end) {
             const char* q = p;
             while (q < end && *q != '\r' && *q != '\n') {
@@ -47,16 +57,22 @@ public:
                 return;
             }
             if (carry_.empty()) {
-                onLine_(std::string_view(p, static_cast<std::size_t>(q - p)));
+                onLine_(std::string_view(p, static_cast<std::size_t>(q - p)), number_);
             } else {
                 carry_.append(p, q);
-                onLine_(carry_);
+                onLine_(std::string_view(carry_), number_);
                 carry_.clear();
             }
             if (*q == '\r' && q + 1 < end && q[1] == '\n') {
                 ++q;
             } else if (*q == '\r' && q + 1 == end) {
-                skipLineFeed_ = true;
+                crEndedPiece_ = true;
+            }
+            if (*q == '\n') {
+                sawLineFeed_ = true;
+                ++number_;
+            } else if (!crEndedPiece_ && !sawLineFeed_) {
+                ++number_;
             }
             p = q + 1;
         }
@@ -65,24 +81,24 @@ public:
     // The end of the input: a last line without a break still counts.
     void Finish() {
         if (!carry_.empty()) {
-            onLine_(carry_);
+            onLine_(std::string_view(carry_), number_);
             carry_.clear();
         }
     }
 
 private:
-    const std::function<void(std::string_view)>& onLine_;
+    OnLine& onLine_;
     static constexpr std::size_t kLongLine = 1 << 20;
     std::string carry_;
     std::uint64_t remaining_ = 0;
-    bool skipLineFeed_ = false;
+    std::size_t number_ = 1;
+    bool sawLineFeed_ = false;
+    bool crEndedPiece_ = false;
 };
 
-}  // namespace
-
-int ReadListLines(const std::string& path, const std::function<void()>& onOpened,
-                  const std::function<void(std::string_view)>& onLine, ListReading* reading,
-                  std::size_t pieceSize) {
+template <typename OnLine>
+int ReadLines(const std::string& path, const std::function<void()>& onOpened, OnLine& onLine,
+              ListReading* reading, std::size_t pieceSize) {
     int fd = -1;
     if (const int error = OpenRegularFile(path, fd); error != 0) {
         return error;
@@ -94,7 +110,7 @@ int ReadListLines(const std::string& path, const std::function<void()>& onOpened
     // One buffer per thread, kept between lists: a fresh one would cost page faults every time.
     thread_local std::vector<char> piece;
     piece.resize(std::max<std::size_t>(pieceSize, 1));
-    LineSplitter splitter(onLine);
+    LineSplitter<OnLine> splitter(onLine);
     std::uint64_t offset = 0;
     char lastByte = '\n';  // the file's start counts as a line start
     int error = 0;
@@ -142,10 +158,32 @@ int ReadListLines(const std::string& path, const std::function<void()>& onOpened
     return error;
 }
 
+}  // namespace
+
+int ReadListLines(const std::string& path, const std::function<void()>& onOpened,
+                  const std::function<void(std::string_view)>& onLine, ListReading* reading,
+                  std::size_t pieceSize) {
+    auto unnumbered = [&onLine](std::string_view line, std::size_t) { onLine(line); };
+    return ReadLines(path, onOpened, unnumbered, reading, pieceSize);
+}
+
 void ReadListLinesOrThrow(const std::string& path, const std::function<void()>& onOpened,
                           const std::function<void(std::string_view)>& onLine,
                           ListReading* reading) {
     if (ReadListLines(path, onOpened, onLine, reading) != 0) {
+        throw UserError(messages::kCannotOpen, path);
+    }
+}
+
+int ReadNumberedListLines(const std::string& path, const NumberedLine& onLine, ListReading* reading,
+                          std::size_t pieceSize) {
+    return ReadLines(
+        path, [] {}, onLine, reading, pieceSize);
+}
+
+void ReadNumberedListLinesOrThrow(const std::string& path, const NumberedLine& onLine,
+                                  ListReading* reading) {
+    if (ReadNumberedListLines(path, onLine, reading) != 0) {
         throw UserError(messages::kCannotOpen, path);
     }
 }

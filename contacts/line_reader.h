@@ -25,6 +25,20 @@ int ReadListLines(const std::string& path, const std::function<void()>& onOpened
                   const std::function<void(std::string_view)>& onLine,
                   ListReading* reading = nullptr, std::size_t pieceSize = 256 * 1024);
 
+/// A line of a list and its number as an editor shows it, counted from 1.
+using NumberedLine = std::function<void(std::string_view line, std::size_t number)>;
+
+/// ReadListLines for messages that name lines: the lines are the same, and each comes with its
+/// number as an editor shows it. Once an LF has ended a line, only LF and CR LF start a new
+/// number, so the lines a lone CR splits share one (an editor shows that CR as a character);
+/// in a list whose breaks are CRs alone, each CR starts one.
+int ReadNumberedListLines(const std::string& path, const NumberedLine& onLine,
+                          ListReading* reading = nullptr, std::size_t pieceSize = 256 * 1024);
+
+/// ReadNumberedListLines that fails with "Datei %s kann nicht geöffnet werden".
+void ReadNumberedListLinesOrThrow(const std::string& path, const NumberedLine& onLine,
+                                  ListReading* reading = nullptr);
+
 /// ReadListLines that fails with "Datei %s kann nicht geöffnet werden".
 void ReadListLinesOrThrow(const std::string& path, const std::function<void()>& onOpened,
                           const std::function<void(std::string_view)>& onLine,

@@ -17,6 +17,15 @@ std::string MessageOf(const std::exception& error) {
     return error.what();
 }
 
+std::string MessageNamingPath(const std::exception& error) {
+    const auto* user = dynamic_cast<const UserError*>(&error);
+    if (user != nullptr && !user->path().empty() &&
+        user->pattern().find("%s") == std::string::npos) {
+        return user->path() + ": " + user->what();
+    }
+    return MessageOf(error);
+}
+
 std::string FormatMessage(std::string_view pattern, std::string_view argument) {
     std::string text(pattern);
     if (const auto at = text.find("%s"); at != std::string::npos) {

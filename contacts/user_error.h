@@ -13,7 +13,8 @@ public:
     explicit UserError(const std::string& message) : std::runtime_error(message) {}
 
     /// A message made from a pattern with one "%s" and the path that takes its place; the two
-    /// stay apart so that a window can decode the path as it shows every file name.
+    /// stay apart so that a window can decode the path as it shows every file name. A pattern
+    /// without "%s" is a fixed text about path that does not name it.
     UserError(std::string_view pattern, std::string_view path);
 
     /// The pattern and path of a path message; the pattern is empty for any other message.
@@ -28,6 +29,9 @@ private:
 /// The German message for an error that ends an action: a UserError's own text, "Zu wenig
 /// Arbeitsspeicher" when memory ran out, else the exception's text.
 std::string MessageOf(const std::exception& error);
+
+/// MessageOf, with the path put in front ("PATH: text") where the text does not name it.
+std::string MessageNamingPath(const std::exception& error);
 
 /// Replaces the one "%s" of a message pattern with a path, byte for byte.
 std::string FormatMessage(std::string_view pattern, std::string_view argument);

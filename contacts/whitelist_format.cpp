@@ -61,7 +61,8 @@ FormattedWhitelist FormatWhitelist(std::span<const std::string_view> ordered,
         if (format == WhitelistFormat::Postfix && domain.unicode != domain.ascii) {
             std::string folded = FullCaseFold(domain.unicode);
             if (folded != domain.unicode) {
-                result.folded.push_back({domain.unicode, std::move(folded), domain.ascii});
+                result.folded.push_back(
+                    {std::string(entry), domain.unicode, std::move(folded), domain.ascii});
                 domain.unicode = domain.ascii;  // an exemption for another domain is worse
             }
         }

@@ -27,6 +27,7 @@ struct RejectedEntry {
 /// A Unicode form left out of the Postfix table because Postfix would fold it into another
 /// domain ("straße.de" into "strasse.de"); its A-label is still written.
 struct FoldedForm {
+    std::string entry;  // the whitelist entry that gave it
     std::string unicode;
     std::string folded;
     std::string ascii;

@@ -148,18 +148,24 @@ printf '%s' "$previous" > "$work/kept.txt"
 touch "$work/a-file"
 mkdir -p "$work/deep"; ln -s folder-loop "$work/folder-loop"
 long="$work/$(head -c 300 /dev/zero | tr '\0' x)"
-folders=("$work/a-file" "$work/folder-loop" "$long" "$work/fehlt")
-for folder in "${folders[@]}"; do
+while IFS='|' read -r folder cause; do
     err=$("$cli" build -c "$folder" -o "$work/kept.txt" --force 2>&1 >/dev/null); status=$?
     check "unreadable folder ${folder: -10}: exit" "$status" 1
-    check "unreadable folder ${folder: -10}: message" "$err" "Verzeichnis $folder kann nicht gelesen werden."
-done
+    check "unreadable folder ${folder: -10}: message" "$err" \
+        "Verzeichnis $folder kann nicht gelesen werden: $cause."
+done <<EOF_FOLDERS
+$work/a-file|Ist kein Verzeichnis
+$work/folder-loop|Zu viele Ebenen aus symbolischen Verknüpfungen
+$long|Der Dateiname ist zu lang
+$work/fehlt|Datei oder Verzeichnis nicht gefunden
+EOF_FOLDERS
 if is_root; then
     mkdir "$work/closed"; chmod 700 "$work/closed"; chmod 755 "$work"; chmod 666 "$work/kept.txt"
     err=$(setpriv --reuid=65534 --regid=65534 --clear-groups "$cli" build -c "$work/closed" \
         -o "$work/kept.txt" --force 2>&1 >/dev/null); status=$?
     check "folder without permission: exit" "$status" 1
-    check "folder without permission: message" "$err" "Verzeichnis $work/closed kann nicht gelesen werden."
+    check "folder without permission: message" "$err" \
+        "Verzeichnis $work/closed kann nicht gelesen werden: Keine Berechtigung."
 fi
 check "unreadable folders: previous whitelist whole" "$(cat "$work/kept.txt")" "$previous"
 

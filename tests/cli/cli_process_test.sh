@@ -29,8 +29,9 @@ cmp -s "$work/before.txt" "$work/twexlist.txt"
 check "previous whitelist unchanged" "$?" 0
 check "no temporary file left" "$(ls -A "$work" | tr '\n' ' ')" "before.txt kontakte twexlist.txt "
 
-"$cli" bauen > /dev/null 2>&1
+err=$("$cli" bauen 2>&1 >/dev/null)
 check "usage error exits 2" "$?" 2
+check "usage error: two lines" "$err" "$(printf 'greylist-cli: Unbekannter Befehl bauen.\nAufruf: greylist-cli --help')"
 
 # A target that is a folder, and a symlinked target whose link must stay a link.
 mkdir "$work/folder.txt"
@@ -42,10 +43,26 @@ ln -s before.txt "$work/link.txt"
 check "symlinked target stays a link" "$(readlink "$work/link.txt")" before.txt
 check "symlinked target file replaced" "$(wc -l < "$work/before.txt")" 400
 
+# A character device of our own, like /dev/zero; only root may make one, and on a nodev mount
+# it cannot be opened, which would test nothing.
+make_zero_device() {
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "SKIP: device node rows: mknod needs root"
+        return 1
+    fi
+    if findmnt -n -o OPTIONS --target "$work" | tr ',' '\n' | grep -qx nodev; then
+        echo "SKIP: device node rows: $work is mounted nodev"
+        return 1
+    fi
+    mknod "$1" c 1 5
+}
+
 # A FIFO, a device and a list that is gone are passed over, not waited for.
 mkdir "$work/odd"
 mkfifo "$work/odd/pipe.kontakt"
-ln -s /dev/zero "$work/odd/zero.kontakt"
+have_device=0
+make_zero_device "$work/zero" && have_device=1
+ln -s ../zero "$work/odd/zero.kontakt"
 ln -s vanished "$work/odd/gone.kontakt"
 printf 'a@odd.de\r\n' > "$work/odd/real.kontakt"
 out=$(timeout 20 "$cli" build --contacts "$work/odd" --output "$work/odd.txt")
@@ -89,5 +106,58 @@ check "lint exits 0 without findings" "$?" 0
 check "explain exits 0 for a listed domain" "$?" 0
 "$cli" explain -c "$work/lint" nirgends.de > /dev/null
 check "explain exits 4 for a domain nobody lists" "$?" 4
+
+# import: a source that is not a regular file is named so, and nothing is waited for.
+sources=("$work/odd/pipe.kontakt" "$work/lint")
+[ "$have_device" -eq 1 ] && sources+=("$work/zero")
+for source in "${sources[@]}"; do
+    err=$(timeout 20 "$cli" import -c "$work/kontakte" "$source" 2>&1 >/dev/null)
+    check "import ${source##*/}: exit" "$?" 1
+    check "import ${source##*/}: message" "$err" "$source ist keine reguläre Datei."
+done
+err=$(cd "$work" && "$cli" import -c "$work/kontakte" . 2>&1 >/dev/null)
+check "import .: message" "$err" ". ist keine reguläre Datei."
+err=$("$cli" import -c "$work/kontakte" "$work/fehlt.txt" 2>&1 >/dev/null)
+check "import of a missing source names it" "$err" "$work/fehlt.txt: Datei nicht gefunden."
+
+# The program folder of an installed copy, GREYLIST_HOME and HOME, against the real binary:
+# nothing is made before it is needed, and a default folder that cannot be read is an error.
+mkdir -p "$work/inst/bin" "$work/inst/share/greylist" "$work/home" "$work/ro-home"
+cp "$cli" "$work/inst/bin/greylist-cli"
+installed="$work/inst/bin/greylist-cli"
+chmod 555 "$work/ro-home"
+for call in "--version" "--help" "lint -c $work/kontakte" "bauen"; do
+    # shellcheck disable=SC2086
+    env -u GREYLIST_HOME -u XDG_DATA_HOME HOME="$work/home" "$installed" $call > /dev/null 2>&1
+    check "$call makes no folder" "$(ls -A "$work/home")" ""
+done
+env -u GREYLIST_HOME -u XDG_DATA_HOME HOME="$work/home" "$installed" lint > /dev/null
+check "installed copy: first run makes its contact folder" "$?" 0
+check "installed copy: kontakte made" "$(ls -A "$work/home/.local/share/greylist")" "kontakte"
+as_nobody=()
+[ "$(id -u)" -eq 0 ] && as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+chmod 755 "$work" "$work/inst" "$work/inst/bin"
+while IFS='|' read -r name environment message; do
+    for command in "build -o $work/none.txt" "lint"; do
+        # shellcheck disable=SC2086
+        err=$(env -u GREYLIST_HOME -u XDG_DATA_HOME -u HOME $environment \
+            "${as_nobody[@]}" "$installed" $command 2>&1 >/dev/null)
+        check "$name, ${command%% *}: exit" "$?" 1
+        check "$name, ${command%% *}: message" "$err" "Verzeichnis $message."
+    done
+done <<EOF_HOMES
+GREYLIST_HOME misspelt|GREYLIST_HOME=$work/servr|$work/servr/ kann nicht gelesen werden: Datei oder Verzeichnis nicht gefunden
+HOME unset||~/.local/share/greylist/kontakte kann nicht gelesen werden: HOME ist nicht gesetzt
+HOME /nonexistent|HOME=$work/ro-home/nonexistent|$work/ro-home/nonexistent/.local/share/greylist/kontakte kann nicht gelesen werden: Keine Berechtigung
+HOME read-only|HOME=$work/ro-home|$work/ro-home/.local/share/greylist/kontakte kann nicht gelesen werden: Keine Berechtigung
+EOF_HOMES
+check "missing default folders: nothing written" "$(ls "$work/none.txt" "$work/servr" 2>/dev/null)" ""
+
+# --quiet: a warning-only run prints nothing on stderr; POSIXLY_CORRECT keeps GNU order.
+err=$("$cli" build -q -c "$work/lint" -o - --format postfix 2>&1 >/dev/null)
+check "quiet build: exit" "$?" 0
+check "quiet build: nothing on stderr" "$err" ""
+POSIXLY_CORRECT=1 "$cli" build -c "$work/kontakte" -o "$work/posix.txt" > /dev/null
+check "POSIXLY_CORRECT: options after the command" "$?" 0
 
 finish

@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <sstream>
 
+#include "cli/json.h"
+#include "cli/reporter.h"
+#include "contacts/quoted_text.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -19,7 +22,8 @@ protected:
     int Run(std::vector<std::string> args) {
         out_.str("");
         err_.str("");
-        return cli::Run(args, dir_.path() + "/", out_, err_);
+        return cli::Run(args, {dir_.path() + "/", contacts::ProgramFolderKind::Portable}, out_,
+                        err_);
     }
 
     TempDir dir_;
@@ -37,10 +41,14 @@ TEST_F(CliTest, BuildWithDefaultsUsesKontakteAndTransfer) {
     EXPECT_EQ(err_.str(), "");
 }
 
-TEST_F(CliTest, WithoutKontakteTheProgramFolderIsReadWithADoubledSeparator) {
+// The window logs the doubled separator its rules give; the CLI joins cleanly.
+TEST_F(CliTest, ContactListPathsAreJoinedWithOneSeparator) {
     dir_.write("a.kontakt", "x@y.de");
+    dir_.write("k/b.kontakt", "x@z.de");
     EXPECT_EQ(Run({"build", "--output", dir_ / "out.txt"}), cli::kSuccess);
-    EXPECT_EQ(out_.str().substr(0, out_.str().find('\n')), dir_.path() + "//a.kontakt");
+    EXPECT_EQ(out_.str().substr(0, out_.str().find('\n')), dir_ / "a.kontakt");
+    EXPECT_EQ(Run({"build", "-c", dir_ / "k//", "--output", dir_ / "out2.txt"}), cli::kSuccess);
+    EXPECT_EQ(out_.str().substr(0, out_.str().find('\n')), dir_ / "k/b.kontakt");
 }
 
 TEST_F(CliTest, ExplicitFoldersWin) {
@@ -51,10 +59,11 @@ TEST_F(CliTest, ExplicitFoldersWin) {
     EXPECT_EQ(slurp(dir_ / "w.txt"), "*@used.de\r\n");
 }
 
-TEST_F(CliTest, UsageErrorsExitTwoWithAGermanReason) {
+// A wrong call gets two lines, as GNU tools print them, not the whole help.
+TEST_F(CliTest, UsageErrorsExitTwoWithAGermanReasonAndAPointerToTheHelp) {
     struct Case {
         std::vector<std::string> args;
-        const char* reason;
+        std::string reason;
     };
     const Case cases[] = {
         {{}, "Kein Befehl angegeben."},
@@ -62,12 +71,16 @@ TEST_F(CliTest, UsageErrorsExitTwoWithAGermanReason) {
         {{"build", "--fast"}, "Unbekannte Option --fast."},
         {{"build", "--output"}, "Option --output braucht einen Wert."},
         {{"build", "extra"}, "Unerwartetes Argument extra."},
-        {{"build"}, "Kein Ordner transfer neben dem Programm: bitte --output DATEI angeben."},
+        {{"build"}, "Kein Ordner transfer in " + dir_.path() + "/: bitte --output DATEI angeben."},
+        {{"explain", ""}, "Keine Adresse, Domain oder Eintrag angegeben."},
+        {{"import", ""}, "Keine Quelldatei angegeben."},
+        {{"lint", "x\ny\x1b[2J"}, "Unerwartetes Argument x\\ny\\x1b[2J."},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
         EXPECT_EQ(Run(c.args), cli::kUsage);
-        EXPECT_EQ(err_.str().substr(0, err_.str().find('\n')), c.reason);
-        EXPECT_NE(err_.str().find("Aufruf:"), std::string::npos);
+        EXPECT_EQ(err_.str(), "greylist-cli: " + c.reason + "\nAufruf: greylist-cli --help\n");
+        EXPECT_EQ(out_.str(), "");
     }
 }
 
@@ -103,9 +116,10 @@ TEST_F(CliTest, ImportWritesIntoTheContactFolderAndTellsSo) {
 
 TEST_F(CliTest, ImportErrorsExitOneAndUsageErrorsTwo) {
     EXPECT_EQ(Run({"import", dir_ / "fehlt.txt"}), cli::kFailure);
-    EXPECT_EQ(err_.str(), "Datei nicht gefunden.\n");
+    EXPECT_EQ(err_.str(), dir_ / "fehlt.txt: Datei nicht gefunden.\n");
     EXPECT_EQ(Run({"import"}), cli::kUsage);
-    EXPECT_EQ(err_.str().substr(0, err_.str().find('\n')), "Keine Quelldatei angegeben.");
+    EXPECT_EQ(err_.str().substr(0, err_.str().find('\n')),
+              "greylist-cli: Keine Quelldatei angegeben.");
     EXPECT_EQ(Run({"import", "a", "b"}), cli::kUsage);
 }
 
@@ -227,31 +241,77 @@ TEST_F(CliTest, OptionsFollowGnuConventions) {
          cli::kSuccess,
          ""},
         {"short forms", {"build", "-c", folder, "-o", dir_ / "2.txt"}, cli::kSuccess, ""},
+        {"unique prefix of a long name",
+         {"build", "--cont", folder, "--out=" + (dir_ / "3.txt")},
+         cli::kSuccess,
+         ""},
+        {"quiet", {"build", "-q", "-c", folder, "-o", "-"}, cli::kSuccess, ""},
         {"options after --",
          {"build", "-c", folder, "--", "-o"},
          cli::kUsage,
-         "Unerwartetes Argument -o."},
+         "greylist-cli: Unerwartetes Argument -o."},
         {"repeated option",
          {"build", "-c", folder, "--contacts", folder},
          cli::kUsage,
-         "Option --contacts ist mehrfach angegeben."},
-        {"unknown short option", {"build", "-x"}, cli::kUsage, "Unbekannte Option -x."},
+         "greylist-cli: Option --contacts ist mehrfach angegeben."},
+        {"unknown short option",
+         {"build", "-x"},
+         cli::kUsage,
+         "greylist-cli: Unbekannte Option -x."},
+        {"ambiguous prefix",
+         {"build", "--fo=postfix"},
+         cli::kUsage,
+         "greylist-cli: Option --fo ist mehrdeutig: --format oder --force."},
+        {"value for an option without one",
+         {"build", "--force=yes"},
+         cli::kUsage,
+         "greylist-cli: Option --force nimmt keinen Wert an."},
+        {"value for a shortened option without one",
+         {"lint", "--js=1"},
+         cli::kUsage,
+         "greylist-cli: Option --json nimmt keinen Wert an."},
+        {"empty output, before any list is read",
+         {"build", "-c", dir_ / "fehlt", "-o", ""},
+         cli::kUsage,
+         "greylist-cli: Option --output braucht einen Wert."},
         {"option of another command",
          {"import", "a.txt", "--force"},
          cli::kUsage,
-         "Option --force gilt nicht für import."},
+         "greylist-cli: Option --force gilt nicht für import."},
         {"unknown format",
          {"build", "-o", "-", "--format", "sendmail"},
          cli::kUsage,
-         "Unbekanntes Format sendmail (twexlist, postfix, exim oder rspamd)"},
+         "greylist-cli: Unbekanntes Format sendmail (twexlist, postfix, exim oder rspamd)"},
         {"share out of range",
          {"build", "-o", "-", "--max-loss", "150"},
          cli::kUsage,
-         "--max-loss erwartet einen Prozentsatz von 0 bis 100, nicht 150."},
+         "greylist-cli: --max-loss erwartet einen Prozentsatz von 0 bis 100, nicht »150«."},
+        {"empty share",
+         {"build", "-o", "-", "--max-loss="},
+         cli::kUsage,
+         "greylist-cli: --max-loss erwartet einen Prozentsatz von 0 bis 100, nicht »«."},
+        {"share with a percent sign",
+         {"build", "-o", "-", "--max-loss=50%"},
+         cli::kUsage,
+         "greylist-cli: --max-loss erwartet einen Prozentsatz von 0 bis 100, nicht »50%«."},
+        {"share NaN, which would switch the guard off",
+         {"build", "-o", "-", "--max-loss", "nan"},
+         cli::kUsage,
+         "greylist-cli: --max-loss erwartet einen Prozentsatz von 0 bis 100, nicht »nan«."},
+        {"share NaN in another spelling",
+         {"build", "-o", "-", "--max-loss", "-NaN(123)"},
+         cli::kUsage,
+         "greylist-cli: --max-loss erwartet einen Prozentsatz von 0 bis 100, nicht »-NaN(123)«."},
         {"missing contact folder",
          {"build", "-c", dir_ / "fehlt", "-o", "-"},
          cli::kFailure,
-         "Verzeichnis " + (dir_ / "fehlt") + " kann nicht gelesen werden."},
+         "Verzeichnis " + (dir_ / "fehlt") +
+             " kann nicht gelesen werden: Datei oder Verzeichnis nicht gefunden."},
+        {"contact folder that is a file",
+         {"lint", "-c", dir_ / "kontakte/a.kontakt"},
+         cli::kFailure,
+         "Verzeichnis " + (dir_ / "kontakte/a.kontakt") +
+             " kann nicht gelesen werden: Ist kein Verzeichnis."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -275,9 +335,7 @@ TEST_F(CliTest, VersionAndStdoutOutput) {
 TEST_F(CliTest, ALogThatCannotBeWrittenFailsAtTheEndAfterTheWhitelist) {
     dir_.write("kontakte/a.kontakt", "x@a.de\r\n");
     out_.setstate(std::ios::badbit);
-    EXPECT_EQ(cli::Run({"build", "-c", dir_ / "kontakte", "-o", dir_ / "w.txt"}, dir_.path() + "/",
-                       out_, err_),
-              cli::kFailure);
+    EXPECT_EQ(Run({"build", "-c", dir_ / "kontakte", "-o", dir_ / "w.txt"}), cli::kFailure);
     EXPECT_EQ(slurp(dir_ / "w.txt"), "*@a.de\r\n");
     EXPECT_EQ(err_.str(), "Die Ausgabe konnte nicht vollständig geschrieben werden.\n");
 }
@@ -287,7 +345,7 @@ TEST_F(CliTest, ImportOfABareNameInTheCurrentFolder) {
     std::filesystem::current_path(dir_.path());
     EXPECT_EQ(Run({"import", "nonexist.txt"}), cli::kFailure);
     std::filesystem::current_path(before);
-    EXPECT_EQ(err_.str(), "Datei nicht gefunden.\n");
+    EXPECT_EQ(err_.str(), "nonexist.txt: Datei nicht gefunden.\n");
 }
 
 }  // namespace
@@ -320,6 +378,362 @@ TEST_F(CliTest, FilterFormatsGoThroughTheGuardAndCheck) {
     EXPECT_EQ(Run(check), cli::kSuccess);
     EXPECT_EQ(Run(build), cli::kSuccess);
     EXPECT_TRUE(out_.str().ends_with(" ist unverändert\n"));
+}
+
+}  // namespace
+
+namespace {
+
+// --quiet leaves out what cron would mail every night; what went wrong still shows.
+TEST_F(CliTest, QuietLeavesOutWarningsNotesAndLogButNotErrorsOrAnswers) {
+    dir_.write("kontakte/a.kontakt", "*@b@c\r\n*@straße.de\r\n*@a.de\r\n");
+    const std::string folder = dir_ / "kontakte";
+    const std::string full = dir_.write("full.map", "1 OK\n2 OK\n3 OK\n4 OK\n5 OK\n6 OK\n");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::string out;  // "*": anything
+        std::string err;
+    };
+    const Case cases[] = {
+        {"warning, note and log on stderr",
+         {"build", "-q", "-c", folder, "-o", "-", "--format=postfix"},
+         cli::kSuccess,
+         "*",
+         ""},
+        {"log on stdout",
+         {"build", "--quiet", "-c", folder, "-o", dir_ / "w"},
+         cli::kSuccess,
+         "",
+         ""},
+        {"the guard's refusal stays",
+         {"build", "-q", "-c", folder, "-o", full, "--format=postfix"},
+         cli::kRefused,
+         "",
+         "*"},
+        {"an error stays",
+         {"build", "-q", "-c", dir_ / "fehlt", "-o", "-"},
+         cli::kFailure,
+         "",
+         "*"},
+        {"the change of --check stays",
+         {"build", "-q", "-c", folder, "-o", dir_ / "neu", "--check"},
+         cli::kChanged,
+         "+ *@a.de\n+ *@b@c\n+ *@straße.de\n3 neu, 0 entfernt; bisher 0 Einträge, danach 3.\n",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Run(c.args), c.status);
+        if (c.out != "*") {
+            EXPECT_EQ(out_.str(), c.out);
+        }
+        if (c.err == "*") {
+            EXPECT_NE(err_.str(), "");
+        } else {
+            EXPECT_EQ(err_.str(), c.err);
+        }
+    }
+}
+
+// Options after the command are found the GNU way even where POSIX order is asked for.
+TEST_F(CliTest, SubcommandOptionsPermuteUnderPosixlyCorrect) {
+    dir_.write("kontakte/a.kontakt", "x@a.de\r\n");
+    ::setenv("POSIXLY_CORRECT", "1", 1);
+    const int status = Run({"build", "-c", dir_ / "kontakte", "-o", dir_ / "w.txt"});
+    ::unsetenv("POSIXLY_CORRECT");
+    EXPECT_EQ(status, cli::kSuccess) << err_.str();
+    EXPECT_EQ(slurp(dir_ / "w.txt"), "*@a.de\r\n");
+}
+
+// A file name or list line can neither forge a line nor send a terminal code; the whitelist
+// written to stdout keeps its bytes.
+TEST_F(CliTest, ControlCharactersAreEscapedInEveryPrintedLineButNotInTheWhitelist) {
+    const std::string folder = dir_.mkdir("k\nWarnung: gefälscht\x1b[2J");
+    const std::string shown = dir_.path() + "/k\\nWarnung: gefälscht\\x1b[2J";
+    dir_.write(std::string("k\nWarnung: gefälscht\x1b[2J/a.kontakt"),
+               "x@a.de\x1b]0;t\x07\r\n*@b\x7f\xc2\x9b.de\r\n");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string out;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"build log",
+         {"build", "-c", folder, "-o", dir_ / "w.txt"},
+         shown + "/a.kontakt\n\nDatei " + dir_.path() + "/w.txt erstellt\n",
+         ""},
+        {"whitelist on stdout, its warning escaped",
+         {"build", "-c", folder, "-o", "-", "--format=rspamd"},
+         "",
+         shown + "/a.kontakt\nWarnung: " + shown +
+             "/a.kontakt:1: »*@a.de\\x1b]0;t\\x07« ergibt keine gültige Domain"},
+        {"explain",
+         {"explain", "-c", folder, "x@a.de\x1b]0;t\x07"},
+         shown + "/a.kontakt:1: x@a.de\\x1b]0;t\\x07\nEintrag: *@a.de\\x1b]0;t\\x07\n",
+         ""},
+        {"lint",
+         {"lint", "-c", folder},
+         shown + "/a.kontakt:1: »*@a.de\\x1b]0;t\\x07« ist keine",
+         ""},
+        {"error",
+         {"build", "-c", folder, "-o", folder},
+         "",
+         "Datei " + shown + " kann nicht erstellt werden.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Run(c.args);
+        EXPECT_TRUE(out_.str().starts_with(c.out)) << out_.str();
+        EXPECT_TRUE(err_.str().starts_with(c.err)) << err_.str();
+        for (const std::string& printed : {out_.str(), err_.str()}) {
+            if (c.args.size() < 6 || c.args[4] != "-") {
+                EXPECT_EQ(printed.find('\x1b'), std::string::npos) << printed;
+                EXPECT_EQ(printed.find("\xc2\x9b"), std::string::npos) << printed;
+            }
+        }
+    }
+    EXPECT_EQ(Run({"build", "-c", folder, "-o", "-"}), cli::kSuccess);
+    EXPECT_EQ(out_.str(), "*@a.de\x1b]0;t\x07\r\n*@b\x7f\xc2\x9b.de\r\n");
+}
+
+TEST_F(CliTest, ExplainShowsAWindows1252QueryAsUtf8LikeEveryOtherLine) {
+    dir_.write("kontakte/a.kontakt", "x@M\xFCller.de\r\n");
+    EXPECT_EQ(Run({"explain", "-c", dir_ / "kontakte", "m\xFCller.de"}), cli::kSuccess);
+    EXPECT_EQ(out_.str(), (dir_ / "kontakte/a.kontakt") +
+                              ":1: x@M\xC3\xBCller.de\nEintrag: *@m\xC3\xBCller.de\n");
+    EXPECT_EQ(Run({"explain", "-c", dir_ / "kontakte", "n\xFCller.de"}), cli::kChanged);
+    EXPECT_EQ(out_.str(),
+              "Keine Zeile der Kontaktlisten ergibt den Eintrag »*@n\xC3\xBCller.de«.\n");
+}
+
+// A new whitelist as one of the lists would make every later run read it as a source.
+TEST_F(CliTest, AWhitelistThatWouldBeANewContactListIsAWrongCall) {
+    const std::string folder = dir_.mkdir("kontakte");
+    dir_.write("kontakte/a.kontakt", "x@a.de\r\n");
+    std::filesystem::create_symlink(folder + "/neu.kontakt", dir_ / "link.txt");
+    std::filesystem::create_symlink(folder, dir_ / "folder-link");
+    const std::string cases[] = {
+        folder + "/neu.kontakt",
+        folder + "/Neu.KONTAKT",
+        dir_ / "folder-link/neu.kontakt",
+        dir_ / "link.txt",
+    };
+    for (const std::string& target : cases) {
+        SCOPED_TRACE(target);
+        EXPECT_EQ(Run({"build", "-c", folder, "-o", target}), cli::kUsage);
+        EXPECT_NE(err_.str().find("wäre eine Kontaktliste"), std::string::npos) << err_.str();
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                            std::filesystem::directory_iterator()),
+              1);
+    EXPECT_EQ(Run({"build", "-c", folder, "-o", folder + "/neu.txt"}), cli::kSuccess);
+}
+
+TEST_F(CliTest, LintJsonKeepsAFileNameThatIsNotUtf8Recoverable) {
+    const std::string folder = dir_.mkdir("kontakte");
+    dir_.write("kontakte/M\xFC.kontakt", "kein Eintrag\r\n");
+    EXPECT_EQ(Run({"lint", "--json", "-c", folder}), cli::kChanged);
+    std::string bytes;
+    for (const char c : folder + "/M\xFC.kontakt") {
+        bytes += (bytes.empty() ? "" : ", ") + std::to_string(static_cast<unsigned char>(c));
+    }
+    EXPECT_NE(out_.str().find("\"path\": \"" + folder +
+                              "/M\xC3\xBC.kontakt\", \"path_utf8\": "
+                              "false, \"path_bytes\": [" +
+                              bytes + "], \"line\": 1"),
+              std::string::npos)
+        << out_.str();
+}
+
+}  // namespace
+
+namespace {
+
+// Every way of naming the contact folder holds it to one rule: a folder that cannot be read
+// is an error, and nothing is written or made.
+class CliDefaultFolderTest : public CliTest {
+protected:
+    int RunWith(const contacts::ProgramFolderPlace& program, std::vector<std::string> args) {
+        out_.str("");
+        err_.str("");
+        return cli::Run(args, program, out_, err_);
+    }
+};
+
+TEST_F(CliDefaultFolderTest, AMissingDefaultFolderFailsEveryCommandAndWritesNothing) {
+    using contacts::ProgramFolderKind;
+    const std::string target = dir_ / "w.txt";
+    const contacts::ProgramFolderPlace misspelt{dir_ / "servr/", ProgramFolderKind::Configured};
+    const contacts::ProgramFolderPlace noHome{"", ProgramFolderKind::UserData};
+    const std::string misspeltError = "Verzeichnis " + (dir_ / "servr/") +
+                                      " kann nicht gelesen werden: Datei oder Verzeichnis nicht "
+                                      "gefunden.\n";
+    const std::string noHomeError =
+        "Verzeichnis ~/.local/share/greylist/kontakte kann nicht gelesen werden: HOME ist nicht "
+        "gesetzt.\n";
+    const std::vector<std::vector<std::string>> commands = {
+        {"build", "-o", target},
+        {"lint"},
+        {"lint", "--json"},
+        {"explain", "a.de"},
+        {"import", dir_.write("quelle.txt", "a.de\n")}};
+    for (const auto& [program, error] :
+         {std::pair{misspelt, misspeltError}, std::pair{noHome, noHomeError}}) {
+        for (const auto& args : commands) {
+            SCOPED_TRACE(args.front() + " " + error);
+            EXPECT_EQ(RunWith(program, args), cli::kFailure);
+            EXPECT_EQ(err_.str(), error);
+            EXPECT_EQ(out_.str(), "");
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "servr"));
+}
+
+TEST_F(CliDefaultFolderTest, HelpVersionAndAnyCallWithContactsMakeNoFolder) {
+    const contacts::ProgramFolderPlace data{dir_ / "data/greylist/",
+                                            contacts::ProgramFolderKind::UserData};
+    dir_.write("k/a.kontakt", "x@a.de\r\n");
+    const std::vector<std::vector<std::string>> calls = {
+        {"--help"},
+        {"--version"},
+        {"lint", "-c", dir_ / "k"},
+        {"build", "-c", dir_ / "k", "-o", "-"},
+        {"explain", "-c", dir_ / "k", "a.de"},
+        {"bauen"},
+    };
+    for (const auto& args : calls) {
+        SCOPED_TRACE(args.front());
+        RunWith(data, args);
+        EXPECT_FALSE(std::filesystem::exists(dir_ / "data"));
+    }
+    EXPECT_EQ(RunWith(data, {"lint"}), cli::kSuccess);
+    EXPECT_TRUE(std::filesystem::is_directory(dir_ / "data/greylist/kontakte"));
+}
+
+TEST_F(CliDefaultFolderTest, TheMissingTransferFolderIsNamedWithWhereItWasLookedFor) {
+    const std::string home = dir_.mkdir("server") + "/";
+    EXPECT_EQ(RunWith({home, contacts::ProgramFolderKind::Configured}, {"build"}), cli::kUsage);
+    EXPECT_EQ(err_.str(), "greylist-cli: Kein Ordner transfer in " + home +
+                              " (GREYLIST_HOME): bitte --output DATEI angeben.\n"
+                              "Aufruf: greylist-cli --help\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Each list line behind a folded Unicode form is named, once per line, as a left-out entry is.
+TEST_F(CliTest, PostfixFoldingNoteNamesEveryLineBehindIt) {
+    dir_.write("kontakte/a.kontakt",
+               "*@stra\xC3\x9F"
+               "e.de\r\nx@a.de\r\nInfo@STRA\xC3\x9F"
+               "E.de\r\n");
+    dir_.write("kontakte/b.kontakt",
+               "*@stra\xDF"
+               "e.de\r\n");
+    EXPECT_EQ(Run({"build", "-q", "-c", dir_ / "kontakte", "-o", dir_ / "map", "--format=postfix"}),
+              cli::kSuccess);
+    EXPECT_EQ(err_.str(), "");
+    EXPECT_EQ(Run({"build", "-c", dir_ / "kontakte", "-o", "-", "--format=postfix", "--force"}),
+              cli::kSuccess);
+    const std::string note =
+        ": »straße.de« steht nur als xn--strae-oqa.de in der Tabelle: Postfix faltet die "
+        "Unicode-Form zu »strasse.de«, einer anderen Domain.\n";
+    std::string notes;
+    for (const std::string& line : {dir_ / "kontakte/a.kontakt:1", dir_ / "kontakte/a.kontakt:3",
+                                    dir_ / "kontakte/b.kontakt:1"}) {
+        notes += "Hinweis: " + line + note;
+    }
+    std::string printed;
+    std::istringstream lines(err_.str());
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("Hinweis: ")) {
+            printed += line + '\n';
+        }
+    }
+    // The lists are read in the file system's order; the notes follow the whitelist's order.
+    EXPECT_EQ(printed.size(), notes.size()) << printed;
+    for (std::size_t at = 0; at < notes.size();) {
+        const std::size_t end = notes.find('\n', at) + 1;
+        EXPECT_NE(printed.find(notes.substr(at, end - at)), std::string::npos) << printed;
+        at = end;
+    }
+}
+
+// A megabyte entry gives a warning of a line, not of a megabyte.
+TEST_F(CliTest, AWarningQuotesALongEntryShort) {
+    dir_.write("kontakte/a.kontakt", "*@" + std::string(1 << 20, 'a') + ".de\r\n");
+    EXPECT_EQ(Run({"build", "-c", dir_ / "kontakte", "-o", "-", "--format=exim"}), cli::kSuccess);
+    EXPECT_NE(err_.str().find("Warnung: " + (dir_ / "kontakte/a.kontakt") + ":1: »*@" +
+                              std::string(78, 'a') +
+                              "…« ergibt keine gültige Domain (Domain länger als 253 Bytes)"),
+              std::string::npos)
+        << err_.str().substr(0, 300);
+    EXPECT_LT(err_.str().size(), 1000u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PrintableTest, WritesControlCharactersVisiblyAndKeepsEveryOtherCharacter) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string printable;
+    };
+    const Case cases[] = {
+        {"plain UTF-8 stays", "Müller ✓.de", "Müller ✓.de"},
+        {"line breaks and tab", "a\nb\r\tc", "a\\nb\\r\\tc"},
+        {"escape sequence", "\x1b[2Jx", "\\x1b[2Jx"},
+        {"NUL and DEL", std::string("a\0b\x7f", 4), "a\\x00b\\x7f"},
+        {"C1 control in UTF-8",
+         "a\xC2\x9B"
+         "1m",
+         "a\\u009b1m"},
+        {"C1 byte that is no UTF-8",
+         "a\x9B"
+         "1m",
+         "a\\x9b1m"},
+        {"Windows-1252 letters stay", "M\xFCller", "M\xFCller"},
+        {"cut UTF-8 stays", "a\xE2\x9C", "a\xE2\x9C"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(cli::Printable(c.text), c.printable);
+    }
+}
+
+TEST(JsonStringTest, EscapesEveryControlCharacterAndDecodesLikeEveryText) {
+    EXPECT_EQ(cli::JsonString("a\"b\\c\n\x7f\xC2\x85"), "\"a\\\"b\\\\c\\u000a\\u007f\\u0085\"");
+    EXPECT_EQ(cli::JsonString("M\xFCller"), "\"M\xC3\xBCller\"");
+    EXPECT_EQ(cli::JsonPathBytes("/k/a.kontakt"), "");
+    EXPECT_EQ(cli::JsonPathBytes("/\xFC"), ", \"path_utf8\": false, \"path_bytes\": [47, 252]");
+}
+
+TEST(QuotedExcerptTest, QuotesAtMostEightyBytesCutBetweenCharacters) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string quoted;
+    };
+    const Case cases[] = {
+        {"short", "*@a.de", "»*@a.de«"},
+        {"exactly the limit", std::string(80, 'a'), "»" + std::string(80, 'a') + "«"},
+        {"longer", std::string(81, 'a'), "»" + std::string(80, 'a') + "…«"},
+        {"UTF-8 character at the cut", std::string(79, 'a') + "\xC3\xBC" + "b",
+         "»" + std::string(79, 'a') + "…«"},
+        {"Windows-1252", std::string(79, 'a') + "\xFC\xFC",
+         "»" + std::string(79, 'a') + "\xC3\xBC…«"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(contacts::QuotedExcerpt(c.bytes), c.quoted);
+    }
 }
 
 }  // namespace

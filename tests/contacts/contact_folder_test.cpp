@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <map>
 
+#include "contacts/user_error.h"
+#include "support/run_as_nobody.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -79,6 +81,7 @@ TEST(ContactListPathTest, SeparatorIsAddedUnconditionally) {
 namespace {
 
 TEST(ContactFolderTest, ProgramFolderOfPortableAndInstalledCopies) {
+    using contacts::ProgramFolderKind;
     TempDir dir;
     const std::string portable = dir.mkdir("portable/bin") + "/";
     const std::string installed = dir.mkdir("usr/bin") + "/";
@@ -89,26 +92,44 @@ TEST(ContactFolderTest, ProgramFolderOfPortableAndInstalledCopies) {
         std::string executableFolder;
         std::map<std::string, std::string> environment;
         std::string programFolder;
+        ProgramFolderKind kind;
     };
     const Case cases[] = {
-        {"portable copy keeps its own folder", portable, {{"HOME", home}}, portable},
+        {"portable copy keeps its own folder",
+         portable,
+         {{"HOME", home}},
+         portable,
+         ProgramFolderKind::Portable},
         {"installed copy uses the user's data folder",
          installed,
          {{"HOME", home}},
-         home + "/.local/share/greylist/"},
+         home + "/.local/share/greylist/",
+         ProgramFolderKind::UserData},
         {"XDG_DATA_HOME wins over HOME",
          installed,
          {{"HOME", home}, {"XDG_DATA_HOME", dir / "xdg"}},
-         dir / "xdg/greylist/"},
+         dir / "xdg/greylist/",
+         ProgramFolderKind::UserData},
+        {"a relative XDG_DATA_HOME is ignored",
+         installed,
+         {{"HOME", home}, {"XDG_DATA_HOME", "xdg"}},
+         home + "/.local/share/greylist/",
+         ProgramFolderKind::UserData},
         {"GREYLIST_HOME wins over everything",
          installed,
          {{"HOME", home}, {"GREYLIST_HOME", dir / "server"}},
-         dir / "server/"},
+         dir / "server/",
+         ProgramFolderKind::Configured},
         {"GREYLIST_HOME also for a portable copy",
          portable,
          {{"GREYLIST_HOME", dir / "server/"}},
-         dir / "server/"},
-        {"installed without any home stays beside the program", installed, {}, installed},
+         dir / "server/",
+         ProgramFolderKind::Configured},
+        {"installed without any home has no folder",
+         installed,
+         {},
+         "",
+         ProgramFolderKind::UserData},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,11 +137,85 @@ TEST(ContactFolderTest, ProgramFolderOfPortableAndInstalledCopies) {
             const auto found = c.environment.find(name);
             return found == c.environment.end() ? nullptr : found->second.c_str();
         };
-        EXPECT_EQ(contacts::ProgramFolderFor(c.executableFolder, env), c.programFolder);
+        const contacts::ProgramFolderPlace place =
+            contacts::ProgramFolderPlaceFor(c.executableFolder, env);
+        EXPECT_EQ(place.folder, c.programFolder);
+        EXPECT_EQ(place.kind, c.kind);
     }
-    EXPECT_TRUE(std::filesystem::is_directory(home + "/.local/share/greylist/kontakte"));
+    // Finding the folder makes nothing.
+    EXPECT_FALSE(std::filesystem::exists(home + "/.local"));
     EXPECT_FALSE(std::filesystem::exists(dir / "server"));
-    EXPECT_FALSE(std::filesystem::exists(portable + "kontakte"));
+}
+
+TEST(ContactFolderTest, DefaultContactFolderOfEachKindOrWhyItCannotBeRead) {
+    using contacts::ProgramFolderKind;
+    TempDir dir;
+    const std::string home = dir.mkdir("home");
+    const std::string readOnlyHome = dir.mkdir("readonly");
+    ::chmod(readOnlyHome.c_str(), 0555);
+    dir.mkdir("server/kontakte");
+    dir.mkdir("bare");
+    struct Case {
+        const char* name;
+        contacts::ProgramFolderPlace place;
+        std::string contactFolder;  // empty: fails with error
+        std::string error;
+    };
+    const std::string cannotRead = "Verzeichnis ";
+    const Case cases[] = {
+        {"configured folder with kontakte",
+         {dir / "server/", ProgramFolderKind::Configured},
+         dir / "server/kontakte",
+         ""},
+        {"configured folder without kontakte is itself the contact folder",
+         {dir / "bare/", ProgramFolderKind::Configured},
+         dir / "bare/",
+         ""},
+        {"misspelt GREYLIST_HOME",
+         {dir / "servr/", ProgramFolderKind::Configured},
+         "",
+         cannotRead + (dir / "servr/") +
+             " kann nicht gelesen werden: Datei oder Verzeichnis nicht gefunden"},
+        {"user data folder is made the first time",
+         {home + "/.local/share/greylist/", ProgramFolderKind::UserData},
+         home + "/.local/share/greylist/kontakte",
+         ""},
+        {"HOME not set",
+         {"", ProgramFolderKind::UserData},
+         "",
+         "Verzeichnis ~/.local/share/greylist/kontakte kann nicht gelesen werden: HOME ist nicht "
+         "gesetzt"},
+        {"HOME that does not exist, as a service user's /nonexistent",
+         {readOnlyHome + "/nonexistent/.local/share/greylist/", ProgramFolderKind::UserData},
+         "",
+         cannotRead + readOnlyHome + "/nonexistent/.local/share/greylist/kontakte" +
+             " kann nicht gelesen werden: Keine Berechtigung"},
+        {"read-only HOME",
+         {readOnlyHome + "/.local/share/greylist/", ProgramFolderKind::UserData},
+         "",
+         cannotRead + readOnlyHome + "/.local/share/greylist/kontakte" +
+             " kann nicht gelesen werden: Keine Berechtigung"},
+    };
+    for (const Case& c : cases) {
+        if (!c.contactFolder.empty()) {
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(contacts::DefaultContactFolder(c.place), c.contactFolder);
+        }
+    }
+    ::chmod(dir.path().c_str(), 0755);
+    const testing_support::RunAsNobody nobody;  // root could write the read-only folder
+    for (const Case& c : cases) {
+        if (c.contactFolder.empty()) {
+            SCOPED_TRACE(c.name);
+            try {
+                contacts::DefaultContactFolder(c.place);
+                ADD_FAILURE() << "no error";
+            } catch (const contacts::UserError& error) {
+                EXPECT_EQ(std::string(error.what()), c.error);
+            }
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(readOnlyHome + "/nonexistent"));
 }
 
 }  // namespace

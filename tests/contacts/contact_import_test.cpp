@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <csignal>
 #include <cstdio>
@@ -100,10 +101,37 @@ TEST_F(ImportContactListTest, ContactListImportedOntoItselfIsConvertedNotLost) {
 TEST_F(ImportContactListTest, MissingSourceOrFolderCreatesNoFile) {
     EXPECT_EQ(ImportError(dir_ / "fehlt.txt", folder_), "Datei nicht gefunden");
     EXPECT_EQ(ImportError(dir_ / "kein/ordner.txt", folder_), "Ungültiger Dateiname");
-    EXPECT_EQ(ImportError(dir_.mkdir("ordner.txt"), folder_), "Dateizugriff verweigert");
     const std::string source = dir_.write("ok.txt", "a.de");
     EXPECT_EQ(ImportError(source, dir_ / "kein-kontaktordner"), "Ungültiger Dateiname");
     EXPECT_TRUE(std::filesystem::is_empty(folder_));
+}
+
+// Reading a device or FIFO whole would never end or block; a folder has no lines.
+TEST_F(ImportContactListTest, ASourceThatIsNoRegularFileIsNamedSo) {
+    const std::string fifo = dir_ / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::vector<std::string> sources = {dir_.mkdir("ordner.txt"), fifo, "."};
+    const std::string device = dir_ / "zero";
+    if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0) {
+        sources.push_back(device);  // only root may make it; on a nodev mount it cannot be opened
+    }
+    for (const std::string& source : sources) {
+        SCOPED_TRACE(source);
+        EXPECT_EQ(ImportError(source, folder_), source + " ist keine reguläre Datei");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder_));
+}
+
+// The file of the failed step goes with the error, for a message that names it.
+TEST_F(ImportContactListTest, TheErrorCarriesTheFileOfTheFailedStep) {
+    const std::string missing = dir_ / "fehlt.txt";
+    try {
+        contacts::ImportContactList(missing, folder_);
+        ADD_FAILURE() << "no error";
+    } catch (const contacts::UserError& error) {
+        EXPECT_EQ(error.path(), missing);
+        EXPECT_EQ(contacts::MessageNamingPath(error), missing + ": Datei nicht gefunden");
+    }
 }
 
 TEST_F(ImportContactListTest, PermissionDeniedOnSourceOrContactFolderChangesNothing) {

@@ -19,7 +19,7 @@ struct FindingCase {
     std::string list;
     std::size_t line;
     const char* kind;
-    const char* messageStart;
+    std::string messageStart;
 };
 
 class LintFindingTest : public testing::TestWithParam<FindingCase> {};
@@ -40,6 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FindingCase{"line_without_at", "a@b.de\r\nkeine Adresse\r\n", 2, "no-entry",
                     "Die Zeile ergibt keinen Eintrag"},
+        FindingCase{"numbered_as_an_editor_shows_a_lone_cr", "a@b.de\nc@d.de\re@f.de\nkeine\n", 3,
+                    "no-entry", "Die Zeile ergibt keinen Eintrag"},
         FindingCase{"second_at", "*@b@c\r\n", 1, "invalid-domain",
                     "»*@b@c« ist keine gültige Domain für einen Mailfilter: weiteres @"},
         FindingCase{"character_a_domain_cannot_hold", "x@exa_mple.de\r\n", 1, "invalid-domain",
@@ -51,8 +53,46 @@ INSTANTIATE_TEST_SUITE_P(
         FindingCase{"leading_tab", "*@\texample.com\r\n", 1, "spaces", "Leerzeichen oder Tab"},
         FindingCase{"cut_at_the_limit", "x@" + std::string(250, 'a') + ".example.de\r\n", 1, "cut",
                     "Der Eintrag wird nach 255 Zeichen abgeschnitten"},
-        FindingCase{"nul_ends_reading", "a@b.de\r\nc@d.de\0rest\r\n"s, 2, "nul",
+        FindingCase{"nul_ends_reading", "a@b.de\r\n\0rest\r\n"s, 2, "nul",
                     "Ein NUL-Byte beendet das Lesen der Liste; die 7 Bytes ab ihm"},
+        FindingCase{"nul_inside_a_line", "a@b.de\r\n*@in.si\0de.de\r\n"s, 2, "nul-in-line",
+                    "Ein NUL-Byte schneidet die Zeile ab: sie ergibt nur »*@in.si«; die 8 Bytes"},
+        FindingCase{"nul_inside_a_line_without_entry", "a@b.de\r\n; Notiz\0@side.de\r\n"s, 2,
+                    "nul-in-line", "Ein NUL-Byte schneidet die Zeile ab und das Lesen der Liste"},
+        FindingCase{"single_label", "a@b.de\r\n*@de\r\n", 2, "single-label",
+                    "»*@de« nennt eine Domain ohne Punkt"},
+        FindingCase{"single_label_address", "info@Localhost\r\n", 1, "single-label",
+                    "»*@localhost« nennt eine Domain ohne Punkt"},
+        FindingCase{"single_international_label", "*@m\xC3\xBCller\r\n", 1, "single-label",
+                    "»*@müller« nennt eine Domain ohne Punkt"},
+        FindingCase{"soft_hyphen",
+                    "*@a\xC2\xAD"
+                    "b.de\r\n",
+                    1, "invisible",
+                    "»*@a\xC2\xAD"
+                    "b.de« enthält ein unsichtbares Zeichen (U+00AD), das die Mailfilter-Formate "
+                    "weglassen: dort steht »ab.de«."},
+        FindingCase{"zero_width_space",
+                    "*@a\xE2\x80\x8B"
+                    "b.de\r\n",
+                    1, "invisible",
+                    "»*@a\xE2\x80\x8B"
+                    "b.de« enthält ein unsichtbares Zeichen (U+200B)"},
+        FindingCase{"fullwidth_dot",
+                    "*@a\xEF\xBC\x8E"
+                    "de\r\n",
+                    1, "unusual-dot", "»*@a．de« trennt Namensteile mit U+FF0E statt eines Punkts"},
+        FindingCase{"ideographic_dot",
+                    "*@a\xE3\x80\x82"
+                    "de\r\n",
+                    1, "unusual-dot", "»*@a。de« trennt Namensteile mit U+3002"},
+        FindingCase{"latin_and_cyrillic_in_one_label", "*@p\xD0\xB0ypal.de\r\n", 1, "mixed-scripts",
+                    "»*@pаypal.de« mischt Schriften im Namensteil »pаypal«"},
+        FindingCase{"long_entry_quoted_short", "*@" + std::string(300, 'a') + ".de\r\n", 1,
+                    "invalid-domain",
+                    "»*@" + std::string(78, 'a') +
+                        "…« ist keine gültige Domain für einen Mailfilter: Domain länger als 253 "
+                        "Bytes."},
         FindingCase{"utf16_with_byte_order_mark",
                     "\xFF\xFE"
                     "a\0@\0b\0.\0d\0e\0"s,
@@ -65,8 +105,12 @@ TEST(LintTest, CleanListsCommentsAndEmptyLinesGiveNoFinding) {
     TempDir dir;
     const std::string path = dir.write(
         "a.kontakt",
-        "; Kunden\r\n# auch ein Kommentar\r\n\r\n  \r\nInfo@Example.COM\r\n*@m\xC3\xBCller.de\r\n");
-    EXPECT_TRUE(contacts::LintContactLists({path}).empty());
+        "; Kunden\r\n# auch ein Kommentar\r\n\r\n  \r\nInfo@Example.COM\r\n*@m\xC3\xBCller.de\r\n"
+        // one script per label, or the kana and Han that Japanese mixes
+        "*@\xD0\xBF\xD1\x80\xD0\xB8\xD0\xBC\xD0\xB5\xD1\x80.de\r\n"
+        "*@\xE6\x97\xA5\xE6\x9C\xAC\xE3\x81\xB2\xE3\x82\x89\xE3\x82\xAB\xE3\x83\x8A.jp\r\n");
+    const std::vector<contacts::LintFinding> findings = contacts::LintContactLists({path});
+    EXPECT_TRUE(findings.empty()) << findings.front().message;
 }
 
 TEST(LintTest, SameDomainInTwoEncodingsOrCasesNamesEveryLineInvolved) {

@@ -44,6 +44,45 @@ TEST(ReadListLinesTest, GivesTheLinesOfTheWholeFileReaderForEveryPieceSize) {
     }
 }
 
+// The lines stay those of the reading rules; only their numbers follow what an editor shows.
+TEST(ReadNumberedListLinesTest, NumbersLinesAsAnEditorShowsThem) {
+    TempDir dir;
+    using Numbered = std::vector<std::pair<std::string, std::size_t>>;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        Numbered lines;
+    };
+    const Case cases[] = {
+        {"LF", "a\nb\nc", {{"a", 1}, {"b", 2}, {"c", 3}}},
+        {"CR LF", "a\r\nb\r\n", {{"a", 1}, {"b", 2}}},
+        {"lone CR inside an LF list shares its line",
+         "a\nb\rc\nd\n",
+         {{"a", 1}, {"b", 2}, {"c", 2}, {"d", 3}}},
+        {"lone CR inside a CR LF list", "a\r\nb\rc\r\nd", {{"a", 1}, {"b", 2}, {"c", 2}, {"d", 3}}},
+        {"LF CR: the empty line and the next share a number",
+         "a\n\rb\nc",
+         {{"a", 1}, {"", 2}, {"b", 2}, {"c", 3}}},
+        {"CR breaks alone", "a\rb\rc", {{"a", 1}, {"b", 2}, {"c", 3}}},
+        {"empty lines count", "\n\na\n", {{"", 1}, {"", 2}, {"a", 3}}},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.write("a.kontakt", c.bytes);
+        for (const std::size_t pieceSize : {1, 2, 3, 64}) {
+            SCOPED_TRACE(std::string(c.name) + " in pieces of " + std::to_string(pieceSize));
+            Numbered lines;
+            EXPECT_EQ(contacts::ReadNumberedListLines(
+                          path,
+                          [&](std::string_view line, std::size_t number) {
+                              lines.emplace_back(line, number);
+                          },
+                          nullptr, pieceSize),
+                      0);
+            EXPECT_EQ(lines, c.lines);
+        }
+    }
+}
+
 TEST(ReadListLinesTest, TellsWhereANulStoppedTheReading) {
     TempDir dir;
     struct Case {

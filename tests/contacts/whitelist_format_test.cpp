@@ -79,7 +79,28 @@ INSTANTIATE_TEST_SUITE_P(
                    "Namensteil länger als 63 Zeichen"},
         RejectCase{"trailing_hyphen", "*@example-.com", "Bindestrich am Ende eines Namensteils"},
         RejectCase{"broken_a_label", "*@xn--ab-.de", "ungültiges A-Label (xn--…)"},
-        RejectCase{"undecodable_a_label", "*@xn--a.de", "ungültiges A-Label (xn--…)"}),
+        RejectCase{"undecodable_a_label", "*@xn--a.de", "ungültiges A-Label (xn--…)"},
+        // Refused by its length before it is decoded, however many labels it has: ICU's
+        // mapping would take time and memory that grow faster than the entry.
+        RejectCase{"longer_than_any_domain",
+                   [] {
+                       std::string entry = "*@";
+                       for (int label = 0; label < 64; ++label) {
+                           entry += "abc.";
+                       }
+                       return entry + "de";
+                   }(),
+                   "Domain länger als 253 Bytes"},
+        RejectCase{"megabytes_of_international_labels",
+                   "*@" +
+                       [] {
+                           std::string labels;
+                           while (labels.size() < (std::size_t{4} << 20)) {
+                               labels += "\xC3\xBC.";
+                           }
+                           return labels + "de";
+                       }(),
+                   "Domain länger als 253 Bytes"}),
     testing_support::CaseName());
 
 TEST(FormatWhitelistTest, EachFormatWritesItsLinesOnceInListOrder) {
@@ -135,6 +156,7 @@ TEST(FormatWhitelistTest, PostfixGetsNoUnicodeFormThatItWouldFoldIntoAnotherDoma
     EXPECT_EQ(result.bytes, "xn--strae-oqa.de OK\n");
     ASSERT_EQ(result.folded.size(), 1u);
     EXPECT_EQ(result.folded[0].folded, "strasse.de");
+    EXPECT_EQ(result.folded[0].entry, strasse.front());
     EXPECT_EQ(contacts::FormatWhitelist(strasse, contacts::WhitelistFormat::Exim).bytes,
               "*@xn--strae-oqa.de\n*@stra\xC3\x9F"
               "e.de\n");
