@@ -183,7 +183,9 @@ private:
         if (TrimmedDomainPart(entry).size() != domain.size() && !TrimmedDomainPart(entry).empty()) {
             Add(path, number, "spaces",
                 "Leerzeichen oder Tabulator um die Domain in " + Quoted(entry) +
-                    ": kein Mailfilter findet diesen Eintrag.",
+                    ": twexlist.txt behält sie, ein Filter, der die Datei wörtlich liest, "
+                    "findet den Eintrag nicht; die Formate postfix, exim und rspamd schreiben "
+                    "die Domain ohne sie.",
                 line);
         }
         const std::string problem = ProblemOf(entry);

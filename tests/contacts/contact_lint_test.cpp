@@ -49,7 +49,9 @@ INSTANTIATE_TEST_SUITE_P(
         FindingCase{"idna_error", "*@xn--a.de\r\n", 1, "invalid-domain",
                     "»*@xn--a.de« ist keine gültige Domain für einen Mailfilter: ungültiges"},
         FindingCase{"trailing_space", "a@b.de\r\nx@example.com \r\n", 2, "spaces",
-                    "Leerzeichen oder Tabulator um die Domain in »*@example.com «"},
+                    "Leerzeichen oder Tabulator um die Domain in »*@example.com «: twexlist.txt "
+                    "behält sie, ein Filter, der die Datei wörtlich liest, findet den Eintrag "
+                    "nicht; die Formate postfix, exim und rspamd schreiben die Domain ohne sie."},
         FindingCase{"leading_tab", "*@\texample.com\r\n", 1, "spaces", "Leerzeichen oder Tab"},
         FindingCase{"cut_at_the_limit", "x@" + std::string(250, 'a') + ".example.de\r\n", 1, "cut",
                     "Der Eintrag wird nach 255 Zeichen abgeschnitten"},

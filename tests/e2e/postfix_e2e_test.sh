@@ -1,100 +1,77 @@
 #!/usr/bin/env bash
-# End to end against the real servers: a private Postfix and a private postgrey on 127.0.0.1,
-# the sender map built by greylist-cli from fixture/kontakte, and senders sent with swaks (and
-# Python's smtplib for SMTPUTF8). Listed domains must pass at the first RCPT (250); every other
-# sender must be greylisted by postgrey (450). Everything started here is stopped by PID.
+# End to end against the real servers: Postfix from Debian's package, unpacked into a scratch
+# folder (never installed: it would replace the host's mail transport), with the README's main.cf
+# lines, and a private postgrey, both on 127.0.0.1; the sender map built by greylist-cli from
+# fixture/kontakte, and senders sent with swaks (and Python's smtplib for SMTPUTF8). Listed
+# domains must pass at the first RCPT (250); every other sender must be greylisted by postgrey
+# (450), and a listed sender must not relay to a foreign domain. Everything started here is
+# stopped by PID.
 set -u
 cli=$1
 here=$(cd "$(dirname "$0")" && pwd)
+readme=$here/../../README.md
 source "$here/../support/check.sh"
+source "$here/servers.sh"
+source "$here/debian_packages.sh"
+source "$here/smtp_client.sh"
 
 # The fixture lists hold: Info@Example.COM, *@müller.de, vertrieb@Straße.de (UTF-8), and
-# einkauf@Bäcker.de, *@Partner.ORG (Windows-1252), plus a comment, a line without "@", *@b@c
-# and *@ that give no domain. Postfix folds "straße.de" to "strasse.de", another domain, so
-# that Unicode form is left out of the map: its SMTPUTF8 senders are greylisted, strasse.de is.
-#   expectation  how          sender
+# einkauf@Bäcker.de, *@Partner.ORG, "*@ mit-leerzeichen.de" (Windows-1252), plus a comment, a
+# line without "@", *@b@c and *@ that give no domain. Postfix folds "straße.de" to "strasse.de",
+# another domain, so that Unicode form is left out of the map: its SMTPUTF8 senders are
+# greylisted, strasse.de is.
+#   expectation  how          recipient  sender
 cases=$(cat <<'TABLE'
-pass           swaks        info@example.com
-pass           swaks        INFO@EXAMPLE.COM
-pass           swaks        x@Partner.org
-pass           swaks        x@xn--mller-kva.de
-pass           swaks        x@xn--strae-oqa.de
-pass           swaks        x@xn--bcker-gra.de
-pass           smtputf8     x@müller.de
-pass           smtputf8     x@bäcker.de
-grey           swaks        x@sub.example.com
-grey           swaks        x@example.org
-grey           swaks        x@examp1e.com
-grey           swaks        x@muller.de
-grey           swaks        x@strasse.de
-grey           swaks        x@partner.org.evil.test
-grey           swaks        x@b
-grey           smtputf8     x@mùller.de
-grey           smtputf8     x@straße.de
+pass           swaks        local      info@example.com
+pass           swaks        local      INFO@EXAMPLE.COM
+pass           swaks        local      x@Partner.org
+pass           swaks        local      x@xn--mller-kva.de
+pass           swaks        local      x@xn--strae-oqa.de
+pass           swaks        local      x@xn--bcker-gra.de
+pass           swaks        local      x@mit-leerzeichen.de
+pass           smtputf8     local      x@müller.de
+pass           smtputf8     local      x@bäcker.de
+grey           swaks        local      x@sub.example.com
+grey           swaks        local      x@example.org
+grey           swaks        local      x@examp1e.com
+grey           swaks        local      x@muller.de
+grey           swaks        local      x@strasse.de
+grey           swaks        local      x@partner.org.evil.test
+grey           swaks        local      x@b
+grey           smtputf8     local      x@mùller.de
+grey           smtputf8     local      x@straße.de
+refused        swaks        foreign    info@example.com
 TABLE
 )
 
-if [ "$(id -u)" -ne 0 ]; then
-    echo "needs root: Postfix's master and postgrey start as root"
-    exit 77
-fi
-for tool in postfix postmap postgrey swaks python3; do
-    command -v "$tool" > /dev/null || { echo "missing $tool"; exit 1; }
+[ "$(id -u)" -eq 0 ] || skip "needs root: Postfix's master and postgrey start as root"
+for tool in postgrey swaks python3 dpkg-deb apt-get; do
+    command -v "$tool" > /dev/null || skip "$tool is not installed"
 done
 
 work=$(mktemp -d /tmp/greylist-e2e-XXXXXX)
 chmod 755 "$work"
 conf=$work/postfix
+root=$work/root
+postfix_lib=$root/usr/lib/postfix
 postfix_master_pid=
 postgrey_pid=
 
 stop_servers() {
     # Postfix first: postgrey can miss a TERM while it closes a connection.
-    if [ -n "$postfix_master_pid" ] && kill -0 "$postfix_master_pid" 2>/dev/null; then
-        kill -TERM "$postfix_master_pid"
-        wait_gone "$postfix_master_pid" || kill -KILL "$postfix_master_pid" 2>/dev/null
-    fi
-    if [ -n "$postgrey_pid" ] && kill -0 "$postgrey_pid" 2>/dev/null; then
-        kill -TERM "$postgrey_pid"
-        wait_gone "$postgrey_pid" || kill -KILL "$postgrey_pid" 2>/dev/null
-    fi
+    stop_pid "$postfix_master_pid"
+    stop_pid "$postgrey_pid"
     rm -rf "$work"
 }
 trap stop_servers EXIT
 
-wait_gone() {
-    for _ in $(seq 1 50); do
-        kill -0 "$1" 2>/dev/null || return 0
-        sleep 0.1
-    done
-    return 1
-}
+reason=$(unpack_debian_packages "$root" postfix) || skip "$reason"
+missing=$(missing_libraries "$postfix_lib" "$root/usr/sbin/postfix" "$postfix_lib"/sbin/*)
+[ -z "$missing" ] || skip "the unpacked Postfix needs" $missing
 
-port_is_free() {
-    python3 -c 'import socket,sys
-s = socket.socket()
-try:
-    s.bind(("127.0.0.1", int(sys.argv[1])))
-except OSError:
-    sys.exit(1)' "$1"
-}
-
-# A free port on 127.0.0.1. The caller holds the lock until its server listens there, so two
-# test runs never pick the same one (Postfix binds with SO_REUSEPORT and would share it).
-free_port() {
-    local port
-    while :; do
-        port=$((20000 + RANDOM % 40000))
-        port_is_free "$port" && { echo "$port"; return; }
-    done
-}
-
-wait_listening() {
-    for _ in $(seq 1 100); do
-        (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0
-        sleep 0.1
-    done
-    return 1
+# The unpacked Postfix's commands; its libraries are in the scratch folder too.
+postfix_command() {
+    LD_LIBRARY_PATH=$postfix_lib "$root/usr/sbin/$1" -c "$conf" "${@:2}"
 }
 
 build_map() {
@@ -106,23 +83,36 @@ build_map() {
         "$(grep -c '^Warnung: .*kunden.kontakt:[67]: ' "$work/warnings")" 2
 }
 
+# The README's main.cf lines, with this run's map and postgrey port, after the settings of a
+# private instance. Its users are the machine's own (mail, nobody, the group users): the
+# unpacked package adds none.
 write_postfix_config() {
-    local smtp_port=$1 grey_port=$2 token=$3
+    local smtp_port=$1 grey_port=$2 token=$3 readme_lines
+    readme_lines=$("$here/readme_block.sh" "$readme" postfix-main-cf) || return 1
     mkdir -p "$work/queue" "$work/data"
-    chown postfix "$work/data"
+    chown mail "$work/data"
     cat > "$conf/main.cf" <<CONF
 compatibility_level = 3.6
 queue_directory = $work/queue
 data_directory = $work/data
-mail_owner = postfix
-setgid_group = postdrop
+meta_directory = $root/etc/postfix
+daemon_directory = $postfix_lib/sbin
+command_directory = $root/usr/sbin
+shlib_directory = $postfix_lib
+import_environment = MAIL_CONFIG MAIL_DEBUG MAIL_LOGTAG TZ LANG=C LD_LIBRARY_PATH=$postfix_lib
+mail_owner = mail
+setgid_group = users
+default_privs = nobody
 maillog_file_prefixes = $work
 maillog_file = $work/maillog
 myhostname = mx.greylist-test.invalid
 mydestination = example.test
 inet_interfaces = 127.0.0.1
 inet_protocols = ipv4
-mynetworks = 127.0.0.0/8
+# The test client is 127.0.0.1: outside mynetworks, the README's permit_mynetworks passes it not.
+mynetworks = 192.0.2.0/24
+# The README's lines alone must stop relaying, without Postfix's default relay restrictions.
+smtpd_relay_restrictions =
 local_recipient_maps =
 alias_maps =
 alias_database =
@@ -130,11 +120,10 @@ local_transport = discard:
 default_transport = discard:
 relay_transport = discard:
 virtual_transport = discard:
-smtputf8_enable = yes
 smtpd_banner = \$myhostname ESMTP $token
-parent_domain_matches_subdomains = debug_peer_list,fast_flush_domains,mynetworks,permit_mx_backup_networks,qmqpd_authorized_clients,relay_domains
-smtpd_recipient_restrictions = reject_unauth_destination, check_sender_access hash:$conf/greylist-ausnahmen, check_policy_service inet:127.0.0.1:$grey_port
 CONF
+    sed -e "s|/etc/postfix/greylist-ausnahmen|$conf/greylist-ausnahmen|" \
+        -e "s|inet:127.0.0.1:10023|inet:127.0.0.1:$grey_port|" <<< "$readme_lines" >> "$conf/main.cf"
     cat > "$conf/master.cf" <<CONF
 127.0.0.1:$smtp_port inet n - n - - smtpd
 cleanup   unix  n - n - 0 cleanup
@@ -155,7 +144,7 @@ anvil     unix  - - n - 1 anvil
 scache    unix  - - n - 1 scache
 postlog   unix-dgram n - n - 1 postlogd
 CONF
-    postmap -c "$conf" "hash:$conf/greylist-ausnahmen"
+    postfix_command postmap "hash:$conf/greylist-ausnahmen" || return 1
     # Postfix waits before it reads a file younger than 2 s; these are final.
     touch -d '-1 minute' "$conf"/*
 }
@@ -173,13 +162,14 @@ start_postgrey() {
         [ -s "$work/postgrey.pid" ] && break
         sleep 0.1
     done
-    postgrey_pid=$(cat "$work/postgrey.pid" 2>/dev/null)
+    postgrey_pid=$(cat "$work/postgrey.pid" 2> /dev/null)
     wait_listening "$port"
 }
 
 start_postfix() {
     local port=$1 token=$2
-    postfix -c "$conf" start > "$work/postfix-start.log" 2>&1 || { cat "$work/postfix-start.log"; return 1; }
+    postfix_command postfix start > "$work/postfix-start.log" 2>&1 ||
+        { cat "$work/postfix-start.log"; return 1; }
     for _ in $(seq 1 50); do
         [ -s "$work/queue/pid/master.pid" ] && break
         sleep 0.1
@@ -193,64 +183,29 @@ banner = s.recv(512).decode()
 sys.exit(0 if sys.argv[2] in banner else 1)' "$port" "$token"
 }
 
-# Prints the reply code to the first RCPT of a session with sender.
-rcpt_reply() {
-    local how=$1 sender=$2 port=$3
-    if [ "$how" = swaks ]; then
-        swaks --server 127.0.0.1 --port "$port" --helo client.greylist-test.invalid \
-            --from "$sender" --to "postmaster@example.test" --quit-after RCPT 2>&1 |
-            awk '/-> RCPT TO/ { rcpt = 1; next } rcpt && /^ *<[~*-]* +[0-9][0-9][0-9]/ { print; exit }' |
-            sed -E 's/^ *<[~*-]* +//'
-    else
-        python3 - "$sender" "$port" <<'PY'
-import smtplib, sys
-sender, port = sys.argv[1], int(sys.argv[2])
-with smtplib.SMTP("127.0.0.1", port, local_hostname="client.greylist-test.invalid", timeout=20) as smtp:
-    smtp.ehlo()
-    code, text = smtp.mail(sender, options=["SMTPUTF8"])
-    if code != 250:
-        print(code, text.decode(errors="replace"))
-        sys.exit()
-    code, text = smtp.rcpt("postmaster@example.test")
-    print(code, text.decode(errors="replace"))
-PY
-    fi
-}
-
-run_cases() {
-    local port=$1 expectation how sender reply
-    while read -r expectation how sender; do
-        reply=$(rcpt_reply "$how" "$sender" "$port")
-        if [ "$expectation" = pass ]; then
-            check "$sender ($how) passes at the first RCPT [$reply]" "${reply%% *}" 250
-        else
-            # 450 from postgrey itself, not any 4xx: a broken policy service answers 451.
-            check "$sender ($how) is greylisted [$reply]" \
-                "$(echo "$reply" | grep -q '^450 .*Greylisted' && echo greylisted)" greylisted
-        fi
-    done <<< "$cases"
-}
+# 450 from postgrey itself, not any 4xx: a broken policy service answers 451.
+grey_reply_pattern='^450 .*Greylisted'
+refused_reply_pattern='^554 .*Relay access denied'
 
 build_map
 check "map holds both forms of müller.de" \
     "$(grep -c -e '^xn--mller-kva.de OK$' -e '^müller.de OK$' "$conf/greylist-ausnahmen")" 2
 
 token="greylist-e2e-$$-$RANDOM"
-exec 9> /tmp/greylist-e2e-ports.lock
-flock 9
-grey_port=$(free_port)
+lock_ports
+take_port grey_port
 start_postgrey "$grey_port"
 check "postgrey listens on 127.0.0.1:$grey_port" "$?" 0
-smtp_port=$(free_port)
-while [ "$smtp_port" = "$grey_port" ]; do smtp_port=$(free_port); done
+take_port smtp_port
 write_postfix_config "$smtp_port" "$grey_port" "$token"
+check "the README's main.cf lines are found and the map is built" "$?" 0
 start_postfix "$smtp_port" "$token"
 started=$?
-flock -u 9
-check "the private Postfix listens on 127.0.0.1:$smtp_port" "$started" 0
+release_ports
+check "the unpacked Postfix listens on 127.0.0.1:$smtp_port" "$started" 0
 if [ "$started" -eq 0 ]; then
-    run_cases "$smtp_port"
+    run_smtp_cases "$smtp_port"
 else
-    tail -20 "$work/maillog" 2>/dev/null
+    tail -20 "$work/maillog" 2> /dev/null
 fi
 finish
