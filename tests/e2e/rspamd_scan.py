@@ -1,0 +1,39 @@
+#!/usr/bin/env python3
+"""rspamd_scan.py PORT SENDER HEADER_FROM: scans one message through rspamd's HTTP /checkv2
+API as a mail server hands it over (envelope sender, recipient, a client on the internet, not
+rspamc) and prints the action with the symbols that explain it, for example
+"no action: GREYLIST_AUSNAHMEN" or "soft reject: GREYLIST new record"."""
+import http.client
+import json
+import sys
+import uuid
+
+port, sender, header_from = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+# Each message is new: rspamd greylists by body as well, and equal bodies share a record.
+message = (
+    f"From: {header_from}\r\nTo: postmaster@example.test\r\nSubject: Test\r\n"
+    f"Message-ID: <{uuid.uuid4()}@client.greylist-test.invalid>\r\n"
+    f"Date: Tue, 15 Dec 2026 10:00:00 +0000\r\nMIME-Version: 1.0\r\n"
+    f"Content-Type: text/plain; charset=utf-8\r\n\r\nHallo {uuid.uuid4()}\r\n"
+).encode()
+headers = {
+    "From": sender,
+    "Rcpt": "postmaster@example.test",
+    "IP": "192.0.2.10",
+    "Helo": "client.greylist-test.invalid",
+    "User-Agent": "greylist-e2e",
+    "Content-Length": str(len(message)),
+}
+connection = http.client.HTTPConnection("127.0.0.1", port, timeout=20)
+connection.putrequest("POST", "/checkv2")
+for name, value in headers.items():
+    connection.putheader(name, value.encode())  # UTF-8 bytes, as an SMTPUTF8 server passes them
+connection.endheaders(message)
+result = json.load(connection.getresponse())
+symbols = result.get("symbols", {})
+explained = []
+if "GREYLIST_AUSNAHMEN" in symbols:
+    explained.append("GREYLIST_AUSNAHMEN")
+if "GREYLIST" in symbols:
+    explained.append("GREYLIST " + symbols["GREYLIST"].get("options", [""])[-1])
+print(f"{result.get('action')}: {' '.join(explained)}")

@@ -1,0 +1,125 @@
+# Sourced by the rspamd end-to-end tests (after servers.sh): a private Redis and a private rspamd
+# on 127.0.0.1 with the README's multimap.conf, greylist.conf and redis.conf, in folders under
+# $work; both stopped by PID (stop_rspamd_servers).
+#
+# rspamd's first start compiles the ten thousand suffixes of the public suffix list and the
+# regular expressions of its stock rules, about a minute. The private configuration loads only
+# what greylisting by sender needs: the multimap and greylist modules, a test-only rule and a
+# suffix list of four entries; its hyperscan cache lies in the scratch folder.
+
+redis_pid=
+rspamd_pid=
+rspamd_log=$work/rspamd/rspamd.log
+
+stop_rspamd_servers() {
+    stop_pid "$rspamd_pid"
+    stop_pid "$redis_pid"
+}
+
+# The unprivileged users the servers run as: their own where their packages made one.
+user_of() {
+    if id "$1" > /dev/null 2>&1; then echo "$1"; else echo nobody; fi
+}
+
+start_redis() {
+    local port=$1 user
+    user=$(user_of redis)
+    mkdir -p "$work/redis"
+    chown "$user" "$work/redis"
+    setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups \
+        redis-server --bind 127.0.0.1 --port "$port" --dir "$work/redis" --save '' \
+        --appendonly no --daemonize no --logfile "$work/redis/redis.log" &
+    redis_pid=$!
+    wait_listening "$port"
+}
+
+# write_rspamd_config MAP PORT REDIS_PORT: MAP is the path or URL that replaces the README's map.
+write_rspamd_config() {
+    local map=$1 port=$2 redis_port=$3 multimap greylist redis
+    multimap=$("$here/readme_block.sh" "$readme" rspamd-multimap) &&
+        greylist=$("$here/readme_block.sh" "$readme" rspamd-greylist) &&
+        redis=$("$here/readme_block.sh" "$readme" rspamd-redis) || return 1
+    mkdir -p "$work/rspamd/db"
+    chown "$(user_of _rspamd)" "$work/rspamd/db"
+    printf 'com\nde\norg\ntest\n' > "$work/rspamd/suffixes.dat"
+    cat > "$work/rspamd/test_rule.lua" <<'LUA'
+require "global_functions" ()
+-- Test only: lifts every message into the greylisting range (greylist 4 <= score < add header 6).
+rspamd_config:register_symbol({
+  name = 'E2E_GREYLIST_RANGE',
+  score = 5.0,
+  callback = function() return true end,
+})
+LUA
+    cat > "$work/rspamd/rspamd.conf" <<CONF
+options {
+  pidfile = "$work/rspamd/rspamd.pid";
+  filters = "";
+  url_tld = "$work/rspamd/suffixes.dat";
+  hs_cache_dir = "$work/rspamd/db/";
+  maps_cache_dir = "$work/rspamd/db/";
+  dynamic_conf = "$work/rspamd/db/rspamd_dynamic";
+  history_file = "$work/rspamd/db/rspamd.history";
+  # Test only: maps are checked every second instead of every five minutes.
+  map_watch_interval = 1s;
+}
+logging { type = "file"; filename = "$rspamd_log"; level = "info"; }
+worker "normal" { bind_socket = "127.0.0.1:$port"; count = 1; }
+lua = "$work/rspamd/test_rule.lua";
+modules { path = "\${PLUGINSDIR}"; }
+actions { greylist = 4; add_header = 6; rewrite_subject = 8; reject = 15; }
+redis {
+$(sed "s|127.0.0.1:6379|127.0.0.1:$redis_port|" <<< "$redis")
+}
+multimap {
+$(sed "s|\"/etc/rspamd/maps/greylist-ausnahmen.map\"|\"$map\"|" <<< "$multimap")
+}
+greylist {
+$greylist
+  # Test only: the delay is five seconds instead of five minutes.
+  timeout = 5s;
+}
+CONF
+}
+
+start_rspamd() {
+    local port=$1 user
+    user=$(user_of _rspamd)
+    rspamd -c "$work/rspamd/rspamd.conf" -u "$user" -g "$(id -gn "$user")" -f \
+        > "$work/rspamd/stdout.log" 2>&1 &
+    rspamd_pid=$!
+    wait_listening "$port" 600
+}
+
+# rspamd_scan PORT SENDER [HEADER_FROM]: the action and the symbols that explain it.
+rspamd_scan() {
+    python3 "$here/rspamd_scan.py" "$1" "$2" "${3:-$2}" 2>&1 | tail -1
+}
+
+# How often rspamd has read the map so far (it logs every read).
+map_reads() {
+    grep -ac "read hash of [0-9]* elements from $1" "$rspamd_log"
+}
+
+# run_rspamd_cases PORT: scans every row of $cases ("expectation sender [header_from]"), prints
+# the table and checks each answer. pass: no action, exempted by the map; grey: soft reject by
+# greylisting; shared: soft reject although this sender was never seen, by another's record;
+# through: no action, greylisting passed by the record of the envelope (meta), not its own.
+run_rspamd_cases() {
+    local port=$1 expectation sender header_from answer label verdict
+    print_table_head
+    while read -r expectation sender header_from; do
+        answer=$(rspamd_scan "$port" "$sender" "${header_from:-$sender}")
+        label=$sender
+        [ -n "$header_from" ] && label+=" (From: $header_from)"
+        print_table_row "$label" "$expectation" "$answer"
+        case $expectation in
+            pass) verdict='^no action: GREYLIST_AUSNAHMEN$' ;;
+            grey) verdict='^soft reject: GREYLIST ' ;;
+            shared) verdict='^soft reject: GREYLIST too early$' ;;
+            through) verdict='^no action: GREYLIST meta$' ;;
+        esac
+        check "$label: $expectation [$answer]" \
+            "$(grep -Eq "$verdict" <<< "$answer" && echo "$expectation")" "$expectation"
+    done <<< "$cases"
+}
