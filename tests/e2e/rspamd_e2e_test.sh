@@ -66,7 +66,7 @@ take_port redis_port
 take_port rspamd_port
 start_redis "$redis_port"
 check "Redis listens on 127.0.0.1:$redis_port" "$?" 0
-write_rspamd_config "$map" "$rspamd_port" "$redis_port"
+write_rspamd_config rspamd-multimap "$map" "$rspamd_port" "$redis_port"
 check "the README's multimap.conf, greylist.conf and redis.conf are found" "$?" 0
 start_rspamd "$rspamd_port"
 started=$?
@@ -92,10 +92,8 @@ cp "$here"/fixture/kontakte/*.kontakt "$work/kontakte/"
 printf 'einkauf@Neu-Partner.de\r\n' > "$work/kontakte/neu.kontakt"
 reads=$(map_reads "$map")
 build_map "$work/kontakte"
-for _ in $(seq 1 50); do
-    [ "$(map_reads "$map")" -gt "$reads" ] && break
-    sleep 0.2
-done
+wait_until_exempt "$rspamd_port" x@neu-partner.de
+check "rspamd uses the rebuilt map" "$?" 0
 check "rspamd reads the rebuilt map once" "$(map_reads "$map")" $((reads + 1))
 cases='pass x@neu-partner.de'
 run_rspamd_cases "$rspamd_port"

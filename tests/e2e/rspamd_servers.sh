@@ -33,10 +33,11 @@ start_redis() {
     wait_listening "$port"
 }
 
-# write_rspamd_config MAP PORT REDIS_PORT: MAP is the path or URL that replaces the README's map.
+# write_rspamd_config BLOCK MAP PORT REDIS_PORT: the README's multimap.conf BLOCK with MAP, a
+# path or URL of this run, in place of the README's map.
 write_rspamd_config() {
-    local map=$1 port=$2 redis_port=$3 multimap greylist redis
-    multimap=$("$here/readme_block.sh" "$readme" rspamd-multimap) &&
+    local block=$1 map=$2 port=$3 redis_port=$4 multimap greylist redis
+    multimap=$("$here/readme_block.sh" "$readme" "$block") &&
         greylist=$("$here/readme_block.sh" "$readme" rspamd-greylist) &&
         redis=$("$here/readme_block.sh" "$readme" rspamd-redis) || return 1
     mkdir -p "$work/rspamd/db"
@@ -72,7 +73,7 @@ redis {
 $(sed "s|127.0.0.1:6379|127.0.0.1:$redis_port|" <<< "$redis")
 }
 multimap {
-$(sed "s|\"/etc/rspamd/maps/greylist-ausnahmen.map\"|\"$map\"|" <<< "$multimap")
+$(sed -E "s|^( *map = )\"[^\"]*\";|\\1\"$map\";|" <<< "$multimap")
 }
 greylist {
 $greylist
@@ -99,6 +100,15 @@ rspamd_scan() {
 # How often rspamd has read the map so far (it logs every read).
 map_reads() {
     grep -ac "read hash of [0-9]* elements from $1" "$rspamd_log"
+}
+
+# wait_until_exempt PORT SENDER: scans until the map exempts SENDER (ten seconds at most).
+wait_until_exempt() {
+    for _ in $(seq 1 50); do
+        [[ $(rspamd_scan "$1" "$2") == *GREYLIST_AUSNAHMEN* ]] && return 0
+        sleep 0.2
+    done
+    return 1
 }
 
 # run_rspamd_cases PORT: scans every row of $cases ("expectation sender [header_from]"), prints
