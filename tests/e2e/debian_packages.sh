@@ -2,14 +2,15 @@
 # transport replaces the host's own) run from Debian's packages unpacked into a scratch folder.
 # The .deb files are kept in a cache of our own, so only the first run downloads them.
 
-# The cache folder: GREYLIST_E2E_CACHE, else greylist-e2e under XDG_CACHE_HOME or /tmp. It must
-# be ours and writable by nobody else: its packages are unpacked and run as root.
-e2e_cache_dir() {
-    local dir=${GREYLIST_E2E_CACHE:-${XDG_CACHE_HOME:-/tmp}/greylist-e2e}
-    mkdir -p -m 700 "$dir" 2> /dev/null || return 1
-    [ ! -L "$dir" ] && [ -O "$dir" ] || return 1
-    [ -z "$(find "$dir" -maxdepth 0 -perm /022)" ] || return 1
-    echo "$dir"
+# The cache folder: GREYLIST_E2E_CACHE, else greylist-e2e under XDG_CACHE_HOME or /tmp.
+e2e_cache=${GREYLIST_E2E_CACHE:-${XDG_CACHE_HOME:-/tmp}/greylist-e2e}
+
+# Makes the cache folder. It must be ours and writable by nobody else: its packages are
+# unpacked and run as root.
+make_private_cache() {
+    mkdir -p -m 700 "$e2e_cache" 2> /dev/null || return 1
+    [ ! -L "$e2e_cache" ] && [ -O "$e2e_cache" ] || return 1
+    [ -z "$(find "$e2e_cache" -maxdepth 0 -perm /022)" ]
 }
 
 # unpack_debian_packages ROOT PACKAGE...: each package's newest cached .deb, downloaded with
@@ -17,10 +18,10 @@ e2e_cache_dir() {
 # that the machine lacks (their folder: unpacked_library_path ROOT). On failure prints the
 # reason and returns 1.
 unpack_debian_packages() {
-    local root=$1 cache package deb dependency
+    local root=$1 cache=$e2e_cache package deb dependency
     shift
     local queue=("$@") seen=" $* "
-    cache=$(e2e_cache_dir) || { echo "no private cache folder for the packages"; return 1; }
+    make_private_cache || { echo "the package cache $cache is not a folder of this user alone"; return 1; }
     mkdir -p "$cache/debs" "$root"
     while [ "${#queue[@]}" -gt 0 ]; do
         package=${queue[0]}
@@ -36,7 +37,8 @@ unpack_debian_packages() {
             deb=$(cached_deb "$cache/debs" "$package")
             [ -n "$deb" ] || { echo "cannot download the Debian package $package"; return 1; }
         fi
-        dpkg-deb -x "$deb" "$root" || { echo "cannot unpack $deb"; return 1; }
+        # A broken download is dropped, so the next run fetches it again.
+        dpkg-deb -x "$deb" "$root" || { rm -f "$deb"; echo "cannot unpack $deb"; return 1; }
         for dependency in $(missing_library_packages "$deb"); do
             [[ $seen == *" $dependency "* ]] && continue
             seen+="$dependency "

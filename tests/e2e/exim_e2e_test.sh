@@ -75,11 +75,6 @@ mail_uid=$(id -u mail) && mail_gid=$(id -g mail) || skip "no user mail on this m
     > "$work/passwd"
 { cat /etc/group; echo "Debian-exim:x:$mail_gid:"; } > "$work/group"
 
-run_exim() {
-    LD_LIBRARY_PATH=$library_path LD_PRELOAD=$library_path/libnss_wrapper.so \
-        NSS_WRAPPER_PASSWD=$work/passwd NSS_WRAPPER_GROUP=$work/group "$exim" -C "$work/exim.conf" "$@"
-}
-
 # build_list FOLDER: the address list the ACL line reads.
 build_list() {
     "$cli" build --contacts "$1" --output "$work/greylist-ausnahmen" --format exim --force \
@@ -128,7 +123,10 @@ CONF
 
 start_exim() {
     local port=$1 token=$2
-    run_exim -bdf > "$work/exim-daemon.log" 2>&1 &
+    # One simple command, so that $! is the daemon itself.
+    LD_LIBRARY_PATH=$library_path LD_PRELOAD=$library_path/libnss_wrapper.so \
+        NSS_WRAPPER_PASSWD=$work/passwd NSS_WRAPPER_GROUP=$work/group \
+        "$exim" -C "$work/exim.conf" -bdf > "$work/exim-daemon.log" 2>&1 &
     exim_pid=$!
     wait_listening "$port" || return 1
     python3 -c 'import socket,sys

@@ -25,6 +25,14 @@ served=$work/www/greylist-ausnahmen.map
 nginx_pid=
 trap 'stop_pid "$nginx_pid"; stop_rspamd_servers; rm -rf "$work"' EXIT
 
+# rsync for the Postfix hosts' loop: the installed one, else Debian's unpacked.
+if ! command -v rsync > /dev/null; then
+    reason=$(unpack_debian_packages "$work/rsync" rsync) || skip "$reason"
+    PATH=$work/rsync/usr/bin:$PATH
+    LD_LIBRARY_PATH=$(unpacked_library_path "$work/rsync")
+    export LD_LIBRARY_PATH
+fi
+
 mkdir -p "$work/kontakte" "$work/www"
 cp "$here"/fixture/kontakte/*.kontakt "$work/kontakte/"
 
@@ -138,11 +146,6 @@ TABLE
 run_rspamd_cases "$rspamd_port"
 
 # Postfix hosts: the README's rsync loop, with two host folders in place of the hosts.
-if ! command -v rsync > /dev/null; then
-    reason=$(unpack_debian_packages "$work/rsync" rsync) || skip "$reason"
-    PATH=$work/rsync/usr/bin:$PATH
-    export LD_LIBRARY_PATH=$(unpacked_library_path "$work/rsync")
-fi
 mkdir -p "$work/postfix" "$work/hosts/mx1.example.net" "$work/hosts/mx2.example.net"
 sync_script=$work/sync.sh
 "$here/readme_block.sh" "$readme" fleet-rsync |
