@@ -81,9 +81,14 @@ build_list() {
         > /dev/null 2>&1
 }
 
+# write_exim_config PORT TOKEN [first]: with "first", the exemption is moved above the relay
+# check, where the README warns it must not go.
 write_exim_config() {
     local port=$1 token=$2 acl_lines
     acl_lines=$("$here/readme_block.sh" "$readme" exim-acl) || return 1
+    if [ "${3:-}" = first ]; then
+        acl_lines=$(grep 'senders = lsearch' <<< "$acl_lines"; grep -v 'senders = lsearch' <<< "$acl_lines")
+    fi
     mkdir -p "$work/spool" "$work/log"
     chown mail:mail "$work/spool" "$work/log"
     cat > "$work/exim.conf" <<CONF
@@ -160,7 +165,43 @@ run_smtp_cases "$smtp_port"
 mkdir -p "$work/kontakte"
 cp "$here"/fixture/kontakte/*.kontakt "$work/kontakte/"
 printf 'einkauf@Neu-Partner.de\r\n' > "$work/kontakte/neu.kontakt"
-build_list "$work/kontakte"
+printf '%q build --contacts %q --output %q --format exim > /dev/null 2>&1\n' \
+    "$cli" "$work/kontakte" "$work/greylist-ausnahmen" > "$work/rebuild.sh"
+bash "$work/rebuild.sh"
 cases='pass swaks local x@neu-partner.de'
 run_smtp_cases "$smtp_port"
+
+# Within one connection Exim keeps the list it read: a sender added meanwhile counts only from
+# the next connection on.
+printf '*@spaeter.de\r\n' > "$work/kontakte/spaeter.kontakt"
+same_connection=$(python3 - "$smtp_port" "$work/rebuild.sh" <<'PY'
+import smtplib, subprocess, sys
+port, rebuild = int(sys.argv[1]), sys.argv[2]
+with smtplib.SMTP("127.0.0.1", port, local_hostname="client.greylist-test.invalid", timeout=20) as smtp:
+    smtp.ehlo()
+    smtp.mail("x@spaeter.de")
+    first = smtp.rcpt("postmaster@example.test")[0]
+    subprocess.run(["bash", rebuild], check=True)
+    smtp.rset()
+    smtp.mail("x@spaeter.de")
+    print(first, smtp.rcpt("postmaster@example.test")[0])
+PY
+)
+print_table_head
+print_table_row "x@spaeter.de (added during the connection)" "grey grey" "$same_connection"
+check "a sender added during a connection counts not in it" "$same_connection" "451 451"
+cases='pass swaks local x@spaeter.de'
+run_smtp_cases "$smtp_port"
+
+# The README's warning holds: placed above the relay check, the line opens a relay.
+stop_pid "$exim_pid"
+lock_ports
+take_port smtp_port
+write_exim_config "$smtp_port" "$token" first
+start_exim "$smtp_port" "$token"
+started=$?
+release_ports
+check "Exim with the line placed first listens on 127.0.0.1:$smtp_port" "$started" 0
+cases='relayed swaks foreign info@example.com'
+[ "$started" -eq 0 ] && run_smtp_cases "$smtp_port"
 finish

@@ -29,7 +29,8 @@ PY
 
 # run_smtp_cases PORT: sends every row of $cases ("expectation how to sender" with to local or
 # foreign), prints the table and checks each reply: pass is 250, grey must match
-# $grey_reply_pattern and refused $refused_reply_pattern (extended regular expressions).
+# $grey_reply_pattern and refused $refused_reply_pattern (extended regular expressions); relayed
+# (a control that shows a wrong set-up is caught) is 250 for a foreign recipient.
 run_smtp_cases() {
     local port=$1 expectation how to sender recipient reply label verdict
     print_table_head
@@ -45,6 +46,7 @@ run_smtp_cases() {
             pass) verdict='^250 ' ;;
             grey) verdict=$grey_reply_pattern ;;
             refused) verdict=$refused_reply_pattern ;;
+            relayed) verdict='^250 ' ;;
         esac
         check "$label: $expectation [$reply]" \
             "$(grep -Eq "$verdict" <<< "$reply" && echo "$expectation")" "$expectation"
