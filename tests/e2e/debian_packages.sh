@@ -58,7 +58,7 @@ missing_library_packages() {
 }
 
 unpacked_library_path() {
-    local path folder
+    local path="" folder
     for folder in "$1"/usr/lib/*-linux-gnu "$1"/lib/*-linux-gnu; do
         [ -d "$folder" ] && path+=${path:+:}$folder
     done

@@ -66,12 +66,14 @@ stop_servers() {
 trap stop_servers EXIT
 
 reason=$(unpack_debian_packages "$root" postfix) || skip "$reason"
-missing=$(missing_libraries "$postfix_lib" "$root/usr/sbin/postfix" "$postfix_lib"/sbin/*)
+# Postfix's own libraries, and those of its dependencies the machine lacks.
+library_path=$postfix_lib$(unpacked_library_path "$root" | sed 's/^./:&/')
+missing=$(missing_libraries "$library_path" "$root/usr/sbin/postfix" "$postfix_lib"/sbin/*)
 [ -z "$missing" ] || skip "the unpacked Postfix needs" $missing
 
 # The unpacked Postfix's commands; its libraries are in the scratch folder too.
 postfix_command() {
-    LD_LIBRARY_PATH=$postfix_lib "$root/usr/sbin/$1" -c "$conf" "${@:2}"
+    LD_LIBRARY_PATH=$library_path "$root/usr/sbin/$1" -c "$conf" "${@:2}"
 }
 
 build_map() {
@@ -99,7 +101,7 @@ meta_directory = $root/etc/postfix
 daemon_directory = $postfix_lib/sbin
 command_directory = $root/usr/sbin
 shlib_directory = $postfix_lib
-import_environment = MAIL_CONFIG MAIL_DEBUG MAIL_LOGTAG TZ LANG=C LD_LIBRARY_PATH=$postfix_lib
+import_environment = MAIL_CONFIG MAIL_DEBUG MAIL_LOGTAG TZ LANG=C LD_LIBRARY_PATH=$library_path
 mail_owner = mail
 setgid_group = users
 default_privs = nobody
