@@ -160,6 +160,7 @@ run_sync
 check "rsync copies the table to every host" \
     "$(cat "$work"/hosts/*/greylist-ausnahmen | grep -c '^neu-partner.de OK$')" 2
 host_before=$(stat -c '%i %Y' "$host_table")
+# A second later, a needless rewrite of the table would show in its time and reach the hosts.
 sleep 1.1
 run_sync
 check "an unchanged table stays untouched on the host" "$(stat -c '%i %Y' "$host_table")" "$host_before"
