@@ -153,10 +153,11 @@ fi
 printf '%s' "$previous" > "$work/previous"
 leftovers() { find "$1" -maxdepth 1 -name '.*.tmp*' -o -maxdepth 1 -name '.*.bak*' | wc -l; }
 same() { cmp -s "$1" "$2" && echo same || echo differs; }
-# Starts a slow build of folder into target in the background; sets pid once it writes.
+# Starts a slow build of folder into target in the background; sets pid once it writes the
+# target itself.
 start_slow() {
     local folder=$1 target=$2 mark=$3
-    GREYLIST_TEST_SLOW_PATH=$(basename "$target") GREYLIST_TEST_SLOW_MARK=$mark \
+    GREYLIST_TEST_SLOW_PATH=$target GREYLIST_TEST_SLOW_MARK=$mark \
         LD_PRELOAD=$slow_write "$cli" build -c "$folder" -o "$target" --force > /dev/null 2>&1 &
     pid=$!
     for _ in $(seq 1 500); do [ -e "$mark" ] && break; sleep 0.02; done
@@ -167,6 +168,10 @@ if ! ldd "$cli" | grep -q libasan; then
     ln "$work/killed/twexlist.txt" "$work/killed/second-name.txt"
     start_slow "$work/many" "$work/killed/twexlist.txt" "$work/killed-mark"
     kill -KILL "$pid"; wait "$pid" 2>/dev/null
+    check "SIGKILL in place: killed while the file was torn" \
+        "$(same "$work/killed/twexlist.txt" "$work/previous")" differs
+    check "SIGKILL in place: the previous bytes kept beside it" \
+        "$(find "$work/killed" -name '.twexlist.txt.bak*' | xargs -r cat)" "$previous"
     "$cli" build --check -c "$work/kontakte" -o "$work/killed/twexlist.txt" > /dev/null 2>&1
     check "SIGKILL in place, then --check: the previous bytes are back" \
         "$(cat "$work/killed/second-name.txt")" "$previous"
