@@ -36,8 +36,7 @@ bool IsForeignLink(const fs::path& link) {
         return false;
     }
     const bool othersMayWrite = (folderInfo.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-    return othersMayWrite && linkInfo.st_uid != ::geteuid() &&
-           linkInfo.st_uid != folderInfo.st_uid;
+    return othersMayWrite && linkInfo.st_uid != ::geteuid() && linkInfo.st_uid != folderInfo.st_uid;
 }
 
 // The file a (possibly chained, possibly dangling) symlink finally names; ELOOP for a loop,
@@ -188,8 +187,9 @@ bool MustWriteInPlace(const struct stat& previous, const std::string& target) {
 // lockedFd: the previous file, open and locked, or -1 (previous is then nullptr).
 std::optional<WriteFailure> WriteThroughTemp(const std::string& target, int lockedFd,
                                              const FileContent& content,
-                                             const struct stat* previous,
-                                             WriteInProgress& progress, std::string& buffer) {
+                                             const struct stat* previous, WriteInProgress& progress,
+                                             std::string& buffer) {
+    const std::string folder = FolderOf(target);  // before the write: it must not fail after
     TempFile temp;
     if (const int error = TempFile::Create(target, temp); error != 0) {
         return WriteFailure{Step::Create, error};
@@ -213,7 +213,7 @@ std::optional<WriteFailure> WriteThroughTemp(const std::string& target, int lock
         return WriteFailure{Step::Create, error};
     }
     progress.setTempPath(nullptr);
-    SyncFolder(FolderOf(target));
+    SyncFolder(folder);
     return std::nullopt;
 }
 

@@ -35,19 +35,21 @@ Leftover KindOf(std::string_view suffix, ino_t& inode) {
     }
     if (suffix.starts_with("bak") && IsNumber(suffix.substr(3))) {
         suffix.remove_prefix(3);
-        const auto [end, error] = std::from_chars(suffix.data(), suffix.data() + suffix.size(), inode);
+        const auto [end, error] =
+            std::from_chars(suffix.data(), suffix.data() + suffix.size(), inode);
         return error == std::errc{} && end == suffix.data() + suffix.size() ? Leftover::Backup
                                                                             : Leftover::None;
     }
     return Leftover::None;
 }
 
-// The entry name in dir opened for reading when it is a regular file of owner we may take over
-// and its writer's lock is gone; else not open.
+// The entry name in dir opened for reading when it is a regular file with no other name (a
+// link to someone's file must never be copied into the target), owned by us or the target's
+// owner, and its writer's lock is gone; else not open.
 FileDescriptor OpenAbandoned(int dir, const char* name, uid_t targetOwner) {
     struct stat named {};
     if (::fstatat(dir, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) ||
-        (named.st_uid != ::geteuid() && named.st_uid != targetOwner)) {
+        named.st_nlink != 1 || (named.st_uid != ::geteuid() && named.st_uid != targetOwner)) {
         return FileDescriptor();
     }
     FileDescriptor file(
@@ -96,9 +98,8 @@ int CleanUpAfterKilledWriters(const std::string& target, int targetFd) {
         if (kind == Leftover::None) {
             continue;
         }
-        const FileDescriptor file = OpenAbandoned(
-            ::dirfd(dir.get()), entry->d_name,
-            hasTarget ? targetInfo.st_uid : ::geteuid());
+        const FileDescriptor file = OpenAbandoned(::dirfd(dir.get()), entry->d_name,
+                                                  hasTarget ? targetInfo.st_uid : ::geteuid());
         if (!file.isOpen()) {
             continue;
         }

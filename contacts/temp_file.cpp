@@ -46,7 +46,8 @@ std::string HiddenPrefixBeside(const std::string& target) {
 
 int TempFile::Create(const std::string& target, TempFile& temp) {
     static std::atomic<unsigned> counter{0};
-    const std::string prefix = HiddenPrefixBeside(target) + "tmp" + std::to_string(::getpid()) + '_';
+    const std::string prefix =
+        HiddenPrefixBeside(target) + "tmp" + std::to_string(::getpid()) + '_';
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string path = prefix + std::to_string(counter++);
         FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));

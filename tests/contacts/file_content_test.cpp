@@ -71,7 +71,7 @@ TEST(FileContentTest, PiecesFitTheBufferTakenBeforeTheWrite) {
     const std::string almostAPiece((1 << 20) - 1, 'a');
     const std::string longLine(3 << 20, 'b');
     const std::vector<std::string_view> lines = {"*@a.de", almostAPiece, "*@b.de", almostAPiece,
-                                                 longLine, almostAPiece, "", "*@c.de"};
+                                                 longLine, almostAPiece, "",       "*@c.de"};
     const contacts::FileContent content = contacts::FileContent::LinesWithCrLf(lines);
     std::string buffer = content.PieceBuffer();
     const std::size_t capacity = buffer.capacity();

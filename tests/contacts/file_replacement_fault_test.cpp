@@ -1,8 +1,8 @@
 // Every way a target can resist being replaced, each checked for what matters to a mail filter
 // reading it: the previous content or the new one whole, the node kind kept, owner and mode
 // kept, the message, and no temporary file left behind.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -216,7 +216,7 @@ private:
     int fd_;
 };
 
-enum class Kind { File, LockedFile, Folder, Symlink, NobodysFile };
+enum class Kind { File, LockedFile, Folder, Symlink, HardLink, NobodysFile };
 
 struct Leftover {
     const char* what;
@@ -237,8 +237,9 @@ const std::vector<Leftover>& Leftovers() {
         {"backup of a file that has since been replaced", ".twexlist.txt.bak1", Kind::File, true},
         {"a folder of our naming", ".twexlist.txt.tmp" + dead + "_2", Kind::Folder, false},
         {"a link of our naming", ".twexlist.txt.tmp" + dead + "_3", Kind::Symlink, false},
-        {"another user's file of our naming", ".twexlist.txt.tmp" + dead + "_4",
-         Kind::NobodysFile, false},
+        {"a second name of another file", ".twexlist.txt.bak" + dead, Kind::HardLink, false},
+        {"another user's file of our naming", ".twexlist.txt.tmp" + dead + "_4", Kind::NobodysFile,
+         false},
         {"a name that is not ours", ".twexlist.txt.tmpnotours", Kind::File, false},
         {"another target's temporary file", ".other.txt.tmp" + dead + "_0", Kind::File, false},
     };
@@ -253,6 +254,9 @@ void MakeLeftover(const TempDir& dir, const Leftover& row) {
             break;
         case Kind::Symlink:
             fs::create_symlink(dir.write("elsewhere.txt", "x"), path);
+            break;
+        case Kind::HardLink:
+            fs::create_hard_link(dir.write("secret.txt", "x"), path);
             break;
         case Kind::NobodysFile:
             dir.write(row.name, "x");
@@ -298,6 +302,7 @@ struct Backup {
     bool ofThisFile;    // named after the target's inode
     bool writerAlive;   // still locked by its writer
     bool nobodysFile;   // owned by another user than us and the target's owner
+    bool secondName;    // a second name of some other file
     std::string after;  // the target's bytes after a run that only reads it
     bool stays;
 };
@@ -307,10 +312,11 @@ TEST(FileReplacementFaultTest, ABackupOfAKilledInPlaceWriteIsPutBackBeforeTheFil
     const std::string previous = "*@old.de\r\n";
     const std::string torn = "*@new.de\r\n*@torn";
     const std::vector<Backup> rows = {
-        {"killed writer's backup", true, false, false, previous, false},
-        {"live writer's backup", true, true, false, torn, true},
-        {"backup of a file since replaced", false, false, false, torn, false},
-        {"another user's backup", true, false, true, torn, true},
+        {"killed writer's backup", true, false, false, false, previous, false},
+        {"live writer's backup", true, true, false, false, torn, true},
+        {"backup of a file since replaced", false, false, false, false, torn, false},
+        {"another user's backup", true, false, true, false, torn, true},
+        {"a second name of another file", true, false, false, true, torn, true},
     };
     for (const Backup& row : rows) {
         if (row.nobodysFile && !IsRoot()) {
@@ -321,10 +327,12 @@ TEST(FileReplacementFaultTest, ABackupOfAKilledInPlaceWriteIsPutBackBeforeTheFil
         const std::string target = dir.write("twexlist.txt", torn);
         fs::create_hard_link(target, dir / "second-name.txt");
         const ino_t inode = row.ofThisFile ? StatOf(target).st_ino : StatOf(target).st_ino + 1;
-        const std::string backup =
-            dir.write(".twexlist.txt.bak" + std::to_string(inode), previous);
+        const std::string backup = dir.write(".twexlist.txt.bak" + std::to_string(inode), previous);
         if (row.nobodysFile) {
             ::chown(backup.c_str(), 65534, 65534);
+        }
+        if (row.secondName) {
+            fs::create_hard_link(backup, dir / "secret.txt");
         }
         std::optional<LockedByWriter> writer;
         if (row.writerAlive) {

@@ -121,8 +121,9 @@ TEST(ReadListLinesTest, ASparseFileOfZerosIsNotReadBeyondItsFirstPiece) {
 }
 
 std::size_t OpenDescriptors() {
-    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                                                  std::filesystem::directory_iterator()));
+    return static_cast<std::size_t>(
+        std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                      std::filesystem::directory_iterator()));
 }
 
 // A caller that stops at a line by throwing (a list too long, memory running out) must not
