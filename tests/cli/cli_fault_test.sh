@@ -221,6 +221,30 @@ for run in "unchanged" "refused" "--check"; do
     esac > /dev/null 2>&1
     check "stale temporary file removed by a run that is $run" "$(temps "$work/stale")" 0
 done
+# A live writer in another pid namespace: its pid means nothing here, its lock does.
+touch "$work/stale/.twexlist.txt.tmp${dead}_1"
+flock "$work/stale/.twexlist.txt.tmp${dead}_1" sleep 30 &
+holder=$!
+for _ in $(seq 1 100); do
+    flock -n "$work/stale/.twexlist.txt.tmp${dead}_1" true || break; sleep 0.02
+done
+"$cli" build -c "$work/few" -o "$work/stale/twexlist.txt" --force > /dev/null 2>&1
+check "a live writer's temporary file stays, whatever its pid" "$(temps "$work/stale")" 1
+kill "$holder"; wait "$holder" 2>/dev/null
+
+## A link at the target that someone who may write its folder could have planted
+if is_root; then
+    mkdir -m 1777 "$work/shared"
+    printf '%s' "$previous" > "$work/protected.txt"
+    ln -s "$work/protected.txt" "$work/shared/twexlist.txt"
+    chown -h 65534:65534 "$work/shared/twexlist.txt"
+    build "$work/shared/twexlist.txt"
+    check "another user's link in a sticky folder: exit" "$status" 1
+    check "another user's link in a sticky folder: message" "$err" \
+        "Datei $work/shared/twexlist.txt kann nicht erstellt werden."
+    check "another user's link in a sticky folder: its file untouched" \
+        "$(cat "$work/protected.txt")" "$previous"
+fi
 
 ## Contact folders that exist but cannot be read
 printf '%s' "$previous" > "$work/kept.txt"
