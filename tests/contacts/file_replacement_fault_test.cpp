@@ -260,7 +260,7 @@ void MakeLeftover(const TempDir& dir, const Leftover& row) {
             break;
         case Kind::NobodysFile:
             dir.write(row.name, "x");
-            ::chown(path.c_str(), 65534, 65534);
+            EXPECT_EQ(::chown(path.c_str(), 65534, 65534), 0);
             break;
         default:
             dir.write(row.name, "x");
@@ -329,7 +329,7 @@ TEST(FileReplacementFaultTest, ABackupOfAKilledInPlaceWriteIsPutBackBeforeTheFil
         const ino_t inode = row.ofThisFile ? StatOf(target).st_ino : StatOf(target).st_ino + 1;
         const std::string backup = dir.write(".twexlist.txt.bak" + std::to_string(inode), previous);
         if (row.nobodysFile) {
-            ::chown(backup.c_str(), 65534, 65534);
+            EXPECT_EQ(::chown(backup.c_str(), 65534, 65534), 0);
         }
         if (row.secondName) {
             fs::create_hard_link(backup, dir / "secret.txt");
