@@ -1,6 +1,5 @@
 #include "contacts/in_place_backup.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,21 +8,27 @@
 
 namespace contacts {
 
+namespace {
+
+// HiddenPrefixBeside + "bak" + the inode number: a backup never goes back into a file that has
+// replaced the one it was taken of.
 std::string BackupPathOf(const std::string& target, ino_t inode) {
     return HiddenPrefixBeside(target) + "bak" + std::to_string(inode);
 }
+
+}  // namespace
 
 int InPlaceBackup::Keep(const std::string& target, ino_t inode, std::string_view previous,
                         bool& created) {
     created = false;
     std::string path = BackupPathOf(target, inode);
-    if (const int error = TempFile::Create(target, file_); error != 0) {
+    std::string folder = FolderOf(target);
+    // Readable by its writer only, whatever the file it keeps allows.
+    if (const int error = TempFile::Create(target, file_, 0600); error != 0) {
         return error;
     }
     created = true;
-    std::string folder = FolderOf(target);
-    // Readable by its writer only, whatever the file it keeps allows.
-    int error = ::fchmod(file_.fd(), 0600) != 0 ? errno : WriteAll(file_.fd(), previous);
+    int error = WriteAll(file_.fd(), previous);
     if (error == 0 && ::fsync(file_.fd()) != 0) {
         error = errno;
     }

@@ -9,14 +9,10 @@
 
 namespace contacts {
 
-/// The name of the backup of the file with inode beside target: HiddenPrefixBeside + "bak" +
-/// the inode number, so that a backup never goes back into a file that has replaced the one
-/// it was taken of.
-std::string BackupPathOf(const std::string& target, ino_t inode);
-
 /// The previous bytes of a file about to be written in place, kept in a synced copy beside it
-/// and locked by its writer until the new bytes are synced, then removed when it goes. A writer
-/// killed outright leaves it, complete, for the next run to put back.
+/// (HiddenPrefixBeside + "bak" + the file's inode number) and locked by its writer until the
+/// new bytes are synced, then removed when it goes. A writer killed outright leaves it,
+/// complete, for the next run to put back.
 class InPlaceBackup {
 public:
     InPlaceBackup() = default;

@@ -44,13 +44,13 @@ std::string HiddenPrefixBeside(const std::string& target) {
     return (fs::path(folder) / ("." + name + ".")).string();
 }
 
-int TempFile::Create(const std::string& target, TempFile& temp) {
+int TempFile::Create(const std::string& target, TempFile& temp, mode_t mode) {
     static std::atomic<unsigned> counter{0};
     const std::string prefix =
         HiddenPrefixBeside(target) + "tmp" + std::to_string(::getpid()) + '_';
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string path = prefix + std::to_string(counter++);
-        FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
         if (fd.isOpen()) {
             // Where locks are not supported, a later run cannot test one either and leaves
             // the file alone.

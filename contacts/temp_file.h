@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 #include "contacts/file_descriptor.h"
@@ -23,8 +25,8 @@ std::string HiddenPrefixBeside(const std::string& target);
 /// on every way out, unless it was moved into place.
 class TempFile {
 public:
-    /// Creates it; 0, or the error number.
-    static int Create(const std::string& target, TempFile& temp);
+    /// Creates it with the permission bits mode (less the umask); 0, or the error number.
+    static int Create(const std::string& target, TempFile& temp, mode_t mode = 0666);
 
     TempFile() = default;
     TempFile(const TempFile&) = delete;

@@ -198,7 +198,8 @@ if ! ldd "$cli" | grep -q libasan; then
         if [ "$status" -eq 0 ]; then
             outcome=$(same "$work/oom/twexlist.txt" "$work/many.expected")
         else
-            outcome="$status $(echo "$err" | tail -1) $(same "$work/oom/twexlist.txt" "$work/previous")"
+            whole=$(same "$work/oom/twexlist.txt" "$work/previous")
+            outcome="$status $(echo "$err" | tail -1) $whole"
         fi
         check "out of memory as the write begins $how: old or new, whole" "$outcome" \
             "$([ "$status" -eq 0 ] && echo same || echo "1 Zu wenig Arbeitsspeicher. same")"
