@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -33,7 +34,8 @@ std::string HiddenPrefixBeside(const std::string& target) {
     if (nameMax <= 0) {
         nameMax = 255;
     }
-    constexpr std::size_t kReserved = 1 + 4 + 10 + 1 + 10;  // ".", ".tmp", pid, "_", counter
+    // ".", ".tmp", pid, "_", counter; or ".", ".bak", a 20-digit inode number
+    constexpr std::size_t kReserved = 1 + 4 + 10 + 1 + 10;
     std::string name = fs::path(target).filename().string();
     const auto room = static_cast<std::size_t>(nameMax) > kReserved
                           ? static_cast<std::size_t>(nameMax) - kReserved
@@ -55,6 +57,12 @@ int TempFile::Create(const std::string& target, TempFile& temp, mode_t mode) {
             // Where locks are not supported, a later run cannot test one either and leaves
             // the file alone.
             static_cast<void>(::flock(fd.get(), LOCK_EX | LOCK_NB));
+            // Another run may have taken it for abandoned before the lock was on it; once the
+            // lock is on, none can.
+            struct stat created {};
+            if (::fstat(fd.get(), &created) != 0 || created.st_nlink == 0) {
+                continue;
+            }
             temp.fd_ = std::move(fd);
             temp.path_ = std::move(path);
             temp.ours_ = true;
