@@ -227,6 +227,10 @@ int Build(const Options& options, const contacts::ProgramFolderPlace& program, R
     // The new whitelist is written piece by piece and compared with the file there a piece at
     // a time; only the file is held whole where their lines are compared.
     const contacts::FileContent content = formatted.Content();
+    if (settings.target != kStdout) {
+        // A write killed outright is undone before the whitelist there is read.
+        contacts::RecoverInterruptedWrite(settings.target);
+    }
     const bool exists = HasWhitelist(settings.target);
     if (settings.check) {
         // The change points into both.

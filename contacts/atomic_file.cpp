@@ -1,19 +1,20 @@
 #include "contacts/atomic_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <filesystem>
 
+#include "contacts/file_descriptor.h"
 #include "contacts/file_io.h"
+#include "contacts/in_place_backup.h"
+#include "contacts/killed_writers.h"
 #include "contacts/messages.h"
+#include "contacts/temp_file.h"
 #include "contacts/user_error.h"
+#include "contacts/write_lock.h"
 #include "contacts/write_signals.h"
 
 namespace contacts {
@@ -24,7 +25,22 @@ using Step = WriteFailure::Step;
 
 constexpr int kMaxLinkHops = 40;
 
-// The file a (possibly chained, possibly dangling) symlink finally names; ELOOP for a loop.
+// Whether the link lets whoever may write its folder choose the file we write: a link in a
+// folder others may write, owned neither by us nor by the folder's owner. The kernel refuses
+// such links in sticky world-writable folders only; we refuse them wherever others may write.
+bool IsForeignLink(const fs::path& link) {
+    struct stat linkInfo {};
+    struct stat folderInfo {};
+    if (::lstat(link.c_str(), &linkInfo) != 0 ||
+        ::stat(FolderOf(link.string()).c_str(), &folderInfo) != 0) {
+        return false;
+    }
+    const bool othersMayWrite = (folderInfo.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    return othersMayWrite && linkInfo.st_uid != ::geteuid() && linkInfo.st_uid != folderInfo.st_uid;
+}
+
+// The file a (possibly chained, possibly dangling) symlink finally names; ELOOP for a loop,
+// EACCES for a link someone else may have planted.
 std::optional<WriteFailure> FollowLinks(const std::string& path, std::string& target) {
     fs::path current(path);
     for (int hops = 0; hops <= kMaxLinkHops; ++hops) {
@@ -32,6 +48,9 @@ std::optional<WriteFailure> FollowLinks(const std::string& path, std::string& ta
         if (!fs::is_symlink(fs::symlink_status(current, error))) {
             target = current.string();
             return std::nullopt;
+        }
+        if (IsForeignLink(current)) {
+            return WriteFailure{Step::Create, EACCES};
         }
         const fs::path next = fs::read_symlink(current, error);
         if (error) {
@@ -42,119 +61,16 @@ std::optional<WriteFailure> FollowLinks(const std::string& path, std::string& ta
     return WriteFailure{Step::Create, ELOOP};
 }
 
-std::string FolderOf(const std::string& file) {
-    const std::string folder = fs::path(file).parent_path().string();
-    return folder.empty() ? "." : folder;
-}
-
-// 0, or the error number of the write that failed.
-int WriteAll(int fd, std::string_view bytes, off_t offset = -1) {
-    while (!bytes.empty()) {
-        const ssize_t written = offset < 0 ? ::write(fd, bytes.data(), bytes.size())
-                                           : ::pwrite(fd, bytes.data(), bytes.size(), offset);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written < 0) {
-            return errno;
-        }
-        if (written == 0) {
-            return EIO;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-        if (offset >= 0) {
-            offset += written;
-        }
-    }
-    return 0;
-}
-
-int WriteAll(int fd, const FileContent& content, off_t offset = -1) {
-    return content.ForEachPiece([fd, &offset](std::string_view piece) {
-        const int error = WriteAll(fd, piece, offset);
-        if (offset >= 0) {
-            offset += static_cast<off_t>(piece.size());
-        }
-        return error;
-    });
-}
-
-// Temporary files are named "." + target name + ".tmp" + pid + "_" + counter: hidden, never
-// ending in ".kontakt", and with the pid that tells a live writer from a killed one.
-std::string TempPrefix(const std::string& target) {
-    const std::string folder = FolderOf(target);
-    long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-    if (nameMax <= 0) {
-        nameMax = 255;
-    }
-    constexpr std::size_t kReserved = 1 + 4 + 10 + 1 + 10;  // ".", ".tmp", pid, "_", counter
-    std::string name = fs::path(target).filename().string();
-    const auto room = static_cast<std::size_t>(nameMax) > kReserved
-                          ? static_cast<std::size_t>(nameMax) - kReserved
-                          : std::size_t{1};
-    if (name.size() > room) {
-        name.resize(room);
-    }
-    return (fs::path(folder) / ("." + name + ".tmp")).string();
-}
-
-struct TempFile {
-    int fd;
-    std::string path;
-};
-
-std::optional<TempFile> CreateTempBeside(const std::string& target, int& error) {
-    static std::atomic<unsigned> counter{0};
-    const std::string prefix = TempPrefix(target);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string path =
-            prefix + std::to_string(::getpid()) + '_' + std::to_string(counter++);
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            return TempFile{fd, path};
-        }
-        if (errno != EEXIST) {
-            break;
-        }
-    }
-    error = errno;
-    return std::nullopt;
-}
-
-// The pid in a temporary file name of ours ("<pid>_<counter>"), or 0 when the name is not one.
-pid_t WriterOfTemp(std::string_view suffix) {
-    const std::size_t underscore = suffix.find('_');
-    if (underscore == std::string_view::npos || underscore == 0 ||
-        underscore + 1 == suffix.size()) {
-        return 0;
-    }
-    pid_t pid = 0;
-    const auto [end, error] = std::from_chars(suffix.data(), suffix.data() + underscore, pid);
-    const bool digitsAfter =
-        suffix.find_first_not_of("0123456789", underscore + 1) == std::string_view::npos;
-    return error == std::errc{} && end == suffix.data() + underscore && digitsAfter ? pid : 0;
-}
-
-// Removes temporary files of this target that a killed writer left behind.
-void RemoveStaleTemps(const std::string& target) {
-    const fs::path prefix(TempPrefix(target));
-    const std::string folder = prefix.parent_path().string();
-    const std::string namePrefix = prefix.filename().string();
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) {
-        return;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        if (!name.starts_with(namePrefix)) {
-            continue;
-        }
-        const pid_t writer = WriterOfTemp(name.substr(namePrefix.size()));
-        if (writer > 0 && ::kill(writer, 0) != 0 && errno == ESRCH) {
-            ::unlinkat(::dirfd(dir), entry->d_name, 0);
-        }
-    }
-    ::closedir(dir);
+int WriteContent(int fd, const FileContent& content, std::string& buffer, off_t offset = -1) {
+    return content.ForEachPiece(
+        [fd, &offset](std::string_view piece) {
+            const int error = WriteAll(fd, piece, offset);
+            if (offset >= 0) {
+                offset += static_cast<off_t>(piece.size());
+            }
+            return error;
+        },
+        buffer);
 }
 
 // Whether this process, with its effective ids, may write path.
@@ -162,45 +78,63 @@ bool MayWrite(const std::string& path) {
     return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
-// Makes a rename durable: without it a power loss may bring back the previous name.
-void SyncFolder(const std::string& file) {
-    const int fd = ::open(FolderOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        // The new file is already in place; a folder that cannot be synced changes nothing.
-        static_cast<void>(::fsync(fd));
-        ::close(fd);
-    }
-}
-
 // Devices and FIFOs are written as streams: replacing them would break every other user.
-std::optional<WriteFailure> WriteStream(const std::string& target, const FileContent& content) {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) {
+std::optional<WriteFailure> WriteStream(const std::string& target, const FileContent& content,
+                                        std::string& buffer) {
+    FileDescriptor file(::open(target.c_str(), O_WRONLY | O_CLOEXEC));
+    if (!file.isOpen()) {
         return WriteFailure{Step::Create, errno};
     }
-    int error = WriteAll(fd, content);
-    if (::close(fd) != 0 && error == 0) {
-        error = errno;
+    int error = WriteContent(file.get(), content, buffer);
+    if (const int closeError = file.close(); error == 0) {
+        error = closeError;
     }
     return error == 0 ? std::nullopt : std::optional(WriteFailure{Step::Write, error});
 }
 
-// Overwrites the file itself. The previous bytes are read first and put back if any step
-// fails, so the file ends either new or as it was.
-std::optional<WriteFailure> WriteInPlace(const std::string& target, const FileContent& content) {
-    const int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) {
-        return WriteFailure{Step::Create, errno};
+// Puts the previous bytes and length back into a file written in place unless the new bytes
+// were written whole: on every way out of the write, an exception included.
+class PutBackUnlessWritten {
+public:
+    PutBackUnlessWritten(int fd, const std::string& previous) : fd_(fd), previous_(previous) {}
+    PutBackUnlessWritten(const PutBackUnlessWritten&) = delete;
+    PutBackUnlessWritten& operator=(const PutBackUnlessWritten&) = delete;
+    ~PutBackUnlessWritten() {
+        if (!written_) {
+            static_cast<void>(OverwriteFile(fd_, previous_));
+        }
     }
+    void Written() { written_ = true; }
+
+private:
+    int fd_;
+    const std::string& previous_;
+    bool written_ = false;
+};
+
+// Overwrites the file itself (fd: open for writing, locked). The previous bytes are read first
+// and, where the folder allows, kept in a synced backup beside it until the new bytes are
+// synced; any failure puts them back, so the file ends either new or as it was.
+std::optional<WriteFailure> WriteInPlace(const std::string& target, int fd,
+                                         const FileContent& content, std::string& buffer) {
     struct stat info {};
     std::string previous;
-    int error = ::fstat(fd, &info) != 0
+    int error = ::fstat(fd, &info) != 0 || ::lseek(fd, 0, SEEK_SET) != 0
                     ? errno
                     : ReadToEnd(fd, previous, static_cast<std::size_t>(info.st_size));
     if (error != 0) {
-        ::close(fd);
         return WriteFailure{Step::Create, error};
     }
+    InPlaceBackup backup;
+    // In a folder we may not write no backup can be kept; the bytes in memory still come back
+    // on every failure short of the process being killed.
+    if (MayWrite(FolderOf(target))) {
+        bool created = false;
+        if (error = backup.Keep(target, info.st_ino, previous, created); error != 0) {
+            return WriteFailure{created ? Step::Write : Step::Create, error};
+        }
+    }
+    PutBackUnlessWritten putBack(fd, previous);
     const auto size = static_cast<off_t>(content.size());
     if (content.size() > previous.size()) {
         // Reserve the space first: a full disk then fails before a byte is changed.
@@ -210,7 +144,7 @@ std::optional<WriteFailure> WriteInPlace(const std::string& target, const FileCo
         }
     }
     if (error == 0) {
-        error = WriteAll(fd, content, 0);
+        error = WriteContent(fd, content, buffer, 0);
     }
     if (error == 0 && ::ftruncate(fd, size) != 0) {
         error = errno;
@@ -219,12 +153,10 @@ std::optional<WriteFailure> WriteInPlace(const std::string& target, const FileCo
         error = errno;
     }
     if (error != 0) {
-        static_cast<void>(WriteAll(fd, previous, 0));
-        static_cast<void>(::ftruncate(fd, static_cast<off_t>(previous.size())));
-        static_cast<void>(::fsync(fd));
+        return WriteFailure{Step::Write, error};
     }
-    ::close(fd);
-    return error == 0 ? std::nullopt : std::optional(WriteFailure{Step::Write, error});
+    putBack.Written();
+    return std::nullopt;
 }
 
 // Gives the new file the previous file's owner, group and permission bits; false where that
@@ -252,54 +184,77 @@ bool MustWriteInPlace(const struct stat& previous, const std::string& target) {
     return previous.st_nlink > 1 || !MayWrite(FolderOf(target));
 }
 
-std::optional<WriteFailure> WriteThroughTemp(const std::string& target, const FileContent& content,
-                                             const struct stat* previous,
-                                             WriteInProgress& progress) {
-    int error = 0;
-    const std::optional<TempFile> temp = CreateTempBeside(target, error);
-    if (!temp) {
+// lockedFd: the previous file, open and locked, or -1 (previous is then nullptr).
+std::optional<WriteFailure> WriteThroughTemp(const std::string& target, int lockedFd,
+                                             const FileContent& content,
+                                             const struct stat* previous, WriteInProgress& progress,
+                                             std::string& buffer) {
+    const std::string folder = FolderOf(target);  // before the write: it must not fail after
+    TempFile temp;
+    if (const int error = TempFile::Create(target, temp); error != 0) {
         return WriteFailure{Step::Create, error};
     }
-    progress.setTempPath(temp->path.c_str());
-    if (previous != nullptr && !TakeOverAttributes(temp->fd, *previous)) {
-        ::close(temp->fd);
-        ::unlink(temp->path.c_str());
+    progress.setTempPath(temp.path().c_str());
+    if (previous != nullptr && !TakeOverAttributes(temp.fd(), *previous)) {
+        temp.Remove();
         progress.setTempPath(nullptr);
-        return WriteInPlace(target, content);
+        return WriteInPlace(target, lockedFd, content, buffer);
     }
-    error = WriteAll(temp->fd, content);
-    if (error == 0 && ::fsync(temp->fd) != 0) {
-        error = errno;
-    }
-    if (::close(temp->fd) != 0 && error == 0) {
+    int error = WriteContent(temp.fd(), content, buffer);
+    // fsync reports every write error, a network share's too; the file stays open, and so
+    // locked, until it is in place.
+    if (error == 0 && ::fsync(temp.fd()) != 0) {
         error = errno;
     }
     if (error != 0) {
-        ::unlink(temp->path.c_str());
         return WriteFailure{Step::Write, error};
     }
-    if (::rename(temp->path.c_str(), target.c_str()) != 0) {
-        error = errno;
-        ::unlink(temp->path.c_str());
+    if (error = temp.MoveTo(target); error != 0) {
         return WriteFailure{Step::Create, error};
     }
     progress.setTempPath(nullptr);
-    SyncFolder(target);
+    SyncFolder(folder);
     return std::nullopt;
 }
 
-std::optional<WriteFailure> WriteRegular(const std::string& target, const FileContent& content,
-                                         const struct stat* previous, WriteInProgress& progress) {
+std::optional<WriteFailure> WriteRegular(const std::string& target, int lockedFd,
+                                         const FileContent& content, const struct stat* previous,
+                                         WriteInProgress& progress, std::string& buffer) {
     if (previous != nullptr) {
         // A file we may not write stays protected, although a rename could replace it.
         if (!MayWrite(target)) {
             return WriteFailure{Step::Create, errno};
         }
         if (MustWriteInPlace(*previous, target)) {
-            return WriteInPlace(target, content);
+            return WriteInPlace(target, lockedFd, content, buffer);
         }
     }
-    return WriteThroughTemp(target, content, previous, progress);
+    return WriteThroughTemp(target, lockedFd, content, previous, progress, buffer);
+}
+
+// Takes the write lock of target (no link) and, holding it, undoes what writers killed
+// outright left beside it.
+std::optional<WriteFailure> LockAndCleanUp(const std::string& target, WriteLock& lock) {
+    bool lockError = false;
+    if (const int error = lock.Take(target, lockError); error != 0 && error != ENOENT) {
+        return WriteFailure{lockError ? Step::Lock : Step::Create, error};
+    }
+    if (const int error = CleanUpAfterKilledWriters(target, lock.fd()); error != 0) {
+        return WriteFailure{Step::Create, error};
+    }
+    return std::nullopt;
+}
+
+[[noreturn]] void ThrowFor(const std::string& path, const WriteFailure& failure) {
+    switch (failure.step) {
+        case Step::Create:
+            throw UserError(messages::kCannotCreate, path);
+        case Step::Lock:
+            throw UserError(messages::kCannotLock, path);
+        case Step::Write:
+            break;
+    }
+    throw UserError(messages::kStreamWriteError);
 }
 
 }  // namespace
@@ -308,6 +263,13 @@ std::optional<WriteFailure> TryReplaceFile(const std::string& path, const FileCo
     if (path.empty()) {
         return WriteFailure{Step::Create, ENOENT};  // no file named (an editor without lists)
     }
+    // The new file must take the place of the file itself, not of a link to it.
+    std::string target;
+    if (const auto failure = FollowLinks(path, target)) {
+        return failure;
+    }
+    // Taken before the write begins: memory running out cannot stop it half way.
+    std::string buffer = content.PieceBuffer();
     struct stat existing {};
     // stat follows every kind of link, /proc/self/fd/1 included; ELOOP ends a link loop here.
     const bool exists = ::stat(path.c_str(), &existing) == 0;
@@ -316,23 +278,22 @@ std::optional<WriteFailure> TryReplaceFile(const std::string& path, const FileCo
     }
     if (exists &&
         (S_ISCHR(existing.st_mode) || S_ISBLK(existing.st_mode) || S_ISFIFO(existing.st_mode))) {
-        return WriteStream(path, content);  // may wait for a reader: Ctrl+C must still end it
+        // May wait for a reader: Ctrl+C must still end it.
+        return WriteStream(path, content, buffer);
     }
     if (exists && !S_ISREG(existing.st_mode)) {
         return WriteFailure{Step::Create, S_ISDIR(existing.st_mode) ? EISDIR : EINVAL};
     }
-    // The new file must take the place of the file itself, not of a link to it.
-    std::string target;
-    if (const auto failure = FollowLinks(path, target)) {
+    // Waiting for another writer, Ctrl+C still ends the program.
+    WriteLock lock;
+    if (const auto failure = LockAndCleanUp(target, lock)) {
         return failure;
     }
     // From here a signal waits until the file is whole again and no temporary file is left.
     WriteInProgress progress;
-    const auto failure = WriteRegular(target, content, exists ? &existing : nullptr, progress);
-    if (!failure) {
-        RemoveStaleTemps(target);
-    }
-    return failure;
+    const bool hasPrevious = lock.fd() >= 0 && ::fstat(lock.fd(), &existing) == 0;
+    return WriteRegular(target, lock.fd(), content, hasPrevious ? &existing : nullptr, progress,
+                        buffer);
 }
 
 std::optional<WriteFailure> TryReplaceFile(const std::string& path, std::string_view bytes) {
@@ -344,14 +305,22 @@ void ReplaceFile(const std::string& path, std::string_view bytes) {
 }
 
 void ReplaceFile(const std::string& path, const FileContent& content) {
-    const std::optional<WriteFailure> failure = TryReplaceFile(path, content);
-    if (!failure) {
-        return;
+    if (const std::optional<WriteFailure> failure = TryReplaceFile(path, content)) {
+        ThrowFor(path, *failure);
     }
-    if (failure->step == Step::Create) {
-        throw UserError(messages::kCannotCreate, path);
+}
+
+void RecoverInterruptedWrite(const std::string& path) {
+    std::string target;
+    struct stat info {};
+    if (path.empty() || FollowLinks(path, target) || ::stat(target.c_str(), &info) != 0 ||
+        !S_ISREG(info.st_mode) || !MayWrite(target)) {
+        return;  // nothing of ours to put right, or nothing we may
     }
-    throw UserError(messages::kStreamWriteError);
+    WriteLock lock;
+    if (const auto failure = LockAndCleanUp(target, lock)) {
+        ThrowFor(path, *failure);
+    }
 }
 
 }  // namespace contacts

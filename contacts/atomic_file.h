@@ -13,15 +13,26 @@ namespace contacts {
 /// permission bits, renamed over it, and the folder synced. A symlink is followed (the link
 /// stays; a loop cannot be created). A device or FIFO is written as a stream, never replaced.
 /// Where a new file cannot take the old one's place (hard links, an owner that cannot be kept,
-/// a folder that is not writable while the file is), the file is written in place and the
-/// previous bytes are put back if that fails. Temporary files of killed writers are removed.
-/// Errors: "Datei %s kann nicht erstellt werden", "Stream-Schreibfehler".
+/// a folder that is not writable while the file is), the file is written in place, its previous
+/// bytes kept in a synced backup beside it where the folder allows, and put back if that
+/// fails. The whole write holds an exclusive lock on the file: a second writer waits. A link
+/// in a folder others may write, owned neither by us nor the folder's owner, is refused.
+/// Before writing, what killed writers left is undone (RecoverInterruptedWrite).
+/// Errors: "Datei %s kann nicht erstellt werden", "Datei %s kann nicht gesperrt werden",
+/// "Stream-Schreibfehler".
 void ReplaceFile(const std::string& path, std::string_view bytes);
 void ReplaceFile(const std::string& path, const FileContent& content);
 
-/// Why an atomic replacement failed: the file could not be created, or not be written whole.
+/// Before the file at path is read or written: waits for its write lock, puts back the
+/// previous bytes where an in-place write of it was killed outright, and removes the temporary
+/// files and backups killed writers left beside it. A file that is missing, not regular or not
+/// writable for us is left as it is. Errors as ReplaceFile's.
+void RecoverInterruptedWrite(const std::string& path);
+
+/// Why an atomic replacement failed: the file could not be created, not be locked, or not be
+/// written whole.
 struct WriteFailure {
-    enum class Step { Create, Write } step;
+    enum class Step { Create, Lock, Write } step;
     int error;  // the error number of the failed call
 };
 

@@ -22,35 +22,51 @@ FileContent FileContent::LinesWithCrLf(std::span<const std::string_view> lines) 
     return content;
 }
 
+std::string FileContent::PieceBuffer() const {
+    std::string buffer;
+    if (joinsLines_) {
+        buffer.reserve(kPieceSize + kCrLf.size());
+    }
+    return buffer;
+}
+
 int FileContent::ForEachPiece(const std::function<int(std::string_view)>& write) const {
+    std::string buffer = PieceBuffer();
+    return ForEachPiece(write, buffer);
+}
+
+int FileContent::ForEachPiece(const std::function<int(std::string_view)>& write,
+                              std::string& piece) const {
     if (!joinsLines_) {
         return whole_.empty() ? 0 : write(whole_);
     }
-    std::string piece;
-    piece.reserve(kPieceSize + kCrLf.size());
+    piece.clear();
+    const auto flush = [&write, &piece] {
+        const int result = piece.empty() ? 0 : write(piece);
+        piece.clear();
+        return result;
+    };
     for (const std::string_view line : lines_) {
         if (line.size() >= kPieceSize) {
             // A line this long goes as it is, without a copy.
-            if (const int result = piece.empty() ? 0 : write(piece); result != 0) {
+            if (const int result = flush(); result != 0) {
                 return result;
             }
-            piece.clear();
             if (const int result = write(line); result != 0) {
                 return result;
             }
             piece += kCrLf;
             continue;
         }
-        piece += line;
-        piece += kCrLf;
-        if (piece.size() >= kPieceSize) {
-            if (const int result = write(piece); result != 0) {
+        if (piece.size() + line.size() > kPieceSize) {
+            if (const int result = flush(); result != 0) {
                 return result;
             }
-            piece.clear();
         }
+        piece += line;
+        piece += kCrLf;
     }
-    return piece.empty() ? 0 : write(piece);
+    return flush();
 }
 
 void FileContent::ForEachLine(const std::function<void(std::string_view)>& onLine) const {

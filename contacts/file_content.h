@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace contacts {
@@ -22,6 +23,13 @@ public:
     /// Hands the bytes to write in order, in pieces of about a megabyte (a longer line is a
     /// piece of its own); stops at the first nonzero result of write and returns it, else 0.
     int ForEachPiece(const std::function<int(std::string_view)>& write) const;
+
+    /// The room ForEachPiece needs to join lines; taken before a write begins, so that memory
+    /// running out cannot stop the write half way.
+    std::string PieceBuffer() const;
+
+    /// ForEachPiece joining lines in buffer (from PieceBuffer), which it never enlarges.
+    int ForEachPiece(const std::function<int(std::string_view)>& write, std::string& buffer) const;
 
     /// Calls onLine for every line of the content, as a list of lines is read (ForEachLine).
     void ForEachLine(const std::function<void(std::string_view)>& onLine) const;

@@ -15,22 +15,6 @@
 namespace contacts {
 namespace {
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 bool StatIs(const std::string& path, mode_t type) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && (info.st_mode & S_IFMT) == type;
@@ -38,38 +22,37 @@ bool StatIs(const std::string& path, mode_t type) {
 
 }  // namespace
 
-int OpenRegularFile(const std::string& path, int& fd) {
+int OpenRegularFile(const std::string& path, FileDescriptor& file) {
     // O_NONBLOCK so that opening a FIFO returns at once; it is refused below.
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    FileDescriptor opened(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat info {};
-    if (fd < 0 || ::fstat(fd, &info) != 0) {
-        const int error = errno;
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        fd = -1;
-        return error;
+    if (!opened.isOpen() || ::fstat(opened.get(), &info) != 0) {
+        return errno;
     }
     if (!S_ISREG(info.st_mode)) {
-        ::close(fd);
-        fd = -1;
         return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
     }
+    file = std::move(opened);
     return 0;
+}
+
+// One read into buffer at most size bytes long, EINTR retried; the bytes read, or -1.
+ssize_t ReadSome(int fd, char* buffer, std::size_t size) {
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, size);
+        if (got >= 0 || errno != EINTR) {
+            return got;
+        }
+    }
 }
 
 template <typename Bytes>
 int ReadToEnd(int fd, Bytes& bytes, std::size_t sizeHint) {
+    // Exactly the expected size: a string grown past it would double its capacity.
     bytes.resize(sizeHint);
     std::size_t filled = 0;
-    for (;;) {
-        if (filled == bytes.size()) {
-            bytes.resize(bytes.size() + 65536);  // the file grew since its size was taken
-        }
-        const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
+    while (filled < bytes.size()) {
+        const ssize_t got = ReadSome(fd, bytes.data() + filled, bytes.size() - filled);
         if (got < 0) {
             return errno;
         }
@@ -79,16 +62,29 @@ int ReadToEnd(int fd, Bytes& bytes, std::size_t sizeHint) {
         filled += static_cast<std::size_t>(got);
     }
     bytes.resize(filled);
-    return 0;
+    if (filled < sizeHint) {
+        return 0;
+    }
+    // The file grew since its size was taken: only then does the string grow.
+    char more[65536];
+    for (;;) {
+        const ssize_t got = ReadSome(fd, more, sizeof more);
+        if (got < 0) {
+            return errno;
+        }
+        if (got == 0) {
+            return 0;
+        }
+        bytes.append(more, static_cast<std::size_t>(got));
+    }
 }
 
 template <typename Bytes>
 int ReadRegularFile(const std::string& path, Bytes& bytes) {
-    int fd = -1;
-    if (const int error = OpenRegularFile(path, fd); error != 0) {
+    FileDescriptor file;
+    if (const int error = OpenRegularFile(path, file); error != 0) {
         return error;
     }
-    FileDescriptor file(fd);
     struct stat info {};
     if (::fstat(file.get(), &info) != 0) {
         return errno;
@@ -111,11 +107,10 @@ template std::string ReadFileBytes(const std::string&);
 template HugeString ReadFileBytes(const std::string&);
 
 bool FileHolds(const std::string& path, const FileContent& content) {
-    int fd = -1;
-    if (OpenRegularFile(path, fd) != 0) {
+    FileDescriptor file;
+    if (OpenRegularFile(path, file) != 0) {
         return false;
     }
-    FileDescriptor file(fd);
     struct stat info {};
     if (::fstat(file.get(), &info) != 0 ||
         static_cast<std::size_t>(info.st_size) != content.size()) {
@@ -146,6 +141,37 @@ bool FileHolds(const std::string& path, const FileContent& content) {
     });
     char extra = 0;
     return differs == 0 && ::read(file.get(), &extra, 1) == 0;
+}
+
+int WriteAll(int fd, std::string_view bytes, off_t offset) {
+    while (!bytes.empty()) {
+        const ssize_t written = offset < 0 ? ::write(fd, bytes.data(), bytes.size())
+                                           : ::pwrite(fd, bytes.data(), bytes.size(), offset);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written < 0) {
+            return errno;
+        }
+        if (written == 0) {
+            return EIO;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+        if (offset >= 0) {
+            offset += written;
+        }
+    }
+    return 0;
+}
+
+int OverwriteFile(int fd, std::string_view bytes) {
+    if (const int error = WriteAll(fd, bytes, 0); error != 0) {
+        return error;
+    }
+    if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 || ::fsync(fd) != 0) {
+        return errno;
+    }
+    return 0;
 }
 
 std::string ReadText(const std::string& path) { return NormalizeText(ReadFileBytes(path)); }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "contacts/file_content.h"
+#include "contacts/file_descriptor.h"
 #include "contacts/huge_page_allocator.h"
 
 namespace contacts {
@@ -15,10 +18,10 @@ namespace contacts {
 template <typename Bytes = std::string>
 Bytes ReadFileBytes(const std::string& path);
 
-/// Opens a regular file for reading into fd (close-on-exec); returns 0, or the error number
+/// Opens a regular file for reading into file (close-on-exec); returns 0, or the error number
 /// (EISDIR for a folder, EINVAL for another kind of file that is not regular, never blocking on
 /// a FIFO).
-int OpenRegularFile(const std::string& path, int& fd);
+int OpenRegularFile(const std::string& path, FileDescriptor& file);
 
 /// Reads from fd's current offset to its end into bytes (sizeHint bytes are expected); returns
 /// 0, or the error number of the read that failed.
@@ -31,6 +34,14 @@ template <typename Bytes>
 int ReadRegularFile(const std::string& path, Bytes& bytes);
 
 std::string ReadText(const std::string& path);
+
+/// Writes all of bytes to fd, at offset, or at the file's position when offset is -1; 0, or the
+/// error number of the write that failed.
+int WriteAll(int fd, std::string_view bytes, off_t offset = -1);
+
+/// Makes the file at fd hold exactly bytes: written from its start, cut to their length and
+/// synced; 0, or the error number of the failed step.
+int OverwriteFile(int fd, std::string_view bytes);
 
 /// True when path is a regular file that holds exactly content; read a megabyte at a time, so
 /// a large file is never held whole. A file that cannot be read holds nothing.

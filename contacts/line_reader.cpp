@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "contacts/file_descriptor.h"
 #include "contacts/file_io.h"
 #include "contacts/messages.h"
 #include "contacts/user_error.h"
@@ -99,10 +100,12 @@ private:
 template <typename OnLine>
 int ReadLines(const std::string& path, const std::function<void()>& onOpened, OnLine& onLine,
               ListReading* reading, std::size_t pieceSize) {
-    int fd = -1;
-    if (const int error = OpenRegularFile(path, fd); error != 0) {
+    // Closed on every way out, a line callback that throws included.
+    FileDescriptor file;
+    if (const int error = OpenRegularFile(path, file); error != 0) {
         return error;
     }
+    const int fd = file.get();
     struct stat opened {};
     const std::uint64_t fileSize =
         ::fstat(fd, &opened) == 0 ? static_cast<std::uint64_t>(opened.st_size) : 0;
@@ -151,7 +154,7 @@ int ReadLines(const std::string& path, const std::function<void()>& onOpened, On
         reading->fileSize =
             ::fstat(fd, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : offset;
     }
-    ::close(fd);
+    static_cast<void>(file.close());
     if (error == 0) {
         splitter.Finish();
     }

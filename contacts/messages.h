@@ -5,6 +5,7 @@ namespace contacts::messages {
 
 inline constexpr const char* kCannotOpen = "Datei %s kann nicht geöffnet werden";
 inline constexpr const char* kCannotCreate = "Datei %s kann nicht erstellt werden";
+inline constexpr const char* kCannotLock = "Datei %s kann nicht gesperrt werden";
 inline constexpr const char* kStreamWriteError = "Stream-Schreibfehler";
 inline constexpr const char* kFileCreated = "Datei %s erstellt";
 inline constexpr const char* kFileUnchanged = "Datei %s ist unverändert";

@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
 
@@ -12,12 +13,15 @@ namespace {
 
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// Read by the signal handler, so plain storage and a sig_atomic_t flag only.
+// Read by the signal handler, so plain storage and a lock-free atomic flag only: the flag is
+// cleared before the path changes and set (release) after, so the handler (acquire) never
+// sees half a path.
 char tempPathForSignal[PATH_MAX + 1];
-volatile std::sig_atomic_t hasTempPath = 0;
+std::atomic<bool> hasTempPath{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 extern "C" void RemoveTempAndEnd(int signal) {
-    if (hasTempPath != 0) {
+    if (hasTempPath.load(std::memory_order_acquire)) {
         ::unlink(tempPathForSignal);
     }
     std::signal(signal, SIG_DFL);
@@ -61,10 +65,10 @@ WriteInProgress::~WriteInProgress() {
 }
 
 void WriteInProgress::setTempPath(const char* tempPath) {
-    hasTempPath = 0;
+    hasTempPath.store(false, std::memory_order_seq_cst);
     if (tempPath != nullptr && std::strlen(tempPath) <= PATH_MAX) {
         std::strcpy(tempPathForSignal, tempPath);
-        hasTempPath = 1;
+        hasTempPath.store(true, std::memory_order_release);
     }
 }
 

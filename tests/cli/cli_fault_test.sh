@@ -6,6 +6,8 @@
 set -u
 cli=$1
 signal_in_fsync=$2
+slow_write=$3
+malloc_fails_when_writing=$4
 work=$(mktemp -d)
 mounted=no
 cleanup() {
@@ -141,6 +143,108 @@ if ! ldd "$cli" | grep -q libasan; then
     check "out of memory: exit" "$status" 1
     check "out of memory: message" "$(echo "$err" | tail -1)" "Zu wenig Arbeitsspeicher."
     check "out of memory: previous whole" "$(cat "$work/oom.txt")" "$previous"
+fi
+
+## A write killed outright, two writers at once, memory that runs out as the write begins.
+# Targets with a second name are written in place; the others through a temporary file.
+# (Not under AddressSanitizer, whose runtime must be loaded first.)
+"$cli" build -c "$work/many" -o - > "$work/many.expected" 2>/dev/null
+"$cli" build -c "$work/kontakte" -o - > "$work/kontakte.expected" 2>/dev/null
+printf '%s' "$previous" > "$work/previous"
+leftovers() { find "$1" -maxdepth 1 -name '.*.tmp*' -o -maxdepth 1 -name '.*.bak*' | wc -l; }
+same() { cmp -s "$1" "$2" && echo same || echo differs; }
+# Starts a slow build of folder into target in the background; sets pid once it writes the
+# target itself.
+start_slow() {
+    local folder=$1 target=$2 mark=$3
+    GREYLIST_TEST_SLOW_PATH=$target GREYLIST_TEST_SLOW_MARK=$mark \
+        LD_PRELOAD=$slow_write "$cli" build -c "$folder" -o "$target" --force > /dev/null 2>&1 &
+    pid=$!
+    for _ in $(seq 1 500); do [ -e "$mark" ] && break; sleep 0.02; done
+}
+if ! ldd "$cli" | grep -q libasan; then
+    mkdir "$work/killed"
+    printf '%s' "$previous" > "$work/killed/twexlist.txt"
+    ln "$work/killed/twexlist.txt" "$work/killed/second-name.txt"
+    start_slow "$work/many" "$work/killed/twexlist.txt" "$work/killed-mark"
+    kill -KILL "$pid"; wait "$pid" 2>/dev/null
+    check "SIGKILL in place: killed while the file was torn" \
+        "$(same "$work/killed/twexlist.txt" "$work/previous")" differs
+    check "SIGKILL in place: the previous bytes kept beside it" \
+        "$(find "$work/killed" -name '.twexlist.txt.bak*' | xargs -r cat)" "$previous"
+    "$cli" build --check -c "$work/kontakte" -o "$work/killed/twexlist.txt" > /dev/null 2>&1
+    check "SIGKILL in place, then --check: the previous bytes are back" \
+        "$(cat "$work/killed/second-name.txt")" "$previous"
+    check "SIGKILL in place, then --check: nothing left beside it" "$(leftovers "$work/killed")" 0
+
+    mkdir "$work/two"
+    printf '%s' "$previous" > "$work/two/twexlist.txt"
+    ln "$work/two/twexlist.txt" "$work/two/second-name.txt"
+    start_slow "$work/many" "$work/two/twexlist.txt" "$work/first-mark"
+    first=$pid
+    start_slow "$work/kontakte" "$work/two/twexlist.txt" "$work/second-mark"
+    wait "$first"; first_status=$?
+    wait "$pid"; second_status=$?
+    check "two writers in place: both succeed" "$first_status $second_status" "0 0"
+    check "two writers in place: the second one's whitelist whole" \
+        "$(same "$work/two/second-name.txt" "$work/kontakte.expected")" same
+
+    for how in "in place" "through a temporary file"; do
+        mkdir "$work/oom"
+        printf '%s' "$previous" > "$work/oom/twexlist.txt"
+        [ "$how" = "in place" ] && ln "$work/oom/twexlist.txt" "$work/oom/second-name.txt"
+        err=$(LD_PRELOAD=$malloc_fails_when_writing "$cli" build -c "$work/many" \
+            -o "$work/oom/twexlist.txt" --force 2>&1 >/dev/null); status=$?
+        if [ "$status" -eq 0 ]; then
+            outcome=$(same "$work/oom/twexlist.txt" "$work/many.expected")
+        else
+            whole=$(same "$work/oom/twexlist.txt" "$work/previous")
+            outcome="$status $(echo "$err" | tail -1) $whole"
+        fi
+        check "out of memory as the write begins $how: old or new, whole" "$outcome" \
+            "$([ "$status" -eq 0 ] && echo same || echo "1 Zu wenig Arbeitsspeicher. same")"
+        check "out of memory as the write begins $how: nothing left beside it" \
+            "$(leftovers "$work/oom")" 0
+        rm -rf "$work/oom"
+    done
+fi
+
+## Temporary files of killed writers go with every run that reaches the whitelist
+mkdir "$work/stale" "$work/few"
+printf 'user@domain1.example\r\n' > "$work/few/a.kontakt"
+"$cli" build -c "$work/kontakte" -o "$work/stale/twexlist.txt" > /dev/null 2>&1
+for run in "unchanged" "refused" "--check"; do
+    touch "$work/stale/.twexlist.txt.tmp${dead}_0"
+    case $run in
+        unchanged) "$cli" build -c "$work/kontakte" -o "$work/stale/twexlist.txt" ;;
+        refused) "$cli" build -c "$work/few" -o "$work/stale/twexlist.txt" ;;
+        --check) "$cli" build --check -c "$work/many" -o "$work/stale/twexlist.txt" ;;
+    esac > /dev/null 2>&1
+    check "stale temporary file removed by a run that is $run" "$(temps "$work/stale")" 0
+done
+# A live writer in another pid namespace: its pid means nothing here, its lock does.
+touch "$work/stale/.twexlist.txt.tmp${dead}_1"
+flock "$work/stale/.twexlist.txt.tmp${dead}_1" sleep 30 &
+holder=$!
+for _ in $(seq 1 100); do
+    flock -n "$work/stale/.twexlist.txt.tmp${dead}_1" true || break; sleep 0.02
+done
+"$cli" build -c "$work/few" -o "$work/stale/twexlist.txt" --force > /dev/null 2>&1
+check "a live writer's temporary file stays, whatever its pid" "$(temps "$work/stale")" 1
+kill "$holder"; wait "$holder" 2>/dev/null
+
+## A link at the target that someone who may write its folder could have planted
+if is_root; then
+    mkdir -m 1777 "$work/shared"
+    printf '%s' "$previous" > "$work/protected.txt"
+    ln -s "$work/protected.txt" "$work/shared/twexlist.txt"
+    chown -h 65534:65534 "$work/shared/twexlist.txt"
+    build "$work/shared/twexlist.txt"
+    check "another user's link in a sticky folder: exit" "$status" 1
+    check "another user's link in a sticky folder: message" "$err" \
+        "Datei $work/shared/twexlist.txt kann nicht erstellt werden."
+    check "another user's link in a sticky folder: its file untouched" \
+        "$(cat "$work/protected.txt")" "$previous"
 fi
 
 ## Contact folders that exist but cannot be read

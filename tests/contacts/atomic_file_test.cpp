@@ -1,12 +1,17 @@
 #include "contacts/atomic_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include "contacts/user_error.h"
 #include "support/run_as_nobody.h"
@@ -96,6 +101,27 @@ TEST(ReplaceFileDeathTest, WriteFailingHalfWayLeavesThePreviousFileWhole) {
 }  // namespace
 
 namespace {
+
+// The first writer holds the lock, then puts a new file in place: the second one waits, and
+// then writes the new file, not the one it first found.
+TEST(ReplaceFileTest, ASecondWriterWaitsForTheFirstAndWritesTheFileItLeft) {
+    TempDir dir;
+    const std::string target = dir.write("twexlist.txt", "old");
+    const int first = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(::flock(first, LOCK_EX), 0);
+    std::atomic<bool> written{false};
+    std::thread second([&] {
+        contacts::ReplaceFile(target, "second");
+        written = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(written);
+    fs::rename(dir.write("first.txt", "first"), target);
+    ::close(first);
+    second.join();
+    EXPECT_EQ(slurp(target), "second");
+    EXPECT_EQ(FileCount(dir.path()), 1u);
+}
 
 TEST(ReplaceFileTest, ReadOnlyFileOrFolderIsNotReplaced) {
     TempDir dir;

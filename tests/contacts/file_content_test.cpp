@@ -65,4 +65,28 @@ TEST(FileContentTest, ComparesWithBytesAndStopsWhereAWriteFails) {
     EXPECT_EQ(calls, 1);
 }
 
+// The room for the pieces is taken before a write begins; joining lines must never need more,
+// whatever their lengths, or memory could run out half way through the write.
+TEST(FileContentTest, PiecesFitTheBufferTakenBeforeTheWrite) {
+    const std::string almostAPiece((1 << 20) - 1, 'a');
+    const std::string longLine(3 << 20, 'b');
+    const std::vector<std::string_view> lines = {"*@a.de", almostAPiece, "*@b.de", almostAPiece,
+                                                 longLine, almostAPiece, "",       "*@c.de"};
+    const contacts::FileContent content = contacts::FileContent::LinesWithCrLf(lines);
+    std::string buffer = content.PieceBuffer();
+    const std::size_t capacity = buffer.capacity();
+    const char* const room = buffer.data();
+    std::string joined;
+    EXPECT_EQ(content.ForEachPiece(
+                  [&joined](std::string_view piece) {
+                      joined += piece;
+                      return 0;
+                  },
+                  buffer),
+              0);
+    EXPECT_EQ(buffer.capacity(), capacity);
+    EXPECT_EQ(buffer.data(), room);
+    EXPECT_TRUE(content == joined);
+}
+
 }  // namespace

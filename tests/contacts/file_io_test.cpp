@@ -80,3 +80,17 @@ TEST(FileIoTest, FileHoldsOnlyExactlyTheContent) {
 }
 
 }  // namespace
+
+namespace {
+
+// A string grown past the file's size doubles its capacity: a large whitelist would be held
+// twice over.
+TEST(FileIoTest, AFileIsReadIntoExactlyItsSize) {
+    testing_support::TempDir dir;
+    const std::string path = dir.write("twexlist.txt", std::string(3 << 20, 'x'));
+    const std::string bytes = contacts::ReadFileBytes(path);
+    EXPECT_EQ(bytes.size(), std::size_t{3} << 20);
+    EXPECT_LT(bytes.capacity(), (std::size_t{3} << 20) + 4096);
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <random>
+#include <stdexcept>
 
 #include "contacts/line_format.h"
 #include "support/temp_dir.h"
@@ -117,6 +118,26 @@ TEST(ReadListLinesTest, ASparseFileOfZerosIsNotReadBeyondItsFirstPiece) {
     contacts::ListReading reading;
     EXPECT_EQ(Streamed(path, 256 * 1024, &reading), std::vector<std::string>{"a@b.de"});
     EXPECT_EQ(reading.nulOffset, 8u);
+}
+
+std::size_t OpenDescriptors() {
+    return static_cast<std::size_t>(
+        std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                      std::filesystem::directory_iterator()));
+}
+
+// A caller that stops at a line by throwing (a list too long, memory running out) must not
+// cost a descriptor per list: a run over thousands of lists would run out of them.
+TEST(ReadListLinesTest, ALineCallbackThatThrowsLeavesNoDescriptorOpen) {
+    TempDir dir;
+    const std::string path = dir.write("a.kontakt", "*@a.de\r\n*@b.de\r\n");
+    const std::size_t before = OpenDescriptors();
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_THROW(contacts::ReadListLines(
+                         path, [] {}, [](std::string_view) { throw std::runtime_error("stop"); }),
+                     std::runtime_error);
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
 }
 
 }  // namespace

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+#include "contacts/temp_file.h"
+
+namespace contacts {
+
+/// The previous bytes of a file about to be written in place, kept in a synced copy beside it
+/// (HiddenPrefixBeside + "bak" + the file's inode number) and locked by its writer until the
+/// new bytes are synced, then removed when it goes. A writer killed outright leaves it,
+/// complete, for the next run to put back.
+class InPlaceBackup {
+public:
+    InPlaceBackup() = default;
+    InPlaceBackup(const InPlaceBackup&) = delete;
+    InPlaceBackup& operator=(const InPlaceBackup&) = delete;
+    ~InPlaceBackup();
+
+    /// Keeps previous as the backup of the file with inode at target; 0, or the error number
+    /// (creating: created false; writing or syncing: created true).
+    int Keep(const std::string& target, ino_t inode, std::string_view previous, bool& created);
+
+private:
+    TempFile file_;
+    std::string path_;  // set once the backup is in place
+    std::string folder_;
+};
+
+}  // namespace contacts

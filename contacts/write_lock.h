@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+#include "contacts/file_descriptor.h"
+
+namespace contacts {
+
+/// An exclusive lock on the file at a path, held for the whole of a write, so that a second
+/// writer of the same file waits instead of mixing its bytes in. It is taken on the file itself
+/// (opened for writing, which every writer of it may do) and taken again on the new file when
+/// the file was replaced while this one waited. A file that does not exist has nothing to lock.
+class WriteLock {
+public:
+    /// Waits for the lock on target (no link); 0, ENOENT when there is no file, or the error
+    /// number of the failed open (lockError false) or lock (lockError true).
+    int Take(const std::string& target, bool& lockError);
+
+    /// The locked file, open for reading and writing; -1 when there was no file.
+    int fd() const { return fd_.get(); }
+
+private:
+    FileDescriptor fd_;
+};
+
+}  // namespace contacts
