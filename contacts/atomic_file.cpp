@@ -317,6 +317,11 @@ void RecoverInterruptedWrite(const std::string& path) {
         !S_ISREG(info.st_mode) || !MayWrite(target)) {
         return;  // nothing of ours to put right, or nothing we may
     }
+    // Opening the file to lock it would tell whatever watches it (inotify, a systemd path unit)
+    // that it was written, on every run that leaves it alone.
+    if (!HasLeftoversBeside(target)) {
+        return;
+    }
     WriteLock lock;
     if (const auto failure = LockAndCleanUp(target, lock)) {
         ThrowFor(path, *failure);

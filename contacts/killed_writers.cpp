@@ -75,26 +75,56 @@ int PutBack(int targetFd, int backupFd) {
     return OverwriteFile(targetFd, previous);
 }
 
+// The folder beside target where its writers leave their files, and the start of their names.
+struct LeftoverPlace {
+    explicit LeftoverPlace(const std::string& target) {
+        const std::filesystem::path prefix(HiddenPrefixBeside(target));
+        folder = prefix.parent_path().string();
+        namePrefix = prefix.filename().string();
+    }
+
+    Leftover KindOfEntry(std::string_view name, ino_t& backupOf) const {
+        return name.starts_with(namePrefix) ? KindOf(name.substr(namePrefix.size()), backupOf)
+                                            : Leftover::None;
+    }
+
+    std::string folder;
+    std::string namePrefix;
+};
+
+using Folder = std::unique_ptr<DIR, int (*)(DIR*)>;
+
 }  // namespace
+
+bool HasLeftoversBeside(const std::string& target) {
+    const LeftoverPlace place(target);
+    const Folder dir(::opendir(place.folder.c_str()), ::closedir);
+    if (!dir) {
+        return false;
+    }
+    while (const dirent* entry = ::readdir(dir.get())) {
+        ino_t backupOf = 0;
+        if (place.KindOfEntry(entry->d_name, backupOf) != Leftover::None) {
+            return true;
+        }
+    }
+    return false;
+}
 
 int CleanUpAfterKilledWriters(const std::string& target, int targetFd) {
     struct stat targetInfo {};
     const bool hasTarget = targetFd >= 0 && ::fstat(targetFd, &targetInfo) == 0;
-    const std::filesystem::path prefix(HiddenPrefixBeside(target));
-    const std::string folder = prefix.parent_path().string();
-    const std::string namePrefix = prefix.filename().string();
-    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    const LeftoverPlace place(target);
+    const std::string& folder = place.folder;
+    const Folder dir(::opendir(folder.c_str()), ::closedir);
     if (!dir) {
         return 0;
     }
     int error = 0;
     bool removed = false;
     while (const dirent* entry = ::readdir(dir.get())) {
-        const std::string_view name = entry->d_name;
         ino_t backupOf = 0;
-        const Leftover kind = name.starts_with(namePrefix)
-                                  ? KindOf(name.substr(namePrefix.size()), backupOf)
-                                  : Leftover::None;
+        const Leftover kind = place.KindOfEntry(entry->d_name, backupOf);
         if (kind == Leftover::None) {
             continue;
         }

@@ -12,4 +12,8 @@ namespace contacts {
 /// putting the bytes back (the backup then stays for the next run).
 int CleanUpAfterKilledWriters(const std::string& target, int targetFd);
 
+/// True when a file of the naming of target's temporary files or backups lies beside it, by its
+/// name alone (whether its writer is gone is for CleanUpAfterKilledWriters to find out).
+bool HasLeftoversBeside(const std::string& target);
+
 }  // namespace contacts

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -342,6 +343,20 @@ TEST(FileReplacementFaultTest, ABackupOfAKilledInPlaceWriteIsPutBackBeforeTheFil
         EXPECT_EQ(slurp(dir / "second-name.txt"), row.after);
         EXPECT_EQ(fs::exists(backup), row.stays);
     }
+}
+
+// A path unit or an inotify watch would run postmap after every unchanged cron run.
+TEST(FileReplacementFaultTest, RunThatOnlyReadsACleanTargetIsNotSeenAsAWrite) {
+    TempDir dir;
+    const std::string target = dir.write("twexlist.txt", "*@old.de\r\n");
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, target.c_str(), IN_CLOSE_WRITE | IN_MODIFY), 0);
+    contacts::RecoverInterruptedWrite(target);
+    alignas(inotify_event) char events[4096];
+    EXPECT_EQ(::read(watch, events, sizeof events), -1);
+    EXPECT_EQ(errno, EAGAIN);
+    ::close(watch);
 }
 
 TEST(FileReplacementFaultTest, InPlaceWriteLeavesNoBackupAndKeepsItsFile) {
