@@ -1,22 +1,29 @@
 #include "contacts/list_order.h"
 
 #include <unicode/ucol.h>
+#include <unicode/utypes.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
-#include <stdexcept>
-#include <system_error>
-#include <thread>
 
 #include "contacts/ascii_sort_keys.h"
 #include "contacts/huge_page_allocator.h"
+#include "contacts/messages.h"
+#include "contacts/run_both.h"
 #include "contacts/text_codec.h"
+#include "contacts/user_error.h"
 
 namespace contacts {
 namespace {
+
+// A collator status that is a failure ends the action; ICU's own name of it is told as the cause.
+void CheckCollator(UErrorCode status) {
+    if (U_FAILURE(status)) {
+        throw UserError(std::string(messages::kNoCollation) + " (" + u_errorName(status) + ")");
+    }
+}
 
 std::string IcuLocaleId(const std::string& localeName) {
     const std::string name = localeName.substr(0, localeName.find_first_of(".@"));
@@ -102,37 +109,6 @@ void Reorder(std::span<std::string_view> items, HugeVector<KeyedItem>& keyed) {
 // From this many items on, keys are made and sorted on two threads.
 constexpr std::size_t kParallelItems = 50000;
 
-// Runs first here and second on another thread, both to their end; an exception of either is
-// passed on. Where no thread can be started, second runs here after first.
-template <typename First, typename Second>
-void RunBoth(First first, Second second) {
-    std::exception_ptr secondFailure;
-    std::thread helper;
-    try {
-        helper = std::thread([&] {
-            try {
-                second();
-            } catch (...) {
-                secondFailure = std::current_exception();
-            }
-        });
-    } catch (const std::system_error&) {
-        first();
-        second();
-        return;
-    }
-    try {
-        first();
-    } catch (...) {
-        helper.join();
-        throw;
-    }
-    helper.join();
-    if (secondFailure) {
-        std::rethrow_exception(secondFailure);
-    }
-}
-
 }  // namespace
 
 void ListOrder::CollatorCloser::operator()(UCollator* collator) const { ucol_close(collator); }
@@ -144,6 +120,7 @@ ListOrder::ListOrder(const std::string& localeName) {
         status = U_ZERO_ERROR;
         collator_.reset(ucol_open("root", &status));
     }
+    CheckCollator(status);
     ucol_setStrength(collator_.get(), UCOL_SECONDARY);
 }
 
@@ -161,6 +138,7 @@ std::unique_ptr<ListOrder> ListOrder::Clone() const {
     std::unique_ptr<ListOrder> copy(new ListOrder());
     UErrorCode status = U_ZERO_ERROR;
     copy->collator_.reset(ucol_clone(collator_.get(), &status));
+    CheckCollator(status);
     return copy;
 }
 
@@ -176,12 +154,21 @@ std::string ListOrder::UserLocaleName() {
 
 std::string_view ListOrder::SortKey(std::string_view bytes) const {
     DecodeDetected(bytes, scratchText_);
+    if (scratchText_.size() > static_cast<std::size_t>(INT32_MAX)) {
+        throw UserError(messages::kLineTooLongToSort);
+    }
     const auto textLength = static_cast<int32_t>(scratchText_.size());
     for (;;) {
+        const auto capacity =
+            static_cast<int32_t>(std::min<std::size_t>(scratchKey_.size(), INT32_MAX));
         const int32_t needed = ucol_getSortKey(collator_.get(), scratchText_.data(), textLength,
                                                reinterpret_cast<uint8_t*>(scratchKey_.data()),
-                                               static_cast<int32_t>(scratchKey_.size()));
-        if (static_cast<std::size_t>(needed) <= scratchKey_.size()) {
+                                               capacity);
+        // Every key ends with a NUL, so 0 is ICU's only way to say it made none.
+        if (needed <= 0) {
+            throw UserError(messages::kNoSortKey);
+        }
+        if (needed <= capacity) {
             return {scratchKey_.data(), static_cast<std::size_t>(needed) - 1};  // no final NUL
         }
         scratchKey_.resize(static_cast<std::size_t>(needed) * 2);
@@ -236,7 +223,7 @@ void ListOrder::Sort(std::span<std::string_view> items) const {
         return;
     }
     if (count > UINT32_MAX) {
-        throw std::length_error("too many lines to sort");
+        throw UserError(messages::kTooManyLinesToSort);
     }
     // Most keys begin alike ("*@" of every entry, say); the window is taken after that. The
     // prefix is guessed from three keys and checked on every one; if a key does not have it,

@@ -11,5 +11,9 @@ inline constexpr const char* kFileCreated = "Datei %s erstellt";
 inline constexpr const char* kFileUnchanged = "Datei %s ist unverändert";
 inline constexpr const char* kCannotReadFolder = "Verzeichnis %s kann nicht gelesen werden";
 inline constexpr const char* kOutOfMemory = "Zu wenig Arbeitsspeicher";
+inline constexpr const char* kNoCollation = "Die Sortierordnung kann nicht geladen werden";
+inline constexpr const char* kLineTooLongToSort = "Eine Zeile ist zu lang zum Sortieren";
+inline constexpr const char* kTooManyLinesToSort = "Zu viele Zeilen zum Sortieren";
+inline constexpr const char* kNoSortKey = "Eine Zeile kann nicht sortiert werden";
 
 }  // namespace contacts::messages

@@ -92,6 +92,15 @@ INSTANTIATE_TEST_SUITE_P(Locales, AsciiSortKeysTest,
                          testing::Values("de_DE", "root", "en_US", "sv_SE", "tr_TR", "fr_FR",
                                          "ja_JP"));
 
+// The German user's locale and the root one (C, POSIX) must take the shortcut, so that an ICU
+// that changes their ASCII weights fails here instead of turning the tests above into skips.
+TEST(AsciiSortKeysUseTest, TheUsualLocalesTakeTheShortcut) {
+    for (const char* locale : {"de_DE", "root", "en_US"}) {
+        const auto collator = Collator(locale);
+        EXPECT_TRUE(contacts::AsciiSortKeys(collator.get()).usable()) << locale;
+    }
+}
+
 TEST(AsciiSortKeysRefusalTest, LocalesWithAsciiContractionsAreLeftToIcu) {
     for (const char* locale : {"cs_CZ", "da_DK", "sk_SK"}) {
         const auto collator = Collator(locale);

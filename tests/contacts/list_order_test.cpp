@@ -13,6 +13,35 @@ std::vector<std::string> Sorted(std::vector<std::string> lines, const char* loca
     return lines;
 }
 
+// Sorts lines as a list (large ones on two threads) and checks the result against pairwise
+// comparison: in order, and the same lines.
+void ExpectSortedAsLessSays(const contacts::ListOrder& order, std::vector<std::string> lines,
+                            const std::string& shape) {
+    std::vector<std::string> sorted = lines;
+    order.Sort(sorted);
+    for (std::size_t i = 1; i < sorted.size(); ++i) {
+        ASSERT_FALSE(order.Less(sorted[i], sorted[i - 1])) << shape << ": " << i;
+    }
+    std::sort(lines.begin(), lines.end());
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, lines) << shape;
+}
+
+std::vector<std::string> RandomLines(std::size_t count, const std::vector<std::string>& pieces,
+                                     std::size_t most) {
+    std::mt19937 random(static_cast<unsigned>(count + most));
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string line = "*@";
+        const std::size_t length = 1 + random() % most;
+        for (std::size_t j = 0; j < length; ++j) {
+            line += pieces[random() % pieces.size()];
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 TEST(ListOrderTest, CaseIsIgnoredAndEqualKeysAreOrderedByBytes) {
     EXPECT_EQ(Sorted({"b", "B", "a", "A", "c"}),
               (std::vector<std::string>{"A", "a", "B", "b", "c"}));
@@ -78,14 +107,33 @@ TEST(ListOrderTest, ALargeListIsInTheSameOrderAsPairwiseComparison) {
         for (std::size_t i = 0; i < 60000; ++i) {
             lines.push_back(line(i));
         }
-        std::vector<std::string> sorted = lines;
-        order.Sort(sorted);
-        for (std::size_t i = 1; i < sorted.size(); ++i) {
-            ASSERT_FALSE(order.Less(sorted[i], sorted[i - 1])) << shape << ": " << i;
-        }
-        std::sort(lines.begin(), lines.end());
-        std::sort(sorted.begin(), sorted.end());
-        EXPECT_EQ(sorted, lines) << shape;
+        ExpectSortedAsLessSays(order, lines, shape);
+    }
+}
+
+// Where ASCII letters contract (Czech "ch" after "h", Danish "aa" after "z"), every key of a
+// large list comes from ICU; the order is still the locale's.
+TEST(ListOrderTest, ALargeListInALocaleWithAsciiContractionsIsInTheLocalesOrder) {
+    const struct {
+        const char* locale;
+        const char* earlier;
+        const char* later;
+    } rows[] = {
+        {"cs_CZ", "*@hz.cz", "*@chata.cz"},
+        {"da_DK", "*@zz.dk", "*@aabenraa.dk"},
+    };
+    for (const auto& row : rows) {
+        const contacts::ListOrder order(row.locale);
+        std::vector<std::string> lines =
+            RandomLines(60000, {"a", "aa", "c", "ch", "h", "z", "E", ".", "\xC3\xA5"}, 8);
+        lines.push_back(row.later);
+        lines.push_back(row.earlier);
+        ExpectSortedAsLessSays(order, lines, row.locale);
+        order.Sort(lines);
+        const auto at = [&lines](const char* line) {
+            return std::find(lines.begin(), lines.end(), line) - lines.begin();
+        };
+        EXPECT_LT(at(row.earlier), at(row.later)) << row.locale;
     }
 }
 
