@@ -1,15 +1,59 @@
 #include "shell/detached_process.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
 
 namespace shell {
+namespace {
+
+bool IsExecutableFile(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+}
+
+// The file program names, searched on the PATH as the shell does when it holds no slash (an
+// empty PATH entry is the current folder); nothing when there is no such executable file.
+std::optional<std::string> ResolveProgram(const std::string& program) {
+    if (program.empty()) {
+        return std::nullopt;
+    }
+    if (program.find('/') != std::string::npos) {
+        return IsExecutableFile(program) ? std::optional(program) : std::nullopt;
+    }
+    const char* path = std::getenv("PATH");
+    std::string_view folders = path != nullptr ? path : "/bin:/usr/bin";
+    for (;;) {
+        const std::size_t colon = folders.find(':');
+        const std::string_view folder = folders.substr(0, colon);
+        std::string candidate = folder.empty() ? program : std::string(folder) + "/" + program;
+        if (IsExecutableFile(candidate)) {
+            return candidate;
+        }
+        if (colon == std::string_view::npos) {
+            return std::nullopt;
+        }
+        folders.remove_prefix(colon + 1);
+    }
+}
+
+}  // namespace
 
 bool StartDetached(const std::string& program, const std::vector<std::string>& arguments) {
-    // Everything the child needs is made before fork: after it only system calls are safe.
+    // Everything the child needs is made before fork, the program's path too: the window's
+    // process has threads, so after fork only async-signal-safe calls are allowed, and execvp
+    // may allocate while it searches the PATH.
+    const std::optional<std::string> file = ResolveProgram(program);
+    if (!file) {
+        return false;
+    }
     std::vector<std::string> words{program};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -27,7 +71,7 @@ bool StartDetached(const std::string& program, const std::vector<std::string>& a
     if (child == 0) {
         ::setsid();
         if (::fork() == 0) {
-            ::execvp(argv[0], argv.data());
+            ::execv(file->c_str(), argv.data());
             const int error = errno;
             static_cast<void>(::write(report[1], &error, sizeof error));
             ::_exit(127);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "support/temp_dir.h"
@@ -13,19 +14,47 @@ namespace {
 using testing_support::slurp;
 using testing_support::TempDir;
 
-TEST(StartDetachedTest, HandsTheArgumentOverByteForByte) {
-    TempDir dir;
-    const std::string script = dir.write("record",
+// A script that writes its first argument to the file its second one names.
+std::string WriteRecordingScript(const TempDir& dir, std::string_view name) {
+    const std::string script = dir.write(name,
                                          "#!/bin/sh\nprintf '%s' \"$1\" > \"$2.part\"\n"
                                          "mv \"$2.part\" \"$2\"\n");
     ::chmod(script.c_str(), 0755);
+    return script;
+}
+
+std::string WaitForFile(const std::string& path) {
+    for (int wait = 0; wait < 100 && slurp(path) == "<missing>"; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return slurp(path);
+}
+
+TEST(StartDetachedTest, HandsTheArgumentOverByteForByte) {
+    TempDir dir;
+    const std::string script = WriteRecordingScript(dir, "record");
     const std::string argument = dir / "Kontakte-M\xfcller/a b;$(x).kontakt";
     const std::string record = dir / "argument";
     ASSERT_TRUE(shell::StartDetached(script, {argument, record}));
-    for (int wait = 0; wait < 100 && slurp(record) == "<missing>"; ++wait) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    EXPECT_EQ(slurp(record), argument);
+    EXPECT_EQ(WaitForFile(record), argument);
+}
+
+// The path is searched before the fork: a folder or a file without the execute bit of that
+// name earlier on the PATH is passed over, as the shell would.
+TEST(StartDetachedTest, FindsAProgramOnThePath) {
+    TempDir dir;
+    dir.mkdir("folder/greylist-recorder");
+    dir.write("plain/greylist-recorder", "x");
+    WriteRecordingScript(dir, "bin/greylist-recorder");
+    const std::string previousPath = std::getenv("PATH");
+    const std::string searched =
+        dir / "missing:" + dir / "folder:" + dir / "plain:" + dir / "bin:" + previousPath;
+    ::setenv("PATH", searched.c_str(), 1);
+    const std::string record = dir / "argument";
+    const bool started = shell::StartDetached("greylist-recorder", {"auf dem Pfad", record});
+    ::setenv("PATH", previousPath.c_str(), 1);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(WaitForFile(record), "auf dem Pfad");
 }
 
 TEST(StartDetachedTest, AProgramThatCannotBeStartedIsReported) {
