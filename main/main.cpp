@@ -4,13 +4,16 @@
 
 #include "contacts/contact_folder.h"
 #include "contacts/write_signals.h"
+#include "main/ending_signals.h"
 #include "main/tfgreylist.h"
 #include "shell/mtools.h"
 #include "ui/qt_dialog_backend.h"
 
 int main(int argc, char** argv) {
     contacts::PrepareProcessForFileWrites();
+    EndingSignals endingSignals;
     QApplication application(argc, argv);
+    endingSignals.handleInEventLoop();
     QTranslator qtTexts;
     if (qtTexts.load(QStringLiteral("qtbase_de"),
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {

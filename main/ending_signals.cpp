@@ -1,0 +1,66 @@
+#include "main/ending_signals.h"
+
+#include <QSocketNotifier>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+// The ending signals the process does not ignore: Linux keeps a blocked signal pending even
+// when it is ignored, so an ignored one must stay out of the set to stay ignored.
+sigset_t EndingSignalSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction current {};
+        if (::sigaction(number, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
+            sigaddset(&set, number);
+        }
+    }
+    return set;
+}
+
+// The process ends by the signal, so its parent sees what ended it.
+[[noreturn]] void EndBy(int number) {
+    ::signal(number, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, number);
+    ::raise(number);
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    ::_exit(128 + number);
+}
+
+}  // namespace
+
+EndingSignals::EndingSignals() {
+    const sigset_t set = EndingSignalSet();
+    ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    descriptor_ = ::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+}
+
+EndingSignals::~EndingSignals() {
+    notifier_.reset();
+    if (descriptor_ >= 0) {
+        ::close(descriptor_);
+    }
+}
+
+void EndingSignals::handleInEventLoop() {
+    if (descriptor_ < 0) {
+        return;
+    }
+    notifier_ = std::make_unique<QSocketNotifier>(descriptor_, QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
+        signalfd_siginfo received{};
+        ssize_t got = 0;
+        while ((got = ::read(descriptor_, &received, sizeof received)) < 0 && errno == EINTR) {
+        }
+        if (got == static_cast<ssize_t>(sizeof received)) {
+            EndBy(static_cast<int>(received.ssi_signo));
+        }
+    });
+}
