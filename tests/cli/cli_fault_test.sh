@@ -32,6 +32,23 @@ for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
 os.execvp(sys.argv[1], sys.argv[1:])' "$@"
 }
 
+# Waits (at most 10 s) until process pid is greylist-cli asleep in open(2) (open is 2, openat
+# 257 on x86_64), as it is on a FIFO that nobody reads; prints "blocked in open" then.
+wait_in_open() {
+    local pid=$1 call state
+    for _ in $(seq 200); do
+        read -r call _ < "/proc/$pid/syscall" 2> /dev/null || call=
+        state=$(sed -n 's/^State:\t\(.\).*/\1/p' "/proc/$pid/status" 2> /dev/null)
+        if [ "$(readlink "/proc/$pid/exe")" = "$(readlink -f "$cli")" ] && [ "$state" = S ] &&
+            { [ "$call" = 2 ] || [ "$call" = 257 ]; }; then
+            echo "blocked in open"
+            return
+        fi
+        sleep 0.05
+    done
+    echo "not blocked in open"
+}
+
 # Runs greylist-cli build into target; sets status and err.
 build() {
     local target=$1; shift
@@ -63,7 +80,7 @@ check "no temporary file beside the odd targets" "$(temps "$work")" 0
 mkfifo "$work/nobody-reads"
 with_default_signals "$cli" build -c "$work/kontakte" -o "$work/nobody-reads" > /dev/null 2>&1 &
 pid=$!
-sleep 0.5
+check "a FIFO nobody reads: the run waits in open" "$(wait_in_open "$pid")" "blocked in open"
 kill -INT "$pid"
 timeout 5 tail --pid="$pid" -f /dev/null
 check "a FIFO nobody reads: Ctrl+C still ends the run" "$(kill -0 "$pid" 2>/dev/null && echo running || echo ended)" ended

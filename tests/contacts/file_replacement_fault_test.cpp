@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -67,11 +68,19 @@ std::size_t FileCount(const std::string& folder) {
         std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
 }
 
+bool MountedNodev(const std::string& folder) {
+    struct statvfs status {};
+    return ::statvfs(folder.c_str(), &status) == 0 && (status.f_flag & ST_NODEV) != 0;
+}
+
 TEST(FileReplacementFaultTest, DeviceNodeIsWrittenAsAStreamAndStaysADevice) {
     if (!IsRoot()) {
         GTEST_SKIP() << "mknod of a device needs root";
     }
     TempDir dir;
+    if (MountedNodev(dir.path())) {
+        GTEST_SKIP() << dir.path() << " is mounted nodev: a device made there cannot be opened";
+    }
     const std::string null = dir / "null";
     ASSERT_EQ(::mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
     const ino_t inode = StatOf(null).st_ino;

@@ -48,6 +48,28 @@ TEST(WhitelistCollectionTest, OrderedViewsStayValidAfterMoreEntriesArrive) {
     EXPECT_EQ(Entries(whitelist).size(), 1002u);
 }
 
+// Entries of a few megabytes are taken over whole, not copied. The second of two equal ones is
+// refused and left to its caller as it was; the first keeps its bytes while more long entries
+// arrive and the list of them grows.
+TEST(WhitelistCollectionTest, EqualLongEntriesTakenOverAreKeptOnce) {
+    contacts::ListOrder order("de_DE");
+    contacts::WhitelistCollection whitelist(order);
+    const std::string longEntry = "*@" + std::string(3 << 20, 'l') + ".de";
+    std::string first = longEntry;
+    std::string second = longEntry;
+    EXPECT_TRUE(whitelist.AddTakingOver(std::move(first)));
+    EXPECT_TRUE(first.empty());
+    EXPECT_FALSE(whitelist.AddTakingOver(std::move(second)));
+    EXPECT_EQ(second, longEntry);
+    for (char letter = 'a'; letter < 'k'; ++letter) {
+        EXPECT_TRUE(whitelist.AddTakingOver("*@" + std::string(3 << 20, letter) + ".de"));
+    }
+    EXPECT_FALSE(whitelist.Add(longEntry));
+    const std::vector<std::string> entries = Entries(whitelist);
+    ASSERT_EQ(entries.size(), 11u);
+    EXPECT_EQ(entries.back(), longEntry);
+}
+
 }  // namespace
 
 namespace {

@@ -4,7 +4,6 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "contacts/line_format.h"
 #include "ui/display_text.h"
 #include "ui/stepped_text_load.h"
 #include "ui/text_box_text.h"
@@ -77,23 +76,26 @@ private slots:
     }
 
     void aShownFileReadsAsOneTextWhateverItsPieces() {
+        // Windows-1252, so the whole file is read so; every kind of line break shows as one
+        // break, and a NUL ends the text.
         std::string bytes =
             "M\xfc"
-            "ller\r\n";  // Windows-1252, so the whole file is read so
+            "ller\r\n";
+        QString expected = QString::fromUtf8("M\xc3\xbcller\n");
         for (int line = 0; line < 130; ++line) {
             bytes += "*@domain" + std::to_string(line) +
                      (line % 3 == 0   ? "\r\n"
                       : line % 3 == 1 ? "\r"
                                       : "\n");
+            expected += QStringLiteral("*@domain%1\n").arg(line);
         }
         bytes += std::string("letzte\0verloren", 16);
-        const QString expected = ui::TextForDisplay(contacts::NormalizeText(bytes)).text;
+        expected += QStringLiteral("letzte");
         for (const qsizetype pieceBytes : {qsizetype{1}, qsizetype{7}, qsizetype{1} << 20}) {
             QPlainTextEdit box;
             box.setPlainText(QStringLiteral("alt"));
             ui::ShowFileText(box, bytes, pieceBytes);
             QCOMPARE(box.toPlainText(), expected);
-            QVERIFY(expected.endsWith(QStringLiteral("\nletzte")));
             // 131 line breaks, 64 to a paragraph
             QCOMPARE(box.blockCount(), 3);
             QVERIFY(!box.document()->isUndoAvailable());
