@@ -8,27 +8,29 @@ build=${2:-build-fuzz}
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DGREYLIST_GUI=OFF -DGREYLIST_TESTS=OFF -DGREYLIST_FUZZ=ON > /dev/null
 cmake --build "$build" -j "$(nproc)" > /dev/null
-status=0
 run() {
-    local target=$1 corpus
+    local target=$1 corpus limits=(-timeout=10 -rss_limit_mb=2048)
+    # Entries from 4096 bytes on take another way into the whitelist.
+    [ "$target" = fuzz_derivation ] && limits+=(-max_len=16384)
     corpus=$(mktemp -d)
     cp fuzz/corpus/"$target"/* "$corpus"/
-    if "$build/bin/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    if "$build/bin/$target" -max_total_time="$seconds" "${limits[@]}" \
         "$corpus" > "$build/$target.log" 2>&1; then
         echo "fuzz: $target: $(grep -o 'Done [0-9]* runs' "$build/$target.log")"
+        rm -rf "$corpus"
     else
         echo "fuzz: $target FOUND A FAULT:"
         tail -40 "$build/$target.log"
+        rm -rf "$corpus"
         return 1
     fi
-    rm -rf "$corpus"
 }
-run fuzz_lines & a=$!
-run fuzz_text & b=$!
-wait $a || status=1
-wait $b || status=1
-run fuzz_derivation & a=$!
-run fuzz_import & b=$!
-wait $a || status=1
-wait $b || status=1
+targets=(fuzz_lines fuzz_text fuzz_derivation fuzz_import fuzz_sort fuzz_domain fuzz_guard fuzz_lint)
+status=0
+for ((i = 0; i < ${#targets[@]}; i += 2)); do
+    run "${targets[i]}" & first=$!
+    run "${targets[i + 1]}" & second=$!
+    wait "$first" || status=1
+    wait "$second" || status=1
+done
 exit $status
