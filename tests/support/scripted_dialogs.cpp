@@ -1,16 +1,20 @@
 #include "support/scripted_dialogs.h"
 
+#include <utility>
+
 namespace testing_support {
 namespace {
 
 template <typename Answer>
 Answer Next(std::deque<Answer>& answers, Answer cancel, std::vector<QString>& unexpected,
             const QString& what) {
+    // The cancel answer goes through the queue too: one way out, which also keeps GCC's
+    // optimiser from a false "may be used uninitialized" on the optional QString.
     if (answers.empty()) {
         unexpected.push_back(what);
-        return cancel;
+        answers.push_back(std::move(cancel));
     }
-    Answer answer = answers.front();
+    Answer answer = std::move(answers.front());
     answers.pop_front();
     return answer;
 }
