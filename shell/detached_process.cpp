@@ -1,6 +1,7 @@
 #include "shell/detached_process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,6 +62,9 @@ bool StartDetached(const std::string& program, const std::vector<std::string>& a
         argv.push_back(word.data());
     }
     argv.push_back(nullptr);
+    // The window blocks its ending signals in every thread; the program gets none blocked.
+    sigset_t noSignals;
+    sigemptyset(&noSignals);
 
     // The grandchild reports a failed exec through this pipe; a successful exec closes it.
     int report[2];
@@ -71,6 +75,7 @@ bool StartDetached(const std::string& program, const std::vector<std::string>& a
     if (child == 0) {
         ::setsid();
         if (::fork() == 0) {
+            ::sigprocmask(SIG_SETMASK, &noSignals, nullptr);
             ::execv(file->c_str(), argv.data());
             const int error = errno;
             static_cast<void>(::write(report[1], &error, sizeof error));

@@ -1,6 +1,7 @@
 #include "shell/detached_process.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -55,6 +56,29 @@ TEST(StartDetachedTest, FindsAProgramOnThePath) {
     ::setenv("PATH", previousPath.c_str(), 1);
     ASSERT_TRUE(started);
     EXPECT_EQ(WaitForFile(record), "auf dem Pfad");
+}
+
+// The window blocks SIGINT, SIGTERM and SIGHUP in all its threads; a program it starts must
+// still be ended by them. cp, which leaves its signal mask alone (a shell clears it), copies its
+// own status.
+TEST(StartDetachedTest, TheProgramStartsWithNoSignalBlocked) {
+    TempDir dir;
+    sigset_t ending;
+    sigemptyset(&ending);
+    sigaddset(&ending, SIGTERM);
+    sigaddset(&ending, SIGINT);
+    sigset_t previous;
+    ::pthread_sigmask(SIG_BLOCK, &ending, &previous);
+    const std::string record = dir / "status";
+    const bool started = shell::StartDetached("cp", {"/proc/self/status", record});
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    ASSERT_TRUE(started);
+    std::string status;
+    for (int wait = 0; wait < 100 && status.find("\nSigCgt:") == std::string::npos; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        status = slurp(record);
+    }
+    EXPECT_NE(status.find("\nSigBlk:\t0000000000000000\n"), std::string::npos) << status;
 }
 
 TEST(StartDetachedTest, AProgramThatCannotBeStartedIsReported) {
