@@ -40,6 +40,10 @@ EndingSignals::EndingSignals() {
     const sigset_t set = EndingSignalSet();
     ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
     descriptor_ = ::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (descriptor_ < 0) {
+        // Nothing could take them: they end the process as before rather than never.
+        ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    }
 }
 
 EndingSignals::~EndingSignals() {
