@@ -17,6 +17,8 @@
 namespace contacts {
 namespace {
 
+constexpr const char* kTrailingDot = "Punkt am Ende der Domain";
+
 struct IdnaCloser {
     void operator()(UIDNA* idna) const { uidna_close(idna); }
 };
@@ -162,7 +164,7 @@ FilterDomain DomainOfEntry(std::string_view entry) {
         return domain;
     }
     if (part.back() == '.') {
-        domain.problem = "Punkt am Ende der Domain";
+        domain.problem = kTrailingDot;
         return domain;
     }
     // No domain is longer; a longer part is refused before ICU maps it, which takes time and
@@ -182,6 +184,12 @@ FilterDomain DomainOfEntry(std::string_view entry) {
     std::u16string unicode;
     if (!Map(uidna_nameToASCII, text, ascii, domain.problem) ||
         !Map(uidna_nameToUnicode, ascii, unicode, domain.problem)) {
+        return domain;
+    }
+    // A dot the mapping makes (an ideographic full stop, a dot before a soft hyphen) ends the
+    // domain as surely as a typed one.
+    if (ascii.ends_with(u'.')) {
+        domain.problem = kTrailingDot;
         return domain;
     }
     domain.ascii = ToUtf8(ascii);
