@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "editor/tfgreylistpruefung.h"
+#include "editor/list_editor_window.h"
 #include "ui/qt_dialog_backend.h"
 
 int main(int argc, char** argv) {
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
 
     QElapsedTimer clock;
     clock.start();
-    auto* editor = new TFgreylistPruefung([folder] { return folder; }, dialogs, launcher);
+    auto* editor = new ListEditorWindow([folder] { return folder; }, dialogs, launcher);
     editor->showMaximized();
     QApplication::processEvents();
     const qint64 opened = clock.restart();

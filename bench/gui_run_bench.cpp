@@ -1,6 +1,7 @@
 // How long the main window's whitelist run takes, from the click on "Whitelist erstellen" until
-// the result page is painted, next to greylist-cli build on the same folder when timed by the
-// caller. usage: gui_run_bench CONTACT_FOLDER   (runs offscreen; writes into a scratch folder)
+// the result page is painted, findings of the lists included, next to greylist-cli build on the
+// same folder when timed by the caller. usage: gui_run_bench CONTACT_FOLDER   (runs offscreen;
+// writes into a scratch folder)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
@@ -9,7 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "main/tfgreylist.h"
+#include "main/main_window.h"
 #include "ui/qt_dialog_backend.h"
 
 namespace {
@@ -44,7 +45,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directory(folder + "transfer");
     ui::QtDialogBackend dialogs;
     shell::DesktopLauncher launcher;
-    TFGreylist window(folder, dialogs, launcher);
+    MainWindow window(folder, dialogs, launcher);
     window.show();
     QApplication::processEvents();
 

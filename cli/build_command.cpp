@@ -1,24 +1,18 @@
 #include "cli/build_command.h"
 
-#include <sys/stat.h>
-
 #include <charconv>
 #include <cstdio>
 #include <functional>
-#include <optional>
 #include <set>
 
 #include "cli/cli.h"
 #include "cli/reporter.h"
-#include "contacts/atomic_file.h"
 #include "contacts/contact_folder.h"
 #include "contacts/entry_origins.h"
-#include "contacts/file_io.h"
 #include "contacts/list_order.h"
 #include "contacts/messages.h"
 #include "contacts/quoted_text.h"
 #include "contacts/user_error.h"
-#include "contacts/whitelist_collection.h"
 #include "contacts/whitelist_format.h"
 #include "contacts/whitelist_guard.h"
 #include "contacts/whitelist_run.h"
@@ -27,13 +21,12 @@ namespace cli {
 namespace {
 
 constexpr const char* kStdout = "-";
-constexpr double kDefaultMaxLoss = 50.0;
 
 struct BuildSettings {
     std::string contactFolder;
     std::string target;
     contacts::WhitelistFormat format = contacts::WhitelistFormat::Twexlist;
-    double maxLoss = kDefaultMaxLoss;
+    double maxLoss = contacts::kDefaultMaxLossPercent;
     bool force = false;
     bool check = false;
 };
@@ -65,13 +58,11 @@ BuildSettings Settings(const Options& options, const contacts::ProgramFolderPlac
     }
     BuildSettings settings;
     settings.contactFolder = ContactFolderOption(options, program);
-    if (options.output) {
-        settings.target = *options.output;
-    } else if (auto transfer = contacts::TransferTarget(program.folder)) {
-        settings.target = *transfer;
-    } else {
+    const auto target = contacts::WhitelistTarget(options.output, program.folder);
+    if (!target) {
         throw UsageError(NoTransferFolder(program));
     }
+    settings.target = *target;
     if (options.format) {
         const auto format = contacts::WhitelistFormatNamed(*options.format);
         if (!format) {
@@ -86,31 +77,6 @@ BuildSettings Settings(const Options& options, const contacts::ProgramFolderPlac
     settings.force = options.force;
     settings.check = options.check;
     return settings;
-}
-
-// A whitelist written over one of its own sources, or as a new one, would feed on itself in
-// the next run.
-void RefuseContactListAsTarget(const std::string& target, const std::string& contactFolder,
-                               const std::vector<std::string>& paths) {
-    if (target != kStdout && contacts::WouldBeContactList(target, contactFolder)) {
-        throw UsageError("Das Ziel " + target + " wäre eine Kontaktliste in " + contactFolder);
-    }
-    struct stat output {};
-    if (target == kStdout || ::stat(target.c_str(), &output) != 0 || !S_ISREG(output.st_mode)) {
-        return;
-    }
-    for (const std::string& path : paths) {
-        struct stat list {};
-        if (::stat(path.c_str(), &list) == 0 && list.st_dev == output.st_dev &&
-            list.st_ino == output.st_ino) {
-            throw UsageError("Das Ziel " + target + " ist eine der Kontaktlisten " + path);
-        }
-    }
-}
-
-// True when there is a whitelist file at target to compare with.
-bool HasWhitelist(const std::string& target) {
-    return target != kStdout && contacts::IsRegularFile(target);
 }
 
 // A remark about a whitelist entry: printed once for every list line that gave the entry, or
@@ -167,27 +133,44 @@ void NoteFoldedForms(const std::vector<contacts::FoldedForm>& folded,
     RemarkAtEachOrigin(remarks, paths, [&report](const std::string& line) { report.Note(line); });
 }
 
-int ReportChange(const contacts::WhitelistChange& change, bool unchanged, Reporter& report) {
+void ReportChange(const contacts::WhitelistChange& change, Reporter& report) {
     for (const std::string_view line : change.added) {
         report.Answer("+ " + std::string(line));
     }
     for (const std::string_view line : change.removed) {
         report.Answer("- " + std::string(line));
     }
-    std::ostream& out = report.out();
-    out << change.added.size() << " neu, " << change.removed.size() << " entfernt; bisher "
-        << change.existingCount << " Einträge, danach " << change.newCount << ".\n";
-    return unchanged ? kSuccess : kChanged;
+    report.out() << change.added.size() << " neu, " << change.removed.size() << " entfernt; bisher "
+                 << change.existingCount << " Einträge, danach " << change.newCount << ".\n";
 }
 
-std::string RefusalMessage(const std::string& target, const contacts::WhitelistChange& change,
-                           double maxLoss) {
-    char percent[32];
-    std::snprintf(percent, sizeof percent, "%g", maxLoss);
-    return "Whitelist " + target + " nicht ersetzt: sie hätte " + std::to_string(change.newCount) +
-           " statt " + std::to_string(change.existingCount) + " Einträge, " +
+std::string Percent(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+// Why the guard keeps the file: the rule that applies, and a change of format when the lines
+// there are written in another one, as then every entry seems to fall away.
+std::string RefusalReason(const contacts::WhitelistRunResult& result,
+                          const BuildSettings& settings) {
+    const contacts::WhitelistChange& change = *result.change;
+    std::string reason;
+    const auto existingFormat = contacts::WhitelistFormatOfFile(result.existingBytes);
+    if (existingFormat && *existingFormat != settings.format) {
+        reason = "sie steht im Format " +
+                 std::string(contacts::WhitelistFormatName(*existingFormat)) +
+                 ", die neue im Format " +
+                 std::string(contacts::WhitelistFormatName(settings.format)) + "; ";
+    }
+    if (change.newCount == 0) {
+        return reason + "sie wäre leer statt " + std::to_string(change.existingCount) +
+               " Einträge (eine leere Whitelist ersetzt nie eine volle)";
+    }
+    return reason + "sie hätte " + std::to_string(change.newCount) + " statt " +
+           std::to_string(change.existingCount) + " Einträge, " +
            std::to_string(change.removed.size()) + " Einträge fielen weg (erlaubt: höchstens " +
-           percent + " %). Mit --force wird sie trotzdem geschrieben.";
+           Percent(settings.maxLoss) + " %)";
 }
 
 void WriteToStdout(const contacts::FileContent& content, std::ostream& out) {
@@ -205,63 +188,66 @@ void WriteToStdout(const contacts::FileContent& content, std::ostream& out) {
 
 int Build(const Options& options, const contacts::ProgramFolderPlace& program, Reporter& report) {
     const BuildSettings settings = Settings(options, program);
-    const std::vector<std::string> paths = contacts::ContactListPaths(settings.contactFolder);
-    RefuseContactListAsTarget(settings.target, settings.contactFolder, paths);
     // With the whitelist on stdout, the log goes to stderr.
-    const bool logOnStderr = settings.target == kStdout;
-    const auto log = [&](std::string_view line) { report.Log(line, logOnStderr); };
+    const bool toStdout = settings.target == kStdout;
+    const auto log = [&](std::string_view line) { report.Log(line, toStdout); };
 
-    const contacts::ListOrder order(contacts::ListOrder::UserLocaleName());
-    contacts::WhitelistCollection whitelist(order);
+    contacts::WhitelistRunRequest request;
+    request.contactFolder = settings.contactFolder;
+    request.target = settings.target;
+    request.format = settings.format;
+    request.checkOnly = settings.check;
+    request.guarded = !settings.force;
+    request.maxLossPercent = settings.maxLoss;
     // --check prints only the change, so a script can read it line by line.
-    contacts::CollectContactFiles(paths, whitelist, [&](std::string_view line) {
-        if (!settings.check) {
-            log(line);
-        }
-    });
-    const contacts::FormattedWhitelist formatted =
-        contacts::FormatWhitelist(whitelist.Ordered(), settings.format);
-    WarnAboutRejected(formatted.rejected, paths, report);
-    NoteFoldedForms(formatted.folded, paths, report);
+    if (!settings.check) {
+        request.log = log;
+    }
+    if (toStdout) {
+        request.stream = [&report](const contacts::FileContent& content) {
+            WriteToStdout(content, report.out());
+        };
+    }
+    const contacts::ListOrder order(contacts::ListOrder::UserLocaleName());
+    contacts::WhitelistRunResult result;
+    try {
+        result = contacts::RunWhitelist(request, order);
+    } catch (const contacts::TargetIsContactList& error) {
+        throw UsageError(error.what());
+    }
+    WarnAboutRejected(result.rejected, result.listsRead, report);
+    NoteFoldedForms(result.folded, result.listsRead, report);
 
-    // The new whitelist is written piece by piece and compared with the file there a piece at
-    // a time; only the file is held whole where their lines are compared.
-    const contacts::FileContent content = formatted.Content();
-    if (settings.target != kStdout) {
-        // A write killed outright is undone before the whitelist there is read.
-        contacts::RecoverInterruptedWrite(settings.target);
-    }
-    const bool exists = HasWhitelist(settings.target);
-    if (settings.check) {
-        // The change points into both.
-        const std::string existing = exists ? contacts::ReadFileBytes(settings.target) : "";
-        return ReportChange(contacts::CompareWhitelists(existing, content),
-                            exists && content == existing, report);
-    }
-    const bool unchanged = exists && contacts::FileHolds(settings.target, content);
-    if (unchanged) {
-        log("");
-        log(contacts::FormatMessage(contacts::messages::kFileUnchanged, settings.target));
-        return kSuccess;
-    }
-    // Only an existing whitelist can lose entries.
-    if (exists && !settings.force) {
-        const std::string existing = contacts::ReadFileBytes(settings.target);
-        const contacts::WhitelistChange change = contacts::CompareWhitelists(existing, content);
-        if (contacts::LosesTooMuch(change, settings.maxLoss)) {
-            report.Error(RefusalMessage(settings.target, change, settings.maxLoss));
+    switch (result.outcome) {
+        case contacts::WhitelistOutcome::Checked:
+            ReportChange(*result.change, report);
+            if (result.wouldBeRefused) {
+                report.Error("Whitelist " + settings.target +
+                             " würde nicht ersetzt: " + RefusalReason(result, settings) +
+                             ". Mit --force würde sie trotzdem geschrieben.");
+                return kRefused;
+            }
+            return result.wouldChange ? kChanged : kSuccess;
+        case contacts::WhitelistOutcome::Refused:
+            report.Error("Whitelist " + settings.target +
+                         " nicht ersetzt: " + RefusalReason(result, settings) +
+                         ". Mit --force wird sie trotzdem geschrieben.");
             return kRefused;
-        }
+        case contacts::WhitelistOutcome::Unchanged:
+            log("");
+            log(contacts::FormatMessage(contacts::messages::kFileUnchanged, settings.target));
+            break;
+        case contacts::WhitelistOutcome::Written:
+            log("");
+            log(toStdout
+                    ? std::string("Whitelist auf die Standardausgabe geschrieben")
+                    : contacts::FormatMessage(contacts::messages::kFileCreated, settings.target));
+            break;
     }
-    if (settings.target == kStdout) {
-        WriteToStdout(content, report.out());
-    } else {
-        contacts::ReplaceFile(settings.target, content);
+    // The log on stderr: the end of Run looks at stdout only.
+    if (toStdout && !report.err().flush()) {
+        return kFailure;
     }
-    log("");
-    log(settings.target == kStdout
-            ? std::string("Whitelist auf die Standardausgabe geschrieben")
-            : contacts::FormatMessage(contacts::messages::kFileCreated, settings.target));
     return kSuccess;
 }
 

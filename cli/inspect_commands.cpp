@@ -1,5 +1,6 @@
 #include "cli/inspect_commands.h"
 
+#include <algorithm>
 #include <set>
 
 #include "cli/cli.h"
@@ -18,24 +19,16 @@ std::vector<std::string> ContactLists(const Options& options,
     return contacts::ContactListPaths(ContactFolderOption(options, program));
 }
 
-void PrintFindings(const std::vector<contacts::LintFinding>& findings, Reporter& report) {
-    for (const contacts::LintFinding& finding : findings) {
-        report.Answer(finding.path + ':' + std::to_string(finding.line) + ": " + finding.message);
-    }
+void PrintFinding(const contacts::LintFinding& finding, Reporter& report) {
+    report.Answer(finding.path + ':' + std::to_string(finding.line) + ": " + finding.message);
 }
 
-void PrintJson(const std::vector<contacts::LintFinding>& findings, std::ostream& out) {
-    out << '[';
-    const char* separator = "\n";
-    for (const contacts::LintFinding& finding : findings) {
-        out << separator << "  {\"path\": " << JsonString(finding.path)
-            << JsonPathBytes(finding.path) << ", \"line\": " << finding.line
-            << ", \"kind\": " << JsonString(finding.kind)
-            << ", \"message\": " << JsonString(finding.message)
-            << ", \"text\": " << JsonString(finding.text) << '}';
-        separator = ",\n";
-    }
-    out << (findings.empty() ? "]\n" : "\n]\n");
+void PrintJson(const contacts::LintFinding& finding, bool first, std::ostream& out) {
+    out << (first ? "\n" : ",\n") << "  {\"path\": " << JsonString(finding.path)
+        << JsonPathBytes(finding.path) << ", \"line\": " << finding.line
+        << ", \"kind\": " << JsonString(finding.kind)
+        << ", \"message\": " << JsonString(finding.message)
+        << ", \"text\": " << JsonString(finding.text) << '}';
 }
 
 }  // namespace
@@ -73,20 +66,29 @@ int Lint(const Options& options, const contacts::ProgramFolderPlace& program, Re
     if (!options.operands.empty()) {
         throw UsageError("Unerwartetes Argument " + options.operands.front());
     }
-    const std::vector<std::string> paths = ContactLists(options, program);
-    const std::vector<contacts::LintFinding> findings = contacts::LintContactLists(paths);
+    // Sorted by list, the findings of each list come in line order; none is held.
+    std::vector<std::string> paths = ContactLists(options, program);
+    std::sort(paths.begin(), paths.end());
+    std::set<std::string, std::less<>> lists;
     if (options.json) {
-        PrintJson(findings, report.out());
-    } else {
-        PrintFindings(findings, report);
-        std::set<std::string> lists;
-        for (const contacts::LintFinding& finding : findings) {
+        report.out() << '[';
+    }
+    const std::size_t findings =
+        contacts::LintContactLists(paths, [&](const contacts::LintFinding& finding) {
+            if (options.json) {
+                PrintJson(finding, lists.empty(), report.out());
+            } else {
+                PrintFinding(finding, report);
+            }
             lists.insert(finding.path);
-        }
-        report.out() << findings.size() << (findings.size() == 1 ? " Befund" : " Befunde") << " in "
+        });
+    if (options.json) {
+        report.out() << (findings == 0 ? "]\n" : "\n]\n");
+    } else {
+        report.out() << findings << (findings == 1 ? " Befund" : " Befunde") << " in "
                      << lists.size() << " von " << paths.size() << " Kontaktlisten.\n";
     }
-    return findings.empty() ? kSuccess : kChanged;
+    return findings == 0 ? kSuccess : kChanged;
 }
 
 }  // namespace cli

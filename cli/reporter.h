@@ -36,6 +36,7 @@ public:
     void Error(std::string_view line) { Print(err_, line); }
 
     std::ostream& out() { return out_; }
+    std::ostream& err() { return err_; }
 
 private:
     static void Print(std::ostream& stream, std::string_view line);

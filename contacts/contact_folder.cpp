@@ -134,6 +134,14 @@ std::optional<std::string> TransferTarget(const std::string& programFolder) {
     return transfer + "/twexlist.txt";
 }
 
+bool IsContactListEntry(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        return S_ISREG(info.st_mode);
+    }
+    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 std::vector<std::string> ListContactFiles(const std::string& folder) {
     std::vector<std::string> names;
     // An empty folder searches the root folder, as "/" + name then names its files.
@@ -154,7 +162,8 @@ std::vector<std::string> ListContactFiles(const std::string& folder) {
             break;
         }
         const std::string_view name = entry->d_name;
-        if (HasContactExtension(name) && IsRegularFile(ContactListPath(folder, entry->d_name))) {
+        if (HasContactExtension(name) &&
+            IsContactListEntry(ContactListPath(folder, entry->d_name))) {
             names.emplace_back(name);
         }
     }

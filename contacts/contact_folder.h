@@ -59,9 +59,14 @@ void RequireReadableFolder(const std::string& folder);
 /// program folder + "transfer/twexlist.txt" when the folder "transfer" exists there.
 std::optional<std::string> TransferTarget(const std::string& programFolder);
 
+/// True for what is read as a contact list at path: a regular file (links followed), or a
+/// symlink that leads nowhere (dangling or in a loop), which then fails as a list that cannot
+/// be opened. Folders, devices, FIFOs and names that are gone are no contact lists.
+bool IsContactListEntry(const std::string& path);
+
 /// Names (not paths) of the contact lists in folder, in the order the file system returns them:
-/// regular files (links followed, dot-files included) whose name ends in ".kontakt" in any case.
-/// Folders and other non-regular entries are skipped; a missing folder gives an empty list.
+/// contact list entries (IsContactListEntry, dot-files included) whose name ends in ".kontakt"
+/// in any case. Other entries are skipped; a missing folder gives an empty list.
 /// A folder that exists but cannot be read fails with "Verzeichnis %s kann nicht gelesen werden".
 std::vector<std::string> ListContactFiles(const std::string& folder);
 

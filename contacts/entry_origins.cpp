@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "contacts/contact_folder.h"
 #include "contacts/file_io.h"
 #include "contacts/filter_domain.h"
 #include "contacts/line_reader.h"
@@ -52,7 +53,7 @@ std::vector<ExplainingLine> ExplainEntry(const std::vector<std::string>& paths,
     std::vector<ExplainingLine> lines;
     std::string lineEntry;
     for (const std::string& path : paths) {
-        if (!IsRegularFile(path)) {
+        if (!IsContactListEntry(path)) {
             continue;
         }
         ReadNumberedListLinesOrThrow(path, [&](std::string_view line, std::size_t number) {

@@ -133,6 +133,52 @@ bool IsPlainHostName(std::string_view name) {
     return true;
 }
 
+// International names made of Latin-1 letters (the umlauts of most lists) in labels that stay
+// within 63 bytes as A-labels even at the most a Punycode digit string takes per letter:
+// UTS #46 maps and accepts them. Anything else goes the full way (the tests compare both).
+bool IsPlainLatinHostName(std::string_view name) {
+    constexpr std::size_t kMaxName = 253;
+    constexpr std::size_t kMaxLabel = 63;
+    constexpr std::size_t kMostPunycodePerLetter = 6;
+    thread_local std::u16string text;
+    if (!DecodeWithinLatin1(name, text)) {
+        return false;
+    }
+    std::size_t nameLength = 0;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(u'.', start);
+        if (end == std::u16string::npos) {
+            end = text.size();
+        }
+        const std::u16string_view label = std::u16string_view(text).substr(start, end - start);
+        if (label.empty() || label.front() == u'-' || label.back() == u'-' ||
+            (label.size() >= 4 && label[2] == u'-' && label[3] == u'-')) {
+            return false;
+        }
+        std::size_t ascii = 0;
+        std::size_t latin = 0;
+        for (const char16_t c : label) {
+            if (c < 0x80 && IsLetterDigitHyphen(static_cast<char>(c))) {
+                ++ascii;
+            } else if (c >= 0xC0 && c != 0xD7 && c != 0xF7) {
+                ++latin;
+            } else {
+                return false;
+            }
+        }
+        const std::size_t longest = latin == 0 ? ascii
+                                               : std::string_view("xn--").size() + ascii + 1 +
+                                                     latin * kMostPunycodePerLetter;
+        if (longest > kMaxLabel) {
+            return false;
+        }
+        nameLength += longest + 1;
+        start = end + 1;
+    }
+    return nameLength - 1 <= kMaxName;
+}
+
 }  // namespace
 
 bool IsPlainDomainEntry(std::string_view entry) {
@@ -152,25 +198,34 @@ std::string_view TrimmedDomainPart(std::string_view entry) {
     return domain.substr(first, domain.find_last_not_of(" \t") - first + 1);
 }
 
-FilterDomain DomainOfEntry(std::string_view entry) {
-    FilterDomain domain;
+namespace {
+
+// The domain part of an entry, or empty with the reason in problem when it can be no domain
+// before any mapping.
+std::string_view DomainPart(std::string_view entry, std::string& problem) {
     const std::string_view part = TrimmedDomainPart(entry);
     if (part.empty()) {
-        domain.problem = "leere Domain";
-        return domain;
+        problem = "leere Domain";
+    } else if (part.find('@') != std::string_view::npos) {
+        problem = "weiteres @ in der Domain";
+    } else if (part.back() == '.') {
+        problem = kTrailingDot;
+    } else if (part.size() > kMaxDomainBytes) {
+        // No domain is longer; a longer part is refused before ICU maps it, which takes time
+        // and memory that grow faster than its length.
+        problem = "Domain länger als 253 Bytes";
+    } else {
+        return part;
     }
-    if (part.find('@') != std::string_view::npos) {
-        domain.problem = "weiteres @ in der Domain";
-        return domain;
-    }
-    if (part.back() == '.') {
-        domain.problem = kTrailingDot;
-        return domain;
-    }
-    // No domain is longer; a longer part is refused before ICU maps it, which takes time and
-    // memory that grow faster than its length.
-    if (part.size() > kMaxDomainBytes) {
-        domain.problem = "Domain länger als 253 Bytes";
+    return {};
+}
+
+}  // namespace
+
+FilterDomain DomainOfEntry(std::string_view entry) {
+    FilterDomain domain;
+    const std::string_view part = DomainPart(entry, domain.problem);
+    if (part.empty()) {
         return domain;
     }
     if (IsPlainHostName(part)) {
@@ -195,6 +250,31 @@ FilterDomain DomainOfEntry(std::string_view entry) {
     domain.ascii = ToUtf8(ascii);
     domain.unicode = ToUtf8(unicode);
     return domain;
+}
+
+std::optional<std::string> QuickDomainProblem(std::string_view entry) {
+    std::string problem;
+    const std::string_view part = DomainPart(entry, problem);
+    if (part.empty() || IsPlainHostName(part) || IsPlainLatinHostName(part)) {
+        return problem;
+    }
+    return std::nullopt;
+}
+
+std::string DomainProblem(std::string_view entry) {
+    if (std::optional<std::string> quick = QuickDomainProblem(entry)) {
+        return std::move(*quick);
+    }
+    // The way to the A-label checks every label, an A-label given too: the way back to
+    // Unicode finds nothing more.
+    std::string problem;
+    thread_local std::u16string text;
+    thread_local std::u16string ascii;
+    DecodeDetected(TrimmedDomainPart(entry), text);
+    if (Map(uidna_nameToASCII, text, ascii, problem) && ascii.ends_with(u'.')) {
+        problem = kTrailingDot;  // as DomainOfEntry finds it
+    }
+    return problem;
 }
 
 }  // namespace contacts

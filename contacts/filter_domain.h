@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,14 @@ struct FilterDomain {
 /// (non-transitional, STD3 rules, lowercase). An entry whose domain is empty, holds another
 /// "@", ends in a dot, or fails IDNA gets a problem instead.
 FilterDomain DomainOfEntry(std::string_view entry);
+
+/// The problem DomainOfEntry finds in an entry, without working out its forms; empty when it
+/// gives a valid domain.
+std::string DomainProblem(std::string_view entry);
+
+/// DomainProblem for the entries it judges without ICU: those refused before any mapping, plain
+/// ASCII names, and names of Latin-1 letters; nothing for the others.
+std::optional<std::string> QuickDomainProblem(std::string_view entry);
 
 /// True for the common entry that needs no mapping at all: "*@" and a plain host name of ASCII
 /// letters, digits, hyphens and dots in valid labels, none an A-label. Such an entry is a

@@ -16,8 +16,6 @@
 namespace contacts {
 namespace {
 
-constexpr std::size_t kHeadSize = 64;
-
 // Splits pieces of a file into lines; a line cut by the end of a piece waits in carry_. Each
 // line goes to onLine with its number as an editor shows it: once an LF has ended a line, only
 // LF and CR LF start a new number (an editor shows a lone CR in such a list as a character,
@@ -131,8 +129,8 @@ int ReadLines(const std::string& path, const std::function<void()>& onOpened, On
         }
         const char* begin = piece.data();
         const char* end = begin + got;
-        if (reading != nullptr && reading->head.size() < kHeadSize) {
-            reading->head.append(begin, std::min<std::size_t>(kHeadSize - reading->head.size(),
+        if (reading != nullptr && reading->head.size() < kListHeadSize) {
+            reading->head.append(begin, std::min<std::size_t>(kListHeadSize - reading->head.size(),
                                                               static_cast<std::size_t>(got)));
         }
         const auto* nul = static_cast<const char*>(std::memchr(begin, '\0', end - begin));
@@ -186,7 +184,13 @@ int ReadNumberedListLines(const std::string& path, const NumberedLine& onLine, L
 
 void ReadNumberedListLinesOrThrow(const std::string& path, const NumberedLine& onLine,
                                   ListReading* reading) {
-    if (ReadNumberedListLines(path, onLine, reading) != 0) {
+    ReadNumberedListLinesOrThrow(
+        path, [] {}, onLine, reading);
+}
+
+void ReadNumberedListLinesOrThrow(const std::string& path, const std::function<void()>& onOpened,
+                                  const NumberedLine& onLine, ListReading* reading) {
+    if (ReadLines(path, onOpened, onLine, reading, kListPieceSize) != 0) {
         throw UserError(messages::kCannotOpen, path);
     }
 }

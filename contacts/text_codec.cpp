@@ -57,6 +57,45 @@ TextEncoding DetectEncoding(std::string_view bytes) {
                                                                   : TextEncoding::Windows1252;
 }
 
+bool DecodeWithinLatin1(std::string_view bytes, std::u16string& out) {
+    out.clear();
+    const auto byte = [bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    bool utf8 = true;
+    for (std::size_t i = 0; i < bytes.size() && utf8; ++i) {
+        if (byte(i) < 0x80) {
+            out += static_cast<char16_t>(byte(i));
+        } else if ((byte(i) == 0xC2 || byte(i) == 0xC3) && i + 1 < bytes.size() &&
+                   (byte(i + 1) & 0xC0) == 0x80) {
+            out += static_cast<char16_t>(((byte(i) & 0x1F) << 6) | (byte(i + 1) & 0x3F));
+            ++i;
+        } else {
+            utf8 = false;
+        }
+    }
+    if (utf8) {
+        return true;
+    }
+    if (DetectEncoding(bytes) == TextEncoding::Utf8) {
+        return false;  // UTF-8 with characters beyond U+00FF
+    }
+    out.clear();
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (byte(i) >= 0x80 && byte(i) < 0xA0) {
+            return false;  // these bytes stand for characters beyond U+00FF
+        }
+        out += static_cast<char16_t>(byte(i));
+    }
+    return true;
+}
+
+void LowercaseLatin1(std::u16string& text) {
+    for (char16_t& c : text) {
+        if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) {
+            c = static_cast<char16_t>(c + 0x20);
+        }
+    }
+}
+
 std::u16string Decode(std::string_view bytes, TextEncoding encoding) {
     std::u16string out;
     Decode(bytes, encoding, out);

@@ -24,6 +24,14 @@ void Decode(std::string_view bytes, TextEncoding encoding, std::u16string& out);
 /// Decodes with the detected encoding; the result is written into out (reused buffer).
 void DecodeDetected(std::string_view bytes, std::u16string& out);
 
+/// Decodes bytes as DecodeDetected does when every character lies in U+0000..U+00FF (UTF-8
+/// holding only such characters, or Windows-1252 without its bytes 0x80..0x9F), without ICU;
+/// false for any other text, which then needs DecodeDetected.
+bool DecodeWithinLatin1(std::string_view bytes, std::u16string& out);
+
+/// Lowercases a text of characters up to U+00FF in place, as full lowercasing does.
+void LowercaseLatin1(std::u16string& text);
+
 /// The bytes of text in the encoding, or nothing when a character cannot be held by it.
 std::optional<std::string> Encode(std::u16string_view text, TextEncoding encoding);
 

@@ -14,7 +14,7 @@
 namespace contacts {
 
 /// The duplicate-free whitelist: exact byte-wise uniqueness, read out in list order. It only
-/// grows; every run adds to what earlier runs left. Entries live in large shared blocks and an
+/// grows; each whitelist run starts one of its own. Entries live in large shared blocks and an
 /// open-addressing index, so a million entries cost little more than their bytes.
 class WhitelistCollection {
 public:

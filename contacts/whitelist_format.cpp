@@ -1,6 +1,7 @@
 #include "contacts/whitelist_format.h"
 
 #include <unordered_set>
+#include <utility>
 
 #include "contacts/filter_domain.h"
 #include "contacts/line_format.h"
@@ -27,20 +28,48 @@ void AppendFilterLine(HugeString& bytes, WhitelistFormat format, const std::stri
 
 }  // namespace
 
+namespace {
+
+constexpr std::pair<WhitelistFormat, std::string_view> kFormatNames[] = {
+    {WhitelistFormat::Twexlist, "twexlist"},
+    {WhitelistFormat::Postfix, "postfix"},
+    {WhitelistFormat::Exim, "exim"},
+    {WhitelistFormat::Rspamd, "rspamd"},
+};
+
+}  // namespace
+
 std::optional<WhitelistFormat> WhitelistFormatNamed(std::string_view name) {
-    if (name == "twexlist") {
-        return WhitelistFormat::Twexlist;
-    }
-    if (name == "postfix") {
-        return WhitelistFormat::Postfix;
-    }
-    if (name == "exim") {
-        return WhitelistFormat::Exim;
-    }
-    if (name == "rspamd") {
-        return WhitelistFormat::Rspamd;
+    for (const auto& [format, formatName] : kFormatNames) {
+        if (name == formatName) {
+            return format;
+        }
     }
     return std::nullopt;
+}
+
+std::string_view WhitelistFormatName(WhitelistFormat format) {
+    for (const auto& [known, name] : kFormatNames) {
+        if (known == format) {
+            return name;
+        }
+    }
+    return {};
+}
+
+std::optional<WhitelistFormat> WhitelistFormatOfFile(std::string_view bytes) {
+    const std::size_t end = bytes.find('\n');
+    if (end == std::string_view::npos || end == 0) {
+        return std::nullopt;
+    }
+    const std::string_view line = bytes.substr(0, end);
+    if (line.ends_with(" OK")) {
+        return WhitelistFormat::Postfix;
+    }
+    if (!line.starts_with("*@")) {
+        return WhitelistFormat::Rspamd;
+    }
+    return line.ends_with('\r') ? WhitelistFormat::Twexlist : WhitelistFormat::Exim;
 }
 
 FormattedWhitelist FormatWhitelist(std::span<const std::string_view> ordered,

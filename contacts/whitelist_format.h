@@ -18,6 +18,13 @@ enum class WhitelistFormat { Twexlist, Postfix, Exim, Rspamd };
 /// The format of a name as given on the command line ("twexlist", "postfix", ...).
 std::optional<WhitelistFormat> WhitelistFormatNamed(std::string_view name);
 
+/// The name of a format on the command line.
+std::string_view WhitelistFormatName(WhitelistFormat format);
+
+/// The format a whitelist file was written in, told by its first line; nothing for a file
+/// without lines.
+std::optional<WhitelistFormat> WhitelistFormatOfFile(std::string_view bytes);
+
 /// An entry left out of a mail-filter format, and why.
 struct RejectedEntry {
     std::string entry;

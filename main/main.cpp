@@ -5,8 +5,8 @@
 #include "contacts/contact_folder.h"
 #include "contacts/write_signals.h"
 #include "main/ending_signals.h"
-#include "main/tfgreylist.h"
-#include "shell/mtools.h"
+#include "main/main_window.h"
+#include "shell/desktop_actions.h"
 #include "ui/qt_dialog_backend.h"
 
 int main(int argc, char** argv) {
@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     }
     ui::QtDialogBackend dialogs;
     shell::DesktopLauncher launcher;
-    TFGreylist window(contacts::ProgramFolder(), dialogs, launcher);
+    MainWindow window(contacts::ProgramFolder(), dialogs, launcher);
     window.show();
     return QApplication::exec();
 }

@@ -29,6 +29,7 @@ struct MessageRequest {
     QString caption;
     QString text;
     MessageIcon icon = MessageIcon::None;
+    bool noIsDefault = false;  // a question whose safe answer is "&Nein"
 };
 
 /// Shows the modal dialogs and message boxes of the windows. The windows keep what a dialog
@@ -46,7 +47,8 @@ public:
                                                      const FileDialogRequest& request) = 0;
     /// A message box with one OK button, centred.
     virtual void showMessage(QWidget* owner, const MessageRequest& message) = 0;
-    /// A question with "&Ja" (default) and "&Nein" (Esc, close box); true for "&Ja".
+    /// A question with "&Ja" (the default unless noIsDefault) and "&Nein" (Esc, close box);
+    /// true for "&Ja".
     virtual bool askYesNo(QWidget* owner, const MessageRequest& question) = 0;
 };
 

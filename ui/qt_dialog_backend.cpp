@@ -88,7 +88,7 @@ bool QtDialogBackend::askYesNo(QWidget* owner, const MessageRequest& question) {
                     owner);
     QPushButton* yes = box.addButton(QStringLiteral("&Ja"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QStringLiteral("&Nein"), QMessageBox::NoRole);
-    box.setDefaultButton(yes);
+    box.setDefaultButton(question.noIsDefault ? no : yes);
     box.setEscapeButton(no);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();

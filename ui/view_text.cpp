@@ -22,11 +22,26 @@ std::size_t PieceEnd(std::string_view bytes, std::size_t at, std::size_t size) {
     return lineEnd + (crLf ? 2 : 1);
 }
 
+// Decodes a piece of whole lines, each line on its own: a file put together from lists in
+// different encodings shows every line right.
+void DecodeEachLine(std::string_view piece, std::u16string& decoded, std::u16string& line) {
+    if (contacts::DetectEncoding(piece) == contacts::TextEncoding::Utf8) {
+        contacts::Decode(piece, contacts::TextEncoding::Utf8, decoded);
+        return;  // then every line is valid UTF-8 too
+    }
+    decoded.clear();
+    while (!piece.empty()) {
+        const std::size_t end = std::min(piece.find('\n'), piece.size() - 1) + 1;
+        contacts::DecodeDetected(piece.substr(0, end), line);
+        decoded += line;
+        piece.remove_prefix(end);
+    }
+}
+
 }  // namespace
 
 void ShowFileText(QPlainTextEdit& box, std::string_view fileBytes, qsizetype pieceBytes) {
     const std::string_view bytes = contacts::UpToFirstNul(fileBytes);
-    const contacts::TextEncoding encoding = contacts::DetectEncoding(bytes);
     // The text goes into a document of its own, which the box takes when it is full: into the
     // box's document, every piece would be laid out and announced.
     QTextDocument* previous = box.document();
@@ -38,12 +53,13 @@ void ShowFileText(QPlainTextEdit& box, std::string_view fileBytes, qsizetype pie
     // Buffers kept from piece to piece: fresh ones would cost a page fault every few KB.
     std::string normalized;
     std::u16string decoded;
+    std::u16string line;
     QString piece;
     int linesInParagraph = 0;
     for (std::size_t at = 0; at < bytes.size();) {
         const std::size_t end = PieceEnd(bytes, at, static_cast<std::size_t>(pieceBytes));
         contacts::NormalizeText(bytes.substr(at, end - at), normalized);
-        contacts::Decode(normalized, encoding, decoded);
+        DecodeEachLine(normalized, decoded, line);
         piece.resize(static_cast<qsizetype>(decoded.size()));
         QChar* out = piece.data();
         for (const char16_t c : decoded) {

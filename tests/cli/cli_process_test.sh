@@ -57,17 +57,39 @@ make_zero_device() {
     mknod "$1" c 1 5
 }
 
-# A FIFO, a device and a list that is gone are passed over, not waited for.
+# A FIFO and a device are passed over, not waited for.
 mkdir "$work/odd"
 mkfifo "$work/odd/pipe.kontakt"
 have_device=0
 make_zero_device "$work/zero" && have_device=1
-ln -s ../zero "$work/odd/zero.kontakt"
-ln -s vanished "$work/odd/gone.kontakt"
+# Without the device the link would lead nowhere, which is an error of its own (below).
+[ "$have_device" -eq 1 ] && ln -s ../zero "$work/odd/zero.kontakt"
 printf 'a@odd.de\r\n' > "$work/odd/real.kontakt"
 out=$(timeout 20 "$cli" build --contacts "$work/odd" --output "$work/odd.txt")
 check "fifo and device skipped" "$?" 0
 check "only the real list is logged" "$(echo "$out" | head -1)" "$work/odd/real.kontakt"
+
+# A list that is a symlink leading nowhere cannot be opened, in every command that reads lists.
+for link in vanished loop.kontakt; do
+    rm -rf "$work/links"; mkdir "$work/links"
+    printf 'a@links.de\r\n' > "$work/links/real.kontakt"
+    ln -s "$link" "$work/links/loop.kontakt"
+    for command in "build -o $work/links.txt" lint "explain links.de"; do
+        err=$($cli $command -c "$work/links" 2>&1 >/dev/null)
+        check "symlink to $link, $command: exit" "$?" 1
+        check "symlink to $link, $command: message" "$err" \
+            "Datei $work/links/loop.kontakt kann nicht geöffnet werden."
+    done
+    check "symlink to $link: nothing written" "$(ls "$work/links.txt" 2>/dev/null)" ""
+done
+
+# With the whitelist on stdout, a log on a closed or full stderr fails the run.
+"$cli" build -c "$work/kontakte" -o - > /dev/null 2>&-
+check "whitelist on stdout, stderr closed: exit" "$?" 1
+if mknod "$work/full" c 1 7 2>/dev/null; then
+    "$cli" build -c "$work/kontakte" -o - > /dev/null 2> "$work/full"
+    check "whitelist on stdout, stderr full: exit" "$?" 1
+fi
 
 # An output folder without write permission, for a user without root's rights.
 mkdir "$work/locked"

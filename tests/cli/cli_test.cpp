@@ -193,6 +193,43 @@ TEST_F(CliGuardTest, RefusalNamesNewCountOldCountAndLoss) {
                   "höchstens 50 %). Mit --force wird sie trotzdem geschrieben.\n");
 }
 
+TEST_F(CliGuardTest, RefusalNamesTheEmptyRuleAndAChangeOfFormat) {
+    struct Case {
+        const char* name;
+        const char* contacts;
+        std::vector<std::string> options;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"empty result at 100 %",
+         "",
+         {"--max-loss", "100"},
+         "sie wäre leer statt 4 Einträge (eine leere Whitelist ersetzt nie eine volle)"},
+        {"other format over the same entries",
+         kPrevious,
+         {"--format", "postfix"},
+         "sie steht im Format twexlist, die neue im Format postfix; sie hätte 4 statt 4 "
+         "Einträge, 4 Einträge fielen weg (erlaubt: höchstens 50 %)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetContacts(c.contacts);
+        EXPECT_EQ(Build(c.options), cli::kRefused);
+        EXPECT_EQ(err_.str(), "Whitelist " + target_ + " nicht ersetzt: " + c.reason +
+                                  ". Mit --force wird sie trotzdem geschrieben.\n");
+        EXPECT_EQ(slurp(target_), kPrevious);
+    }
+}
+
+TEST_F(CliTest, WhitelistOnStdoutWithALogThatCannotBeWrittenFails) {
+    dir_.write("kontakte/a.kontakt", "x@a.de\r\n");
+    std::ostream closed(nullptr);
+    EXPECT_EQ(cli::Run({"build", "-c", dir_ / "kontakte", "-o", "-"},
+                       {dir_.path() + "/", contacts::ProgramFolderKind::Portable}, out_, closed),
+              cli::kFailure);
+    EXPECT_EQ(out_.str(), "*@a.de\r\n");
+}
+
 TEST_F(CliGuardTest, CheckReportsAddedAndRemovedAndWritesNothing) {
     SetContacts("*@a.de\r\n*@b.de\r\n*@c.de\r\n*@e.de\r\n");
     EXPECT_EQ(Build({"--check"}), cli::kChanged);
@@ -372,8 +409,14 @@ TEST_F(CliTest, FilterFormatsGoThroughTheGuardAndCheck) {
     EXPECT_EQ(Run(build), cli::kRefused);
     auto check = build;
     check.push_back("--check");
-    EXPECT_EQ(Run(check), cli::kChanged);
+    EXPECT_EQ(Run(check), cli::kRefused);
     EXPECT_TRUE(out_.str().starts_with("- b.de OK\n- c.de OK\n")) << out_.str();
+    EXPECT_EQ(err_.str(), "Whitelist " + target +
+                              " würde nicht ersetzt: sie hätte 1 statt 3 Einträge, 2 Einträge "
+                              "fielen weg (erlaubt: höchstens 50 %). Mit --force würde sie "
+                              "trotzdem geschrieben.\n");
+    check.push_back("--force");
+    EXPECT_EQ(Run(check), cli::kChanged);
     dir_.write("kontakte/a.kontakt", "*@a.de\r\n*@b.de\r\n*@c.de\r\n");
     EXPECT_EQ(Run(check), cli::kSuccess);
     EXPECT_EQ(Run(build), cli::kSuccess);

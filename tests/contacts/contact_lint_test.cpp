@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include "contacts/entry_origins.h"
 #include "contacts/user_error.h"
@@ -13,6 +16,14 @@ namespace {
 
 using namespace std::string_literals;
 using testing_support::TempDir;
+
+std::vector<contacts::LintFinding> Lint(const std::vector<std::string>& paths) {
+    std::vector<contacts::LintFinding> findings;
+    const std::size_t count = contacts::LintContactLists(
+        paths, [&findings](const contacts::LintFinding& finding) { findings.push_back(finding); });
+    EXPECT_EQ(count, findings.size());
+    return findings;
+}
 
 struct FindingCase {
     const char* name;
@@ -27,7 +38,7 @@ class LintFindingTest : public testing::TestWithParam<FindingCase> {};
 TEST_P(LintFindingTest, ReportsTheLineAndKind) {
     TempDir dir;
     const std::string path = dir.write("a.kontakt", GetParam().list);
-    const std::vector<contacts::LintFinding> findings = contacts::LintContactLists({path});
+    const std::vector<contacts::LintFinding> findings = Lint({path});
     ASSERT_EQ(findings.size(), 1u) << (findings.size() > 1 ? findings[1].message : "");
     EXPECT_EQ(findings[0].path, path);
     EXPECT_EQ(findings[0].line, GetParam().line);
@@ -99,6 +110,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "\xFF\xFE"
                     "a\0@\0b\0.\0d\0e\0"s,
                     1, "utf-16", "Die Liste sieht nach UTF-16 aus"},
+        FindingCase{"list_of_nul_bytes_is_no_utf16", std::string(64, '\0'), 1, "nul",
+                    "Ein NUL-Byte beendet das Lesen der Liste; die 64 Bytes"},
+        FindingCase{"nul_bytes_before_the_first_line", "\0\0\0\0a@b.de\r\n"s, 1, "nul",
+                    "Ein NUL-Byte beendet das Lesen der Liste; die 12 Bytes"},
+        FindingCase{"utf16_big_endian", "\0a\0@\0b\0.\0d\0e\0\r\0\n"s, 1, "utf-16",
+                    "Die Liste sieht nach UTF-16 aus"},
         FindingCase{"utf16_without_byte_order_mark", "a\0@\0b\0.\0d\0e\0\r\0\n\0"s, 1, "utf-16",
                     "Die Liste sieht nach UTF-16 aus"}),
     testing_support::CaseName());
@@ -111,7 +128,7 @@ TEST(LintTest, CleanListsCommentsAndEmptyLinesGiveNoFinding) {
         // one script per label, or the kana and Han that Japanese mixes
         "*@\xD0\xBF\xD1\x80\xD0\xB8\xD0\xBC\xD0\xB5\xD1\x80.de\r\n"
         "*@\xE6\x97\xA5\xE6\x9C\xAC\xE3\x81\xB2\xE3\x82\x89\xE3\x82\xAB\xE3\x83\x8A.jp\r\n");
-    const std::vector<contacts::LintFinding> findings = contacts::LintContactLists({path});
+    const std::vector<contacts::LintFinding> findings = Lint({path});
     EXPECT_TRUE(findings.empty()) << findings.front().message;
 }
 
@@ -120,13 +137,14 @@ TEST(LintTest, SameDomainInTwoEncodingsOrCasesNamesEveryLineInvolved) {
     const std::string first =
         dir.write("a.kontakt", "x@m\xC3\xBCller.de\r\n*@M\xC3\x9CLLER.de\r\n");
     const std::string second = dir.write("b.kontakt", "ok@a.de\r\ny@m\xFCller.de\r\n");
-    const std::vector<contacts::LintFinding> findings = contacts::LintContactLists({second, first});
+    const std::vector<contacts::LintFinding> findings = Lint({second, first});
     std::vector<std::pair<std::string, std::size_t>> lines;
     for (const auto& finding : findings) {
         EXPECT_EQ(finding.kind, "variant");
         lines.emplace_back(finding.path, finding.line);
     }
-    // Sorted by path and line; each line once for every other spelling.
+    // Each line once for every other spelling.
+    std::sort(lines.begin(), lines.end());
     const std::vector<std::pair<std::string, std::size_t>> expected = {
         {first, 1}, {first, 1}, {first, 2}, {first, 2}, {second, 2}, {second, 2}};
     EXPECT_EQ(lines, expected);
@@ -139,7 +157,43 @@ TEST(LintTest, AListThatCannotBeReadIsAnError) {
     const std::string path = dir.write("a.kontakt", "a@b.de\r\n");
     ::chmod(path.c_str(), 0);
     const testing_support::RunAsNobody nobody;
-    EXPECT_THROW(contacts::LintContactLists({path}), contacts::UserError);
+    EXPECT_THROW(Lint({path}), contacts::UserError);
+}
+
+TEST(LintTest, FindingsOfAListComeBeforeTheNextListIsRead) {
+    TempDir dir;
+    const std::string first = dir.write("a.kontakt", "keine Adresse\r\n");
+    const std::string second = dir.write("b.kontakt", "a@b.de\r\n");
+    std::vector<std::string> seen;
+    contacts::LintContactLists({first, second}, [&](const contacts::LintFinding& finding) {
+        seen.push_back(finding.path);
+        dir.write("b.kontakt", "noch eine\r\n");
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{first, second}));
+}
+
+TEST(LintTest, ASymlinkThatLeadsNowhereCannotBeOpened) {
+    for (const char* target : {"fehlt.kontakt", "schleife.kontakt"}) {
+        TempDir dir;
+        const std::string link = dir / "schleife.kontakt";
+        ASSERT_EQ(::symlink(target, link.c_str()), 0);
+        try {
+            Lint({link});
+            ADD_FAILURE() << target;
+        } catch (const contacts::UserError& error) {
+            EXPECT_EQ(std::string(error.what()), "Datei " + link + " kann nicht geöffnet werden");
+        }
+    }
+}
+
+TEST(LintTest, ListBytesGiveTheFindingsOfTheListUpToTheLimit) {
+    const std::string bytes = "eins\r\nzwei\r\nx@a.de\r\ndrei\r\n";
+    const auto findings = contacts::LintListBytes("/x/a.kontakt", bytes, 2);
+    ASSERT_EQ(findings.size(), 2u);
+    EXPECT_EQ(findings[0].line, 1u);
+    EXPECT_EQ(findings[1].line, 2u);
+    EXPECT_EQ(findings[1].path, "/x/a.kontakt");
+    EXPECT_EQ(contacts::LintListBytes("/x/a.kontakt", bytes, 10).size(), 3u);
 }
 
 struct ExplainCase {

@@ -207,3 +207,27 @@ TEST(DomainFastPathTest, PlainAsciiNamesAgreeWithIcuOnRandomInput) {
 }
 
 }  // namespace
+
+namespace {
+
+// Latin-1 letters, in UTF-8 and in Windows-1252, in every case and in labels up to the length
+// limit: the problem found without ICU must be the one found with it.
+TEST(DomainFastPathTest, LatinNamesGiveIcusProblemOnRandomInput) {
+    std::mt19937 random(20261216);
+    const std::vector<std::string> letters = {"a",        "Z",        "0",        "-",       ".",
+                                              "\xC3\xBC", "\xC3\x9C", "\xC3\x9F", "\xFC",    "\xDF",
+                                              "\xC3\xB7", "\xD7",     "\xC3\xBF", "\xC2\xB5"};
+    for (int round = 0; round < 20000; ++round) {
+        std::string name;
+        const std::size_t length = 1 + random() % (round % 5 == 0 ? 80 : 16);
+        for (std::size_t i = 0; i < length; ++i) {
+            // Long runs of one letter make labels near the limit.
+            name += round % 3 == 0 && i % 40 != 39 ? letters[5 + round % 4]
+                                                   : letters[random() % letters.size()];
+        }
+        const std::string entry = "*@" + name;
+        ASSERT_EQ(contacts::DomainProblem(entry), contacts::DomainOfEntry(entry).problem) << name;
+    }
+}
+
+}  // namespace

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "contacts/user_error.h"
+#include "support/case_name.h"
 #include "support/run_as_nobody.h"
 #include "support/temp_dir.h"
 
@@ -17,62 +20,214 @@ using testing_support::TempDir;
 
 class WhitelistRunTest : public testing::Test {
 protected:
-    void Run(const std::string& folder, const std::string& target) {
-        contacts::RunWhitelist(folder, target, whitelist_,
-                               [this](std::string_view line) { log_.emplace_back(line); });
+    contacts::WhitelistRunResult Run(contacts::WhitelistRunRequest request) {
+        request.log = [this](std::string_view line) { log_.emplace_back(line); };
+        return contacts::RunWhitelist(request, order_);
+    }
+    contacts::WhitelistRunResult Run(const std::string& folder, const std::string& target) {
+        contacts::WhitelistRunRequest request;
+        request.contactFolder = folder;
+        request.target = target;
+        return Run(request);
+    }
+    static ino_t Inode(const std::string& path) {
+        struct stat info {};
+        ::stat(path.c_str(), &info);
+        return info.st_ino;
     }
 
     TempDir dir_;
     contacts::ListOrder order_{"de_DE"};
-    contacts::WhitelistCollection whitelist_{order_};
     std::vector<std::string> log_;
 };
 
-TEST_F(WhitelistRunTest, LogsEachListThenAnEmptyLineAndTheTarget) {
+TEST_F(WhitelistRunTest, LogsEachListAndWritesItsEntries) {
     const std::string folder = dir_.mkdir("kontakte");
     dir_.write("kontakte/a.kontakt", "Info@Example.COM\r\nhans@b\xC3\xBCro.de\r\n");
     dir_.write("kontakte/b.kontakt", "*@Example.com\nno address\n\nX@zeta.org");
     dir_.write("kontakte/c.kontakt", "anna@Alpha.de\r\n");
+    dir_.mkdir("kontakte/old.kontakt");
     const std::string target = dir_ / "twexlist.txt";
-    Run(folder, target);
+    const contacts::WhitelistRunResult result = Run(folder, target);
 
-    std::vector<std::string> logged(log_.begin(), log_.end() - 2);
-    std::sort(logged.begin(), logged.end());
-    EXPECT_EQ(logged, (std::vector<std::string>{folder + "/a.kontakt", folder + "/b.kontakt",
-                                                folder + "/c.kontakt"}));
-    EXPECT_EQ(log_[3], "");
-    EXPECT_EQ(log_[4], "Datei " + target + " erstellt");
+    EXPECT_EQ(result.outcome, contacts::WhitelistOutcome::Written);
+    EXPECT_EQ(log_, result.listsRead);
+    std::sort(log_.begin(), log_.end());
+    EXPECT_EQ(log_, (std::vector<std::string>{folder + "/a.kontakt", folder + "/b.kontakt",
+                                              folder + "/c.kontakt"}));
+    EXPECT_EQ(result.entries, 4u);
     EXPECT_EQ(slurp(target), "*@alpha.de\r\n*@b\xC3\xBCro.de\r\n*@example.com\r\n*@zeta.org\r\n");
 }
 
-TEST_F(WhitelistRunTest, NoContactListsWritesAnEmptyWhitelist) {
+TEST_F(WhitelistRunTest, EachRunStartsFromAnEmptyCollection) {
+    const std::string folder = dir_.mkdir("kontakte");
+    dir_.write("kontakte/a.kontakt", "x@Removed.de\r\nstays@kept.de\r\nthird@kept.org\r\n");
     const std::string target = dir_ / "twexlist.txt";
-    dir_.write("twexlist.txt", "*@stale.de\r\n");
-    Run(dir_.mkdir("empty"), target);
-    EXPECT_EQ(slurp(target), "");
-    EXPECT_EQ(log_, (std::vector<std::string>{"", "Datei " + target + " erstellt"}));
+    Run(folder, target);
+    dir_.write("kontakte/a.kontakt", "x@corrected.de\r\nstays@kept.de\r\nthird@kept.org\r\n");
+    Run(folder, target);
+    EXPECT_EQ(slurp(target), "*@corrected.de\r\n*@kept.de\r\n*@kept.org\r\n");
 }
 
-TEST_F(WhitelistRunTest, CollectionIsNotEmptiedBetweenRuns) {
+TEST_F(WhitelistRunTest, UnchangedWhitelistIsLeftAlone) {
     const std::string folder = dir_.mkdir("kontakte");
-    dir_.write("kontakte/a.kontakt", "gone@removed.de\r\nstays@kept.de\r\n");
-    const std::string target = dir_ / "twexlist.txt";
-    Run(folder, target);
-    dir_.write("kontakte/a.kontakt", "stays@kept.de\r\n");
-    Run(folder, target);
-    EXPECT_EQ(slurp(target), "*@kept.de\r\n*@removed.de\r\n");
+    dir_.write("kontakte/a.kontakt", "x@a.de\r\n");
+    const std::string target = dir_.write("twexlist.txt", "*@a.de\r\n");
+    const ino_t before = Inode(target);
+    EXPECT_EQ(Run(folder, target).outcome, contacts::WhitelistOutcome::Unchanged);
+    EXPECT_EQ(Inode(target), before);
 }
 
 TEST_F(WhitelistRunTest, ProgramFolderAsContactFolderLogsADoubledSeparator) {
-    const std::string programFolder = dir_.path() + "/";
     dir_.write("a.kontakt", "x@y.de");
-    dir_.mkdir("old.kontakt");
-    Run(programFolder, dir_ / "out.txt");
-    EXPECT_EQ(log_.front(), dir_.path() + "//a.kontakt");
-    EXPECT_EQ(log_.size(), 3u);
+    Run(dir_.path() + "/", dir_ / "out.txt");
+    EXPECT_EQ(log_, std::vector<std::string>{dir_.path() + "//a.kontakt"});
 }
 
-TEST_F(WhitelistRunTest, UnreadableListStopsTheRunAndKeepsWhatWasCollected) {
+// What the guard does with an existing whitelist of four entries.
+struct GuardCase {
+    const char* name;
+    std::string lists;           // the one contact list
+    std::optional<bool> answer;  // the question's answer; unset: nobody to ask
+    bool guarded;
+    contacts::WhitelistOutcome outcome;
+    std::size_t newCount, removed;  // as the question gets them
+};
+
+class WhitelistGuardRunTest : public WhitelistRunTest,
+                              public testing::WithParamInterface<GuardCase> {};
+
+TEST_P(WhitelistGuardRunTest, KeepsOrReplacesTheFile) {
+    const GuardCase& guard = GetParam();
+    const std::string folder = dir_.mkdir("kontakte");
+    dir_.write("kontakte/a.kontakt", guard.lists);
+    const std::string old = "*@a.de\r\n*@b.de\r\n*@c.de\r\n*@d.de\r\n";
+    const std::string target = dir_.write("twexlist.txt", old);
+    contacts::WhitelistRunRequest request;
+    request.contactFolder = folder;
+    request.target = target;
+    request.guarded = guard.guarded;
+    std::vector<std::size_t> asked;
+    if (guard.answer) {
+        request.confirmLoss = [&](const contacts::WhitelistChange& change) {
+            asked = {change.newCount, change.existingCount, change.removed.size()};
+            return *guard.answer;
+        };
+    }
+    const contacts::WhitelistRunResult result = Run(request);
+    EXPECT_EQ(result.outcome, guard.outcome);
+    if (guard.answer) {
+        EXPECT_EQ(asked, (std::vector<std::size_t>{guard.newCount, 4, guard.removed}));
+    }
+    if (guard.outcome == contacts::WhitelistOutcome::Refused) {
+        EXPECT_EQ(slurp(target), old);
+    } else {
+        EXPECT_NE(slurp(target), old);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Losses, WhitelistGuardRunTest,
+    testing::Values(GuardCase{"empty_result_refused_unasked", "", std::nullopt, true,
+                              contacts::WhitelistOutcome::Refused, 0, 4},
+                    GuardCase{"empty_result_answered_no", "", false, true,
+                              contacts::WhitelistOutcome::Refused, 0, 4},
+                    GuardCase{"empty_result_answered_yes", "", true, true,
+                              contacts::WhitelistOutcome::Written, 0, 4},
+                    GuardCase{"three_of_four_lost_answered_no", "x@a.de\r\n", false, true,
+                              contacts::WhitelistOutcome::Refused, 1, 3},
+                    GuardCase{"half_lost_is_allowed", "x@a.de\r\nx@b.de\r\nx@e.de\r\n",
+                              std::nullopt, true, contacts::WhitelistOutcome::Written, 3, 2},
+                    GuardCase{"unguarded_writes_the_loss", "", std::nullopt, false,
+                              contacts::WhitelistOutcome::Written, 0, 4}),
+    testing_support::CaseName());
+
+TEST_F(WhitelistRunTest, CheckOnlyTellsWhetherTheGuardWouldRefuse) {
+    const std::string folder = dir_.mkdir("kontakte");
+    dir_.write("kontakte/a.kontakt", "x@a.de\r\n");
+    const std::string target = dir_.write("twexlist.txt", "*@a.de\r\n*@b.de\r\n*@c.de\r\n");
+    contacts::WhitelistRunRequest request;
+    request.contactFolder = folder;
+    request.target = target;
+    request.checkOnly = true;
+    const contacts::WhitelistRunResult result = Run(request);
+    EXPECT_EQ(result.outcome, contacts::WhitelistOutcome::Checked);
+    EXPECT_TRUE(result.wouldChange);
+    EXPECT_TRUE(result.wouldBeRefused);
+    ASSERT_TRUE(result.change);
+    EXPECT_EQ(result.change->removed.size(), 2u);
+    EXPECT_EQ(result.change->removed.front(), "*@b.de");
+    EXPECT_EQ(slurp(target), "*@a.de\r\n*@b.de\r\n*@c.de\r\n");
+}
+
+TEST_F(WhitelistRunTest, FindingsComeFromTheSameReading) {
+    const std::string folder = dir_.mkdir("kontakte");
+    const std::string list =
+        dir_.write("kontakte/a.kontakt", "x@a.de\r\nkeine Adresse\r\n*@@b.de\r\n");
+    contacts::WhitelistRunRequest request;
+    request.contactFolder = folder;
+    request.target = dir_ / "twexlist.txt";
+    std::vector<std::pair<std::string, std::size_t>> findings;
+    request.onFinding = [&](const contacts::LintFinding& finding) {
+        findings.emplace_back(finding.path, finding.line);
+    };
+    const contacts::WhitelistRunResult result = Run(request);
+    EXPECT_EQ(result.findings, 2u);
+    EXPECT_EQ(findings, (std::vector<std::pair<std::string, std::size_t>>{{list, 2}, {list, 3}}));
+}
+
+// Errors that end a run before anything is written.
+struct FailureCase {
+    const char* name;
+    std::string (*prepare)(TempDir& dir);  // gives the contact folder
+    const char* message;                   // %s: the path that was asked for
+};
+
+std::string MissingFolder(TempDir& dir) { return dir / "weg"; }
+std::string DanglingLink(TempDir& dir) {
+    const std::string folder = dir.mkdir("kontakte");
+    dir.write("kontakte/a.kontakt", "x@a.de\r\n");
+    EXPECT_EQ(::symlink("fehlt", (folder + "/b.kontakt").c_str()), 0);
+    return folder;
+}
+std::string LoopingLink(TempDir& dir) {
+    const std::string folder = dir.mkdir("kontakte");
+    EXPECT_EQ(::symlink("b.kontakt", (folder + "/b.kontakt").c_str()), 0);
+    return folder;
+}
+
+class WhitelistRunFailureTest : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(WhitelistRunFailureTest, WritesNothing) {
+    TempDir dir;
+    const std::string folder = GetParam().prepare(dir);
+    const std::string target = dir.write("twexlist.txt", "*@old.de\r\n");
+    contacts::ListOrder order("de_DE");
+    contacts::WhitelistRunRequest request;
+    request.contactFolder = folder;
+    request.target = target;
+    try {
+        contacts::RunWhitelist(request, order);
+        ADD_FAILURE() << "the run went on";
+    } catch (const contacts::UserError& error) {
+        const std::string path =
+            std::string(GetParam().name) == "missing_folder" ? folder : folder + "/b.kontakt";
+        EXPECT_EQ(std::string(error.what()), contacts::FormatMessage(GetParam().message, path));
+    }
+    EXPECT_EQ(slurp(target), "*@old.de\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, WhitelistRunFailureTest,
+    testing::Values(
+        FailureCase{"missing_folder", MissingFolder,
+                    "Verzeichnis %s kann nicht gelesen werden: Datei oder Verzeichnis nicht "
+                    "gefunden"},
+        FailureCase{"dangling_symlink_list", DanglingLink, "Datei %s kann nicht geöffnet werden"},
+        FailureCase{"looping_symlink_list", LoopingLink, "Datei %s kann nicht geöffnet werden"}),
+    testing_support::CaseName());
+
+TEST_F(WhitelistRunTest, UnreadableListStopsTheRunBeforeItIsLogged) {
     const std::string folder = dir_.mkdir("kontakte");
     const std::string locked = dir_.write("kontakte/locked.kontakt", "a@locked.de");
     ::chmod(locked.c_str(), 0);
@@ -89,34 +244,21 @@ TEST_F(WhitelistRunTest, UnreadableListStopsTheRunAndKeepsWhatWasCollected) {
     EXPECT_TRUE(log_.empty());
 }
 
-TEST_F(WhitelistRunTest, TwoListsWithTheSameDomainGiveOneEntry) {
+TEST_F(WhitelistRunTest, AContactListAsTargetIsRefused) {
     const std::string folder = dir_.mkdir("kontakte");
-    dir_.write("kontakte/a.kontakt", "one@Same.de\r\n*@same.de\r\n");
-    dir_.write("kontakte/b.kontakt", "two@same.DE\r\n");
-    const std::string target = dir_ / "twexlist.txt";
-    Run(folder, target);
-    EXPECT_EQ(slurp(target), "*@same.de\r\n");
-    EXPECT_EQ(whitelist_.size(), 1u);
+    const std::string list = dir_.write("kontakte/a.kontakt", "x@a.de\r\n");
+    EXPECT_THROW(Run(folder, list), contacts::TargetIsContactList);
+    EXPECT_EQ(slurp(list), "x@a.de\r\n");
 }
 
-}  // namespace
-
-namespace {
-
-TEST(CollectContactFileTest, MissingListFailsBeforeAnythingIsLogged) {
+TEST(WhitelistTargetTest, GivenElseTransferElseNothing) {
     TempDir dir;
-    contacts::ListOrder order("de_DE");
-    contacts::WhitelistCollection whitelist(order);
-    std::vector<std::string> log;
-    const std::string path = dir / "gone.kontakt";
-    try {
-        contacts::CollectContactFile(path, whitelist,
-                                     [&log](std::string_view line) { log.emplace_back(line); });
-        FAIL() << "no error";
-    } catch (const contacts::UserError& error) {
-        EXPECT_EQ(std::string(error.what()), "Datei " + path + " kann nicht geöffnet werden");
-    }
-    EXPECT_TRUE(log.empty());
+    const std::string programFolder = dir.path() + "/";
+    EXPECT_EQ(contacts::WhitelistTarget(std::nullopt, programFolder), std::nullopt);
+    EXPECT_EQ(contacts::WhitelistTarget("/x/y.txt", programFolder), "/x/y.txt");
+    dir.mkdir("transfer");
+    EXPECT_EQ(contacts::WhitelistTarget(std::nullopt, programFolder),
+              programFolder + "transfer/twexlist.txt");
 }
 
 }  // namespace

@@ -4,12 +4,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
+#include <QToolTip>
 #include <QtTest>
 #include <filesystem>
 #include <memory>
 
-#include "editor/tfgreylistpruefung.h"
-#include "main/tfgreylist.h"
+#include "editor/list_editor_window.h"
+#include "main/main_window.h"
 #include "support/gui_fixture.h"
 #include "ui/status_panels.h"
 #include "ui/wrapping_tab_bar.h"
@@ -22,11 +23,11 @@ class EditorWindowTest : public QObject {
 private:
     std::unique_ptr<testing_support::GuiFixture> fixture_;
     std::string folder_;
-    QPointer<TFgreylistPruefung> editor_;
+    QPointer<ListEditorWindow> editor_;
 
-    TFgreylistPruefung& open() {
-        editor_ = new TFgreylistPruefung([this] { return folder_; }, fixture_->dialogs,
-                                         fixture_->launcher);
+    ListEditorWindow& open() {
+        editor_ =
+            new ListEditorWindow([this] { return folder_; }, fixture_->dialogs, fixture_->launcher);
         editor_->show();
         return *editor_;
     }
@@ -102,6 +103,44 @@ private slots:
         QCOMPARE(status(), QStringLiteral("Datei %1 geöffnet...").arg(path(shownFile())));
         QCOMPARE(find<QComboBox>("Domainliste")->currentIndex(), -1);
         QVERIFY(fixture_->dialogs.messages.empty());
+    }
+
+    // The marked lines (0-based) and the tooltip on each of them.
+    std::vector<std::pair<int, QString>> marks() {
+        std::vector<std::pair<int, QString>> found;
+        for (const QTextEdit::ExtraSelection& mark : memo()->extraSelections()) {
+            if (mark.format.underlineStyle() != QTextCharFormat::WaveUnderline) {
+                continue;
+            }
+            const QPoint at = memo()->cursorRect(mark.cursor).center();
+            QHelpEvent help(QEvent::ToolTip, at, memo()->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(memo()->viewport(), &help);
+            found.emplace_back(mark.cursor.blockNumber(), QToolTip::text());
+        }
+        return found;
+    }
+
+    void linesWithFindingsAreMarkedAndFollowEachSave() {
+        list("a.kontakt", "x@a.de\r\nkeine Adresse\r\ny@b.de\r\n");
+        open();
+        auto found = marks();
+        QCOMPARE(found.size(), std::size_t{1});
+        QCOMPARE(found[0].first, 1);
+        QVERIFY2(found[0].second.startsWith(QStringLiteral("Die Zeile ergibt keinen Eintrag")),
+                 qPrintable(found[0].second));
+
+        memo()->setPlainText(QStringLiteral("x@a.de\ny@b.de\n*@@c.de\n"));
+        QCOMPARE(marks().size(), std::size_t{1});  // until the next save
+        pressCtrlS();
+        found = marks();
+        QCOMPARE(found.size(), std::size_t{1});
+        QCOMPARE(found[0].first, 2);
+        QVERIFY2(found[0].second.contains(QStringLiteral("keine gültige Domain")),
+                 qPrintable(found[0].second));
+
+        memo()->setPlainText(QStringLiteral("x@a.de\ny@b.de\n"));
+        pressCtrlS();
+        QVERIFY(marks().empty());
     }
 
     void typingMarksTheTextModified() {
@@ -391,14 +430,14 @@ private slots:
 
     void mainWindowOpensIndependentEditorsAndAsksBeforeClosing() {
         fixture_->dir.write("kontakte/a.kontakt", "x@a.de\r\n");
-        TFGreylist window(fixture_->dir.path() + "/", fixture_->dialogs, fixture_->launcher);
+        MainWindow window(fixture_->dir.path() + "/", fixture_->dialogs, fixture_->launcher);
         window.show();
         auto* edit = window.findChild<QPushButton*>(QStringLiteral("btedit"));
         QTest::mouseClick(edit, Qt::LeftButton);
         QTest::mouseClick(edit, Qt::LeftButton);
-        QList<QPointer<TFgreylistPruefung>> editors;
+        QList<QPointer<ListEditorWindow>> editors;
         for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* editor = qobject_cast<TFgreylistPruefung*>(widget);
+            if (auto* editor = qobject_cast<ListEditorWindow*>(widget);
                 editor && editor->isVisible()) {
                 editors << editor;
             }

@@ -3,15 +3,19 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QToolButton>
 #include <QtTest>
 #include <filesystem>
 #include <memory>
 
 #include "contacts/contact_folder.h"
-#include "main/tfgreylist.h"
+#include "editor/list_editor_window.h"
+#include "main/main_window.h"
 #include "support/gui_fixture.h"
 #include "support/run_as_nobody.h"
 #include "ui/status_panels.h"
+#include "ui/wrapping_tab_bar.h"
 
 using testing_support::slurp;
 
@@ -20,13 +24,13 @@ class MainWindowTest : public QObject {
 
 private:
     std::unique_ptr<testing_support::GuiFixture> fixture_;
-    std::unique_ptr<TFGreylist> window_;
+    std::unique_ptr<MainWindow> window_;
 
     std::string programFolder() const { return fixture_->dir.path() + "/"; }
 
-    TFGreylist& open() {
+    MainWindow& open() {
         window_ =
-            std::make_unique<TFGreylist>(programFolder(), fixture_->dialogs, fixture_->launcher);
+            std::make_unique<MainWindow>(programFolder(), fixture_->dialogs, fixture_->launcher);
         return *window_;
     }
     template <typename Widget>
@@ -39,10 +43,29 @@ private:
     QString statusFolder() { return find<ui::StatusPanels>("Status")->panelText(1); }
     QWidget* currentPage() { return find<QTabWidget>("control")->currentWidget(); }
     static QString bytes(const std::string& path) { return QString::fromStdString(path); }
+    // The one editor window the main window opened.
+    static ListEditorWindow* openEditor() {
+        ListEditorWindow* found = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* editor = qobject_cast<ListEditorWindow*>(top);
+                editor && editor->isVisible()) {
+                if (found != nullptr) {
+                    qFatal("more than one editor window");
+                }
+                found = editor;
+            }
+        }
+        if (found == nullptr) {
+            qFatal("no editor window");
+        }
+        return found;
+    }
 
 private slots:
     void init() {
-        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+        // Every warning but the offscreen platform's note on showing an editor maximized.
+        QTest::failOnWarning(QRegularExpression(
+            QStringLiteral("^(?!This plugin does not support propagateSizeHints).*")));
         fixture_ = std::make_unique<testing_support::GuiFixture>();
     }
 
@@ -52,7 +75,7 @@ private slots:
     }
 
     void startShowsTheWindowAsDesigned() {
-        TFGreylist& window = open();
+        MainWindow& window = open();
         QCOMPARE(window.windowTitle(), QStringLiteral("Greylist Ausnahmen"));
         QCOMPARE(window.size(), QSize(642, 416));
         QCOMPARE(window.minimumSize(), window.maximumSize());
@@ -75,7 +98,7 @@ private slots:
     // Tab goes through every control, the text box of the shown page included, and comes back
     // to "Whitelist erstellen" without typing a TAB anywhere.
     void tabCyclesThroughEveryControlBackToWhitelistErstellen() {
-        TFGreylist& window = open();
+        MainWindow& window = open();
         window.show();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -140,7 +163,8 @@ private slots:
         QCOMPARE(expected.size(), 3);
         expected << QString()
                  << QStringLiteral("Datei %1 erstellt")
-                        .arg(bytes(fixture_->dir / "transfer/twexlist.txt"));
+                        .arg(bytes(fixture_->dir / "transfer/twexlist.txt"))
+                 << QString() << QStringLiteral("1 Eintrag aus 3 Kontaktlisten, 0 Befunde");
         QCOMPARE(log(), expected.join(u'\n'));
     }
 
@@ -218,18 +242,160 @@ private slots:
         }
         QCOMPARE(log(), before.join(u'\n'));
         QCOMPARE(slurp(fixture_->dir / "transfer/twexlist.txt"), std::string("<missing>"));
+    }
 
-        // The collection kept what was read before the failure.
-        ::chmod(locked.c_str(), 0644);
-        std::filesystem::remove(folder + "/a.kontakt");
-        std::filesystem::remove(folder + "/c.kontakt");
-        click("btsave");
-        std::string expected = "*@b.kontakt\r\n";
-        for (const QString& path : before) {
-            expected = path.endsWith(QStringLiteral("a.kontakt")) ? "*@a.kontakt\r\n" + expected
-                                                                  : expected + "*@c.kontakt\r\n";
+    // The guard as a question: an existing whitelist of four entries would keep one.
+    void guardAsksBeforeTheWhitelistLosesTooMuch_data() {
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QString>("lists");
+        QTest::newRow("Nein keeps the file byte for byte") << false << QStringLiteral("x@a.de\n");
+        QTest::newRow("Ja replaces it") << true << QStringLiteral("x@a.de\n");
+        QTest::newRow("an empty folder asks too") << false << QString();
+    }
+
+    void guardAsksBeforeTheWhitelistLosesTooMuch() {
+        QFETCH(bool, answer);
+        QFETCH(QString, lists);
+        const std::string folder = fixture_->dir.mkdir("kontakte");
+        if (!lists.isEmpty()) {
+            fixture_->dir.write("kontakte/a.kontakt", lists.toStdString());
         }
-        QCOMPARE(slurp(fixture_->dir / "transfer/twexlist.txt"), expected);
+        fixture_->dir.mkdir("transfer");
+        const std::string old = "*@a.de\r\n*@b.de\r\n*@c.de\r\n*@d.de";  // no final break
+        const std::string target = fixture_->dir.write("transfer/twexlist.txt", old);
+        fixture_->dialogs.yesNoAnswers = {answer};
+        open();
+        click("btsave");
+        QCOMPARE(fixture_->dialogs.questions.size(), std::size_t{1});
+        const ui::MessageRequest& question = fixture_->dialogs.questions.front();
+        QCOMPARE(question.caption, QStringLiteral("Tarnwick - Whitelist generieren"));
+        QVERIFY(question.noIsDefault);
+        const int kept = lists.isEmpty() ? 0 : 1;
+        QCOMPARE(question.text, QStringLiteral("Die neue Whitelist hätte %1 statt 4 Einträge, %2 "
+                                               "fielen weg. Trotzdem speichern?")
+                                    .arg(kept)
+                                    .arg(4 - kept));
+        if (answer) {
+            QCOMPARE(slurp(target), std::string("*@a.de\r\n"));
+            QCOMPARE(currentPage(), find<QWidget>("TabSheet2"));
+            return;
+        }
+        QCOMPARE(slurp(target), old);
+        QVERIFY(log().split(u'\n').contains(
+            QStringLiteral("Datei %1 nicht ersetzt: die bisherige Whitelist bleibt")
+                .arg(bytes(target))));
+        QCOMPARE(currentPage(), find<QWidget>("TabSheet1"));
+        QCOMPARE(result(), QStringLiteral("Klicken Sie auf Whitelist erstellen!"));
+    }
+
+    void missingContactFolderIsAnErrorAndWritesNothing() {
+        const std::string chosen = fixture_->dir.mkdir("anders");
+        fixture_->dialogs.folderAnswers = {bytes(chosen)};
+        fixture_->dir.mkdir("transfer");
+        const std::string target = fixture_->dir.write("transfer/twexlist.txt", "*@a.de\r\n");
+        open();
+        click("btordner");
+        std::filesystem::remove(chosen);
+        click("btsave");
+        QCOMPARE(fixture_->dialogs.messages.size(), std::size_t{1});
+        // The cause follows, as greylist-cli names it.
+        QCOMPARE(fixture_->dialogs.messages.front().text,
+                 QStringLiteral("Verzeichnis %1 kann nicht gelesen werden: Datei oder Verzeichnis "
+                                "nicht gefunden.")
+                     .arg(bytes(chosen)));
+        QCOMPARE(slurp(target), std::string("*@a.de\r\n"));
+        QVERIFY(fixture_->dialogs.questions.empty());
+    }
+
+    // A line corrected in the editor window is gone from the whitelist after the next run.
+    void correctedLineIsGoneAfterTheNextRun() {
+        fixture_->dir.write("kontakte/a.kontakt", "x@tippfehler.de\r\ny@b.de\r\nz@c.de\r\n");
+        fixture_->dir.mkdir("transfer");
+        open();
+        click("btsave");
+        click("btedit");
+        ListEditorWindow* editor = openEditor();
+        auto* text = testing_support::FindChild<QPlainTextEdit>(editor, "Memo");
+        text->setPlainText(QStringLiteral("x@korrigiert.de\ny@b.de\nz@c.de\n"));
+        QTest::mouseClick(testing_support::FindChild<QToolButton>(editor, "btsave"),
+                          Qt::LeftButton);
+        click("btsave");
+        QCOMPARE(slurp(fixture_->dir / "transfer/twexlist.txt"),
+                 std::string("*@b.de\r\n*@c.de\r\n*@korrigiert.de\r\n"));
+    }
+
+    void unchangedRunKeepsTheFile() {
+        fixture_->dir.write("kontakte/a.kontakt", "x@a.de\r\n");
+        fixture_->dir.mkdir("transfer");
+        const std::string target = fixture_->dir / "transfer/twexlist.txt";
+        open();
+        click("btsave");
+        struct stat before {};
+        ::stat(target.c_str(), &before);
+        click("btsave");
+        struct stat after {};
+        ::stat(target.c_str(), &after);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QVERIFY(
+            log().contains(QStringLiteral("\n\nDatei %1 ist unverändert\n").arg(bytes(target))));
+        QCOMPARE(result(), QStringLiteral("*@a.de\n"));
+    }
+
+    void mixedEncodingsShowEachLineRight() {
+        fixture_->dir.write("kontakte/a.kontakt", "x@b\xC3\xBCrotechnik-k\xC3\xB6ln.de\r\n");
+        fixture_->dir.write("kontakte/b.kontakt", "y@b\xFCrotechnik-k\xF6ln.de\r\nz@a.de\r\n");
+        fixture_->dir.mkdir("transfer");
+        open();
+        click("btsave");
+        const QStringList shown = result().split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(shown.size(), 3);
+        QCOMPARE(shown.count(QStringLiteral("*@bürotechnik-köln.de")), 2);
+        const std::string written = slurp(fixture_->dir / "transfer/twexlist.txt");
+        QVERIFY(written.find("b\xC3\xBCrotechnik") != std::string::npos);
+        QVERIFY(written.find("b\xFCrotechnik") != std::string::npos);
+    }
+
+    void findingsFollowTheLogAndOpenTheEditorAtTheirLine() {
+        const std::string list = fixture_->dir.write("kontakte/a.kontakt",
+                                                     "x@a.de\r\n*@\r\nkeine Adresse\r\ny@b.de\r\n");
+        fixture_->dir.mkdir("transfer");
+        open();
+        window_->show();
+        click("btsave");
+        const QStringList lines = log().split(u'\n');
+        const QString noEntry = bytes(list) + QStringLiteral(":3: Die Zeile ergibt keinen Eintrag");
+        const int at = static_cast<int>(lines.indexOf(
+            QRegularExpression(QRegularExpression::escape(noEntry) + QStringLiteral(".*"))));
+        QVERIFY(at > 0);
+        QVERIFY(lines[at - 1].startsWith(bytes(list) + QStringLiteral(":2: ")));
+        QCOMPARE(lines.back(), QStringLiteral("3 Einträge aus 1 Kontaktliste, 2 Befunde"));
+
+        find<QTabWidget>("control")->setCurrentIndex(0);
+        auto* box = find<QPlainTextEdit>("Protokoll");
+        QTextCursor line(box->document()->findBlockByNumber(at));
+        QTest::mouseDClick(box->viewport(), Qt::LeftButton, {}, box->cursorRect(line).center());
+        ListEditorWindow* editor = openEditor();
+        auto* tabs = testing_support::FindChild<ui::WrappingTabBar>(editor, "Control");
+        QCOMPARE(tabs->tabText(tabs->currentIndex()), QStringLiteral("a.kontakt"));
+        QCOMPARE(
+            testing_support::FindChild<QPlainTextEdit>(editor, "Memo")->textCursor().blockNumber(),
+            2);
+    }
+
+    void aJunkListShowsTheFirstTenThousandFindingsAndCountsAll() {
+        std::string junk;
+        for (int i = 0; i < 10003; ++i) {
+            junk += "kein Eintrag\r\n";
+        }
+        fixture_->dir.write("kontakte/a.kontakt", junk);
+        fixture_->dir.mkdir("transfer");
+        open();
+        click("btsave");
+        const QStringList lines = log().split(u'\n');
+        QCOMPARE(lines.back(), QStringLiteral("0 Einträge aus 1 Kontaktliste, 10003 Befunde"));
+        QCOMPARE(lines[lines.size() - 2],
+                 QStringLiteral("… und 3 weitere Befunde (alle zeigt greylist-cli lint)"));
+        QVERIFY(lines[lines.size() - 3].contains(QStringLiteral(":10000: ")));
     }
 
     void folderChoiceConfirmedShowsTheFolder() {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/mtools.h"
+#include "shell/desktop_actions.h"
 
 namespace testing_support {
 

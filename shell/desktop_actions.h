@@ -36,17 +36,17 @@ using FailureReport = std::function<void(const char* pattern, const std::string&
 
 /// The shell helpers of the windows. Neither waits for what it started; what cannot be opened
 /// or started is told to the user through reportFailure, as a desktop shell would.
-class Mtools {
+class DesktopActions {
 public:
-    Mtools(Launcher& launcher, FailureReport reportFailure);
+    DesktopActions(Launcher& launcher, FailureReport reportFailure);
 
     /// Opens a folder or document; nothing happens for an empty target.
-    void ShellOpen(const std::string& target);
+    void open(const std::string& target);
 
     /// Starts program with the parameter string as its one argument (no shell, no quoting);
     /// nothing happens for an empty program. "notepad" falls back to the desktop's default
     /// application for the file where there is no notepad.
-    void ShellOpenWith(const std::string& program, const std::string& parameters);
+    void openWith(const std::string& program, const std::string& parameters);
 
 private:
     Launcher& launcher_;

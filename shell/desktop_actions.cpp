@@ -1,4 +1,4 @@
-#include "shell/mtools.h"
+#include "shell/desktop_actions.h"
 
 #include <QDesktopServices>
 #include <QStandardPaths>
@@ -27,10 +27,10 @@ bool DesktopLauncher::hasProgram(const std::string& name) {
     return !QStandardPaths::findExecutable(QString::fromStdString(name)).isEmpty();
 }
 
-Mtools::Mtools(Launcher& launcher, FailureReport reportFailure)
+DesktopActions::DesktopActions(Launcher& launcher, FailureReport reportFailure)
     : launcher_(launcher), reportFailure_(std::move(reportFailure)) {}
 
-void Mtools::ShellOpen(const std::string& target) {
+void DesktopActions::open(const std::string& target) {
     if (target.empty()) {
         return;
     }
@@ -39,12 +39,12 @@ void Mtools::ShellOpen(const std::string& target) {
     }
 }
 
-void Mtools::ShellOpenWith(const std::string& program, const std::string& parameters) {
+void DesktopActions::openWith(const std::string& program, const std::string& parameters) {
     if (program.empty()) {
         return;
     }
     if (program == "notepad" && !launcher_.hasProgram(program)) {
-        ShellOpen(parameters);
+        open(parameters);
         return;
     }
     const std::vector<std::string> arguments =

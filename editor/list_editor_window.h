@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QMainWindow>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "contacts/list_order.h"
+#include "contacts/text_codec.h"
+#include "shell/desktop_actions.h"
+#include "ui/dialog_backend.h"
+
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+class QToolBar;
+class QToolButton;
+
+namespace ui {
+class StatusPanels;
+class WrappingTabBar;
+}  // namespace ui
+
+/// The editor window "Alias Listen überprüfen": one tab per contact list of the folder, the
+/// selected list's text for editing, a question before unsaved text is left, and the lines
+/// with findings marked (wavy underline, the findings as tooltip) as of the last load or save.
+class ListEditorWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    /// contactFolder gives the main window's current contact folder at every load.
+    ListEditorWindow(std::function<std::string()> contactFolder, ui::DialogBackend& dialogs,
+                     shell::Launcher& launcher);
+    ~ListEditorWindow() override;
+
+    /// True while the text was changed after it was last loaded or saved.
+    bool isModified() const;
+
+    /// Shows the list at path (the tab of that path in the current contact folder, with the
+    /// save question of a tab change) with the cursor at the start of its 1-based line.
+    /// Nothing happens for a path that has no tab.
+    void showLine(const std::string& path, std::size_t line);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createControls();
+    void connectHandlers();
+    QToolButton* addToolButton(const char* name, const QString& caption, const QIcon& icon);
+
+    void fillTabs();
+    /// The tab-change step: the save question, then the selected tab's list is loaded.
+    void showSelectedList();
+    void markModified();
+    void saveList();
+    void sortList();
+    void selectListNamed(int index);
+    void openInTextEditor();
+    /// Ctrl+Tab and Ctrl+Shift+Tab: the next or previous tab, round the end, with the save
+    /// question of the tab change.
+    void selectNeighbourTab(int step);
+
+    /// Asks "soll die Datei ... gespeichert werden?" when modified and saves on "&Ja".
+    void offerToSave();
+    /// Loads path into the text box as one text; currentFile_ becomes path once it was read.
+    void loadFile(const std::string& path);
+    /// Marks the lines with findings of the list as last loaded or saved.
+    void markFindings();
+    /// The findings of the line under pos of the text box, one per line.
+    QString findingsAt(const QPoint& pos) const;
+    QString boxText() const;
+    void setModified(bool modified);
+    void setStatus(const QString& text);
+
+    std::function<std::string()> contactFolder_;
+    ui::DialogBackend& dialogs_;
+    shell::DesktopActions desktopActions_;
+    contacts::ListOrder listOrder_;
+    std::vector<std::string> tabNames_;  // the file names behind the tab captions, as bytes
+    std::string currentFile_;
+    std::string cleanBytes_;  // the bytes of the text as last loaded or saved
+    contacts::TextEncoding encoding_ = contacts::TextEncoding::Utf8;
+    bool loading_ = false;                    // while a large text goes into the box in steps
+    std::map<int, QString> findingsByBlock_;  // the marked lines (0-based) and their messages
+
+    QToolBar* toolBar_ = nullptr;
+    QToolButton* closeButton_ = nullptr;
+    QToolButton* saveButton_ = nullptr;
+    QToolButton* sortButton_ = nullptr;
+    QToolButton* textEditorButton_ = nullptr;
+    QLabel* fileLabel_ = nullptr;
+    QComboBox* fileChoice_ = nullptr;
+    ui::WrappingTabBar* tabs_ = nullptr;
+    QPlainTextEdit* text_ = nullptr;
+    ui::StatusPanels* status_ = nullptr;
+};

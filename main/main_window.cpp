@@ -1,0 +1,266 @@
+#include "main/main_window.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "contacts/contact_folder.h"
+#include "contacts/contact_import.h"
+#include "contacts/file_io.h"
+#include "contacts/messages.h"
+#include "contacts/user_error.h"
+#include "editor/list_editor_window.h"
+#include "ui/application_title.h"
+#include "ui/display_text.h"
+#include "ui/message_boxes.h"
+#include "ui/named.h"
+#include "ui/status_panels.h"
+#include "ui/view_text.h"
+
+namespace {
+
+constexpr int kClientWidth = 642;
+constexpr const char* kWhitelistKept = "Datei %s nicht ersetzt: die bisherige Whitelist bleibt";
+constexpr int kClientHeight = 416;
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, int left,
+                        int top, int width) {
+    auto* button = ui::Named(new QPushButton(caption, parent), name);
+    button->setGeometry(left, top, width, 25);
+    return button;
+}
+
+// A page that a multi-line text box fills completely.
+QPlainTextEdit* AddTextPage(QTabWidget* pages, QWidget* page, const char* boxName,
+                            const QString& caption) {
+    auto* box = ui::Named(new QPlainTextEdit(page), boxName);
+    box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    box->setTabChangesFocus(true);  // multi-line boxes pass Tab on to the next control
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(box);
+    pages->addTab(page, caption);
+    return box;
+}
+
+// The save dialog's initial folder: the program folder without its trailing separator.
+QString InitialFolder(const std::string& programFolder) {
+    std::string folder = programFolder;
+    if (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
+    }
+    return ui::ToDisplay(folder);
+}
+
+}  // namespace
+
+MainWindow::MainWindow(std::string programFolder, ui::DialogBackend& dialogs,
+                       shell::Launcher& launcher, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      programFolder_(std::move(programFolder)),
+      dialogs_(dialogs),
+      launcher_(launcher),
+      desktopActions_(launcher,
+                      [this](const char* pattern, const std::string& path) {
+                          ui::ShowInfoBox(dialogs_, this, ui::ToDisplay(pattern, path));
+                      }),
+      listOrder_(contacts::ListOrder::UserLocaleName()),
+      saveDialog_(ui::RememberingFileDialog::Kind::Save, QStringLiteral("Whitelist speichern"),
+                  {QStringLiteral("Textdateien (*.txt)"), QStringLiteral("Alle Dateien (*)")},
+                  QStringLiteral("twexlist.txt")),
+      openDialog_(ui::RememberingFileDialog::Kind::Open, QString(),
+                  {QStringLiteral("Alle Dateien (*)")}, QString()) {
+    setObjectName(QStringLiteral("FGreylist"));
+    setWindowTitle(QStringLiteral("Greylist Ausnahmen"));
+    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    setFixedSize(kClientWidth, kClientHeight);
+    createControls();
+    connectHandlers();
+    contactFolder_ = contacts::InitialContactFolder(programFolder_);
+    showContactFolder();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+}
+
+MainWindow::~MainWindow() {
+    for (const QPointer<ListEditorWindow>& editor : editors_) {
+        delete editor.data();
+    }
+}
+
+void MainWindow::createControls() {
+    importButton_ = MakeButton(this, "btimport", QStringLiteral("Datei importieren"), 10, 5, 131);
+    editButton_ = MakeButton(this, "btedit", QStringLiteral("Dateien bearbeiten"), 10, 35, 131);
+    runButton_ = MakeButton(this, "btsave", QStringLiteral("Whitelist erstellen"), 10, 65, 130);
+    activateButton_ = MakeButton(this, "btcopy", QStringLiteral("Aktivieren"), 10, 95, 131);
+    showFolderButton_ =
+        MakeButton(this, "btOrdnerzeigen", QStringLiteral("Ordner anzeigen"), 5, 330, 130);
+    chooseFolderButton_ =
+        MakeButton(this, "btordner", QStringLiteral("Ordner wählen"), 5, 365, 130);
+
+    pages_ = ui::Named(new QTabWidget(this), "control");
+    pages_->setGeometry(150, 0, 492, 397);
+    logPage_ = ui::Named(new QWidget(pages_), "TabSheet1");
+    logBox_ = AddTextPage(pages_, logPage_, "Protokoll", QStringLiteral("Protokoll"));
+    logBox_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    logBox_->viewport()->installEventFilter(this);  // a double-click on a finding
+    runLog_.emplace(*logBox_);
+    resultPage_ = ui::Named(new QWidget(pages_), "TabSheet2");
+    resultBox_ = AddTextPage(pages_, resultPage_, "Memo1", QStringLiteral("Whitelist"));
+    resultBox_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    resultBox_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    resultBox_->setPlainText(QStringLiteral("Klicken Sie auf Whitelist erstellen!"));
+    pages_->setCurrentWidget(logPage_);
+
+    status_ = ui::Named(new ui::StatusPanels({120, 50}, this), "Status");
+    status_->setGeometry(0, 397, kClientWidth, 19);
+    status_->setPanelText(0, QStringLiteral("Kontaktordner:"));
+
+    setTabOrder(runButton_, chooseFolderButton_);
+    setTabOrder(chooseFolderButton_, importButton_);
+    setTabOrder(importButton_, showFolderButton_);
+    setTabOrder(showFolderButton_, activateButton_);
+    setTabOrder(activateButton_, editButton_);
+    setTabOrder(editButton_, pages_);
+    runButton_->setFocus();
+}
+
+void MainWindow::connectHandlers() {
+    const auto connectClick = [this](QPushButton* button, auto handler) {
+        connect(button, &QPushButton::clicked, this,
+                ui::Guarded(dialogs_, this, [this, handler] { (this->*handler)(); }));
+    };
+    connectClick(runButton_, &MainWindow::runWhitelist);
+    connectClick(importButton_, &MainWindow::importFile);
+    connectClick(editButton_, &MainWindow::editLists);
+    connectClick(chooseFolderButton_, &MainWindow::chooseFolder);
+    connectClick(showFolderButton_, &MainWindow::showFolder);
+    connectClick(activateButton_, &MainWindow::activateCompanion);
+}
+
+void MainWindow::showContactFolder() { status_->setPanelText(1, ui::ToDisplay(contactFolder_)); }
+
+void MainWindow::chooseFolder() {
+    ui::ChooseFolder(dialogs_, this, QStringLiteral("Verzeichniswahl"), contactFolder_);
+    showContactFolder();
+}
+
+void MainWindow::showFolder() { desktopActions_.open(contactFolder_); }
+
+void MainWindow::activateCompanion() {
+    desktopActions_.openWith(programFolder_ + "brendock.exe", "Tarnwick");
+}
+
+void MainWindow::importFile() {
+    const std::optional<QString> source = openDialog_.execute(dialogs_, this, QString());
+    if (!source) {
+        return;
+    }
+    const std::string destination =
+        contacts::ImportContactList(ui::ToPathBytes(*source), contactFolder_);
+    ui::ShowInfoBox(
+        dialogs_, this,
+        ui::ToDisplay(contacts::FormatMessage(contacts::messages::kFileCreated, destination)));
+}
+
+ListEditorWindow* MainWindow::editLists() {
+    std::erase_if(editors_,
+                  [](const QPointer<ListEditorWindow>& closed) { return closed.isNull(); });
+    auto* editor = new ListEditorWindow([this] { return contactFolder_; }, dialogs_, launcher_);
+    editors_.emplace_back(editor);
+    editor->showMaximized();
+    return editor;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    for (const QPointer<ListEditorWindow>& editor : editors_) {
+        if (editor && !editor->close()) {
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == logBox_->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        const auto* click = static_cast<QMouseEvent*>(event);
+        const int line = logBox_->cursorForPosition(click->position().toPoint()).blockNumber();
+        ui::Guarded(dialogs_, this, [this, line] { openFinding(line); })();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::openFinding(int logLine) {
+    if (const std::optional<FindingPlace> finding = runLog_->findingOnLine(logLine)) {
+        editLists()->showLine(finding->path, finding->line);
+    }
+}
+
+bool MainWindow::confirmLoss(const contacts::WhitelistChange& change) {
+    const QString text = QStringLiteral(
+                             "Die neue Whitelist hätte %1 statt %2 Einträge, %3 fielen weg. "
+                             "Trotzdem speichern?")
+                             .arg(change.newCount)
+                             .arg(change.existingCount)
+                             .arg(change.removed.size());
+    return dialogs_.askYesNo(
+        this, {QString::fromUtf8(ui::kApplicationTitle), text, ui::MessageIcon::Question, true});
+}
+
+void MainWindow::runWhitelist() {
+    std::string target;
+    if (const auto transfer = contacts::WhitelistTarget(std::nullopt, programFolder_)) {
+        target = *transfer;
+    } else {
+        const std::optional<QString> chosen =
+            saveDialog_.execute(dialogs_, this, InitialFolder(programFolder_));
+        if (!chosen) {
+            return;
+        }
+        target = ui::ToPathBytes(*chosen);
+    }
+    runLog_->clear();
+    // What was logged before a failure is shown with its error box.
+    std::optional<QString> summary;
+    const auto showLog = qScopeGuard([this, &summary] { runLog_->show(summary); });
+    contacts::WhitelistRunRequest request;
+    request.contactFolder = contactFolder_;
+    request.target = target;
+    request.log = [this](std::string_view line) { runLog_->addLine(line); };
+    request.onFinding = [this](const contacts::LintFinding& finding) {
+        runLog_->addFinding(finding);
+    };
+    request.confirmLoss = [this](const contacts::WhitelistChange& change) {
+        return confirmLoss(change);
+    };
+    const contacts::WhitelistRunResult result = contacts::RunWhitelist(request, listOrder_);
+    summary = RunSummary(result.entries, result.listsRead.size(), result.findings);
+    presentRun(target, result);
+}
+
+void MainWindow::presentRun(const std::string& target, const contacts::WhitelistRunResult& result) {
+    runLog_->addLine("");
+    switch (result.outcome) {
+        case contacts::WhitelistOutcome::Refused:
+            runLog_->addLine(contacts::FormatMessage(kWhitelistKept, target));
+            return;
+        case contacts::WhitelistOutcome::Unchanged:
+            runLog_->addLine(contacts::FormatMessage(contacts::messages::kFileUnchanged, target));
+            break;
+        default:
+            runLog_->addLine(contacts::FormatMessage(contacts::messages::kFileCreated, target));
+            break;
+    }
+    ui::ShowFileText(*resultBox_, contacts::ReadFileBytes<contacts::HugeString>(target));
+    pages_->setCurrentWidget(resultPage_);
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "contacts/list_order.h"
+#include "contacts/whitelist_run.h"
+#include "main/run_log.h"
+#include "shell/desktop_actions.h"
+#include "ui/dialog_backend.h"
+#include "ui/file_dialogs.h"
+
+class ListEditorWindow;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+
+namespace ui {
+class StatusPanels;
+}
+
+/// The main window "Greylist Ausnahmen": the commands as a column of buttons, the run log with
+/// the findings and the written whitelist on two pages, the contact folder in the status bar.
+class MainWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    /// programFolder ends in "/"; the contact folder is found there at creation.
+    MainWindow(std::string programFolder, ui::DialogBackend& dialogs, shell::Launcher& launcher,
+               QWidget* parent = nullptr);
+    /// Editor windows still open go with the main window: they read its contact folder.
+    ~MainWindow() override;
+
+    /// The current contact folder; editor windows read it anew at every load.
+    const std::string& contactFolder() const { return contactFolder_; }
+
+protected:
+    /// Closing ends the program; each editor with unsaved text asks first, and a save that
+    /// fails keeps the program open.
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createControls();
+    void connectHandlers();
+    void chooseFolder();
+    void showFolder();
+    void activateCompanion();
+    void importFile();
+    ListEditorWindow* editLists();
+    void runWhitelist();
+    /// The log's end, the findings and the written whitelist of a finished run.
+    void presentRun(const std::string& target, const contacts::WhitelistRunResult& result);
+    /// "Die neue Whitelist hätte ...": true to replace the whitelist anyway.
+    bool confirmLoss(const contacts::WhitelistChange& change);
+    void openFinding(int logLine);
+    void showContactFolder();
+
+    const std::string programFolder_;
+    ui::DialogBackend& dialogs_;
+    shell::Launcher& launcher_;
+    shell::DesktopActions desktopActions_;
+    std::string contactFolder_;
+    contacts::ListOrder listOrder_;
+    ui::RememberingFileDialog saveDialog_;
+    ui::RememberingFileDialog openDialog_;
+    std::vector<QPointer<ListEditorWindow>> editors_;
+
+    QPushButton* importButton_ = nullptr;
+    QPushButton* editButton_ = nullptr;
+    QPushButton* runButton_ = nullptr;
+    QPushButton* activateButton_ = nullptr;
+    QPushButton* showFolderButton_ = nullptr;
+    QPushButton* chooseFolderButton_ = nullptr;
+    QTabWidget* pages_ = nullptr;
+    QWidget* logPage_ = nullptr;
+    QPlainTextEdit* logBox_ = nullptr;
+    QWidget* resultPage_ = nullptr;
+    QPlainTextEdit* resultBox_ = nullptr;
+    ui::StatusPanels* status_ = nullptr;
+    std::optional<RunLog> runLog_;  // on logBox_
+};
