@@ -185,8 +185,9 @@ private:
 
     // What a valid domain may still hide: one label only, or characters the filter formats
     // change unseen. A name of ASCII or Latin-1 letters hides no such character.
-    void LintValidDomain(std::size_t path, const std::string& entry, std::string_view line) {
-        if (IsAscii(entry) || QuickDomainProblem(entry)) {
+    void LintValidDomain(std::size_t path, const std::string& entry, std::string_view line,
+                         bool judgedQuickly) {
+        if (judgedQuickly || IsAscii(entry)) {
             Add(path, number_, SingleLabelFinding(entry, TrimmedDomainPart(entry)), line);
             return;
         }
@@ -231,13 +232,15 @@ private:
                     "die Domain ohne sie.",
                 line);
         }
-        const std::string problem = ProblemOf(entry);
+        std::optional<std::string> quick = QuickDomainProblem(entry);
+        const bool judgedQuickly = quick.has_value();
+        const std::string problem = judgedQuickly ? std::move(*quick) : ProblemOf(entry);
         if (!problem.empty()) {
             Add(path, number_, "invalid-domain",
                 Quoted(entry) + " ist keine gültige Domain für einen Mailfilter: " + problem + ".",
                 line);
         } else {
-            LintValidDomain(path, entry, line);
+            LintValidDomain(path, entry, line, judgedQuickly);
         }
         if (!IsAscii(entry)) {
             listHasNonAscii_[path] = true;
@@ -272,12 +275,9 @@ private:
         spellings_ = {};
     }
 
-    // The problem of an entry's domain. Those that take ICU are remembered; the others are
-    // checked again each time, which is cheaper than looking up.
+    // The problem of an entry's domain that takes ICU, remembered: an international domain of
+    // other letters than Latin-1 ones repeats in real lists.
     std::string ProblemOf(const std::string& entry) {
-        if (std::optional<std::string> quick = QuickDomainProblem(entry)) {
-            return std::move(*quick);
-        }
         const auto found = problems_.find(entry);
         if (found != problems_.end()) {
             return found->second;

@@ -58,32 +58,34 @@ TextEncoding DetectEncoding(std::string_view bytes) {
 }
 
 bool DecodeWithinLatin1(std::string_view bytes, std::u16string& out) {
-    out.clear();
+    // Written through a pointer: appending a character at a time costs a check each.
+    out.resize(bytes.size());
+    char16_t* written = out.data();
     const auto byte = [bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
     bool utf8 = true;
     for (std::size_t i = 0; i < bytes.size() && utf8; ++i) {
         if (byte(i) < 0x80) {
-            out += static_cast<char16_t>(byte(i));
+            *written++ = static_cast<char16_t>(byte(i));
         } else if ((byte(i) == 0xC2 || byte(i) == 0xC3) && i + 1 < bytes.size() &&
                    (byte(i + 1) & 0xC0) == 0x80) {
-            out += static_cast<char16_t>(((byte(i) & 0x1F) << 6) | (byte(i + 1) & 0x3F));
+            *written++ = static_cast<char16_t>(((byte(i) & 0x1F) << 6) | (byte(i + 1) & 0x3F));
             ++i;
         } else {
             utf8 = false;
         }
     }
     if (utf8) {
+        out.resize(static_cast<std::size_t>(written - out.data()));
         return true;
     }
     if (DetectEncoding(bytes) == TextEncoding::Utf8) {
         return false;  // UTF-8 with characters beyond U+00FF
     }
-    out.clear();
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (byte(i) >= 0x80 && byte(i) < 0xA0) {
             return false;  // these bytes stand for characters beyond U+00FF
         }
-        out += static_cast<char16_t>(byte(i));
+        out[i] = static_cast<char16_t>(byte(i));
     }
     return true;
 }
