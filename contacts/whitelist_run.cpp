@@ -6,6 +6,7 @@
 #include "contacts/contact_folder.h"
 #include "contacts/file_io.h"
 #include "contacts/line_reader.h"
+#include "contacts/lint_worker.h"
 #include "contacts/whitelist_collection.h"
 #include "contacts/whitelist_entry.h"
 
@@ -26,12 +27,12 @@ struct RunBytes {
 // Reads one contact list, logs its path once it is open, adds the entry of every line, and
 // hands every line to the linter when there is one.
 void CollectContactList(const std::string& path, WhitelistCollection& whitelist, const LogLine& log,
-                        ContactLinter* linter) {
+                        LintWorker* linter) {
     std::string entry;
     EntryBatch batch(whitelist);
     ListReading reading;
     if (linter != nullptr) {
-        linter->BeginList(path, reading);
+        linter->BeginList(path);
     }
     ReadNumberedListLinesOrThrow(
         path,
@@ -43,7 +44,7 @@ void CollectContactList(const std::string& path, WhitelistCollection& whitelist,
         [&](std::string_view line, std::size_t number) {
             const bool yields = EntryFromLine(line, entry);
             if (linter != nullptr) {
-                linter->Line(line, number, yields ? &entry : nullptr);
+                linter->Line(line, number, reading);
             }
             if (!yields) {
                 return;
@@ -58,7 +59,7 @@ void CollectContactList(const std::string& path, WhitelistCollection& whitelist,
         linter != nullptr ? &reading : nullptr);
     batch.Flush();
     if (linter != nullptr) {
-        linter->EndList();
+        linter->EndList(reading);
     }
 }
 
@@ -144,7 +145,8 @@ WhitelistRunResult RunWhitelist(const WhitelistRunRequest& request, const ListOr
     }
     const auto bytes = std::make_shared<RunBytes>(order);
     WhitelistRunResult result;
-    std::optional<ContactLinter> linter;
+    // Findings are made on a thread of their own, from the lines read here.
+    std::optional<LintWorker> linter;
     if (request.onFinding) {
         linter.emplace(request.onFinding);
     }
@@ -156,8 +158,7 @@ WhitelistRunResult RunWhitelist(const WhitelistRunRequest& request, const ListOr
         }
     }
     if (linter) {
-        linter->Finish();
-        result.findings = linter->count();
+        result.findings = linter->Finish();
     }
     result.entries = bytes->whitelist.size();
     bytes->formatted = FormatWhitelist(bytes->whitelist.Ordered(), request.format);

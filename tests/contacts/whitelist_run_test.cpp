@@ -206,6 +206,7 @@ TEST_P(WhitelistRunFailureTest, WritesNothing) {
     contacts::WhitelistRunRequest request;
     request.contactFolder = folder;
     request.target = target;
+    request.onFinding = [](const contacts::LintFinding&) {};  // a linter left half-way
     try {
         contacts::RunWhitelist(request, order);
         ADD_FAILURE() << "the run went on";
