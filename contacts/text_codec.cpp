@@ -17,6 +17,16 @@ constexpr std::array<char16_t, 32> kHighControls = {
 
 }  // namespace
 
+bool DecodeIfUtf8(std::string_view bytes, std::u16string& out) {
+    out.resize(bytes.size());
+    int32_t length = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strFromUTF8(out.data(), static_cast<int32_t>(out.size()), &length, bytes.data(),
+                  static_cast<int32_t>(bytes.size()), &status);
+    out.resize(U_SUCCESS(status) ? static_cast<std::size_t>(length) : 0);
+    return U_SUCCESS(status);
+}
+
 void Decode(std::string_view bytes, TextEncoding encoding, std::u16string& out) {
     out.clear();
     if (IsAscii(bytes)) {
@@ -24,12 +34,7 @@ void Decode(std::string_view bytes, TextEncoding encoding, std::u16string& out) 
         return;
     }
     if (encoding == TextEncoding::Utf8) {
-        out.resize(bytes.size());
-        int32_t length = 0;
-        UErrorCode status = U_ZERO_ERROR;
-        u_strFromUTF8(out.data(), static_cast<int32_t>(out.size()), &length, bytes.data(),
-                      static_cast<int32_t>(bytes.size()), &status);
-        out.resize(U_SUCCESS(status) ? static_cast<std::size_t>(length) : 0);
+        DecodeIfUtf8(bytes, out);
         return;
     }
     out.reserve(bytes.size());

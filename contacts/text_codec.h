@@ -21,6 +21,10 @@ std::u16string Decode(std::string_view bytes, TextEncoding encoding);
 /// The same into out (a reused buffer).
 void Decode(std::string_view bytes, TextEncoding encoding, std::u16string& out);
 
+/// Decodes valid UTF-8 into out and returns true; false for anything else, which it leaves
+/// for Windows-1252. One pass, where DetectEncoding and Decode take two.
+bool DecodeIfUtf8(std::string_view bytes, std::u16string& out);
+
 /// Decodes with the detected encoding; the result is written into out (reused buffer).
 void DecodeDetected(std::string_view bytes, std::u16string& out);
 

@@ -25,8 +25,11 @@ std::size_t PieceEnd(std::string_view bytes, std::size_t at, std::size_t size) {
 // Decodes a piece of whole lines, each line on its own: a file put together from lists in
 // different encodings shows every line right.
 void DecodeEachLine(std::string_view piece, std::u16string& decoded, std::u16string& line) {
-    if (contacts::DetectEncoding(piece) == contacts::TextEncoding::Utf8) {
-        contacts::Decode(piece, contacts::TextEncoding::Utf8, decoded);
+    if (contacts::IsAscii(piece)) {
+        decoded.assign(piece.begin(), piece.end());
+        return;
+    }
+    if (contacts::DecodeIfUtf8(piece, decoded)) {
         return;  // then every line is valid UTF-8 too
     }
     decoded.clear();
