@@ -167,6 +167,7 @@ WhitelistRunResult RunWhitelist(const WhitelistRunRequest& request, const ListOr
     result.keptBytes = bytes;
 
     const FileContent content = bytes->formatted.Content();
+    result.content = content;
     if (request.stream) {
         request.stream(content);
         result.outcome = WhitelistOutcome::Written;

@@ -70,7 +70,11 @@ struct WhitelistRunResult {
     bool wouldChange = false;
     bool wouldBeRefused = false;
 
-    /// What the change's views point into.
+    /// The whitelist's bytes, valid while the result lives: what was written, or what the file
+    /// there holds when it was unchanged.
+    std::optional<FileContent> content;
+
+    /// What the change's views and the content point into.
     std::shared_ptr<const void> keptBytes;
 };
 

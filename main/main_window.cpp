@@ -12,7 +12,6 @@
 
 #include "contacts/contact_folder.h"
 #include "contacts/contact_import.h"
-#include "contacts/file_io.h"
 #include "contacts/messages.h"
 #include "contacts/user_error.h"
 #include "editor/list_editor_window.h"
@@ -261,6 +260,7 @@ void MainWindow::presentRun(const std::string& target, const contacts::Whitelist
             runLog_->addLine(contacts::FormatMessage(contacts::messages::kFileCreated, target));
             break;
     }
-    ui::ShowFileText(*resultBox_, contacts::ReadFileBytes<contacts::HugeString>(target));
+    // The file holds the whitelist of the run now; it is shown without reading it back.
+    ui::ShowFileText(*resultBox_, *result.content);
     pages_->setCurrentWidget(resultPage_);
 }

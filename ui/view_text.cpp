@@ -41,56 +41,86 @@ void DecodeEachLine(std::string_view piece, std::u16string& decoded, std::u16str
     }
 }
 
-}  // namespace
+// Builds the document of a box that shows a file, from pieces of whole lines. The text goes
+// into a document of its own, which the box takes when it is full: into the box's document,
+// every piece would be laid out and announced.
+class ViewDocument {
+public:
+    explicit ViewDocument(QPlainTextEdit& box)
+        : box_(box), document_(new QTextDocument(&box)), cursor_(document_) {
+        document_->setDefaultFont(box.document()->defaultFont());
+        document_->setDefaultTextOption(box.document()->defaultTextOption());
+        document_->setUndoRedoEnabled(false);
+    }
 
-void ShowFileText(QPlainTextEdit& box, std::string_view fileBytes, qsizetype pieceBytes) {
-    const std::string_view bytes = contacts::UpToFirstNul(fileBytes);
-    // The text goes into a document of its own, which the box takes when it is full: into the
-    // box's document, every piece would be laid out and announced.
-    QTextDocument* previous = box.document();
-    auto* document = new QTextDocument(&box);
-    document->setDefaultFont(previous->defaultFont());
-    document->setDefaultTextOption(previous->defaultTextOption());
-    document->setUndoRedoEnabled(false);
-    QTextCursor cursor(document);
-    // Buffers kept from piece to piece: fresh ones would cost a page fault every few KB.
-    std::string normalized;
-    std::u16string decoded;
-    std::u16string line;
-    QString piece;
-    int linesInParagraph = 0;
-    for (std::size_t at = 0; at < bytes.size();) {
-        const std::size_t end = PieceEnd(bytes, at, static_cast<std::size_t>(pieceBytes));
-        contacts::NormalizeText(bytes.substr(at, end - at), normalized);
-        DecodeEachLine(normalized, decoded, line);
-        piece.resize(static_cast<qsizetype>(decoded.size()));
-        QChar* out = piece.data();
-        for (const char16_t c : decoded) {
+    void Add(std::string_view lines) {
+        contacts::NormalizeText(lines, normalized_);
+        DecodeEachLine(normalized_, decoded_, line_);
+        piece_.resize(static_cast<qsizetype>(decoded_.size()));
+        QChar* out = piece_.data();
+        for (const char16_t c : decoded_) {
             if (c == u'\r') {
                 continue;  // a CR LF is one line break
             }
-            if (c == u'\n' && ++linesInParagraph < kLinesPerViewParagraph) {
+            if (c == u'\n' && ++linesInParagraph_ < kLinesPerViewParagraph) {
                 *out++ = QChar::LineSeparator;
                 continue;
             }
             if (c == u'\n') {
-                linesInParagraph = 0;
+                linesInParagraph_ = 0;
             }
             *out++ = QChar(c);
         }
-        piece.resize(out - piece.data());
-        cursor.insertText(piece);
+        piece_.resize(out - piece_.data());
+        cursor_.insertText(piece_);
+    }
+
+    // Hands the document to the box.
+    void Show() {
+        document_->setUndoRedoEnabled(true);
+        document_->setDocumentLayout(new QPlainTextDocumentLayout(document_));
+        // The box deletes its own first document; one made here for the text before goes here.
+        QTextDocument* previous = box_.document();
+        const bool madeHere = previous->parent() == &box_;
+        box_.setDocument(document_);
+        if (madeHere) {
+            delete previous;
+        }
+        box_.moveCursor(QTextCursor::Start);
+    }
+
+private:
+    QPlainTextEdit& box_;
+    QTextDocument* document_;
+    QTextCursor cursor_;
+    // Buffers kept from piece to piece: fresh ones would cost a page fault every few KB.
+    std::string normalized_;
+    std::u16string decoded_;
+    std::u16string line_;
+    QString piece_;
+    int linesInParagraph_ = 0;
+};
+
+}  // namespace
+
+void ShowFileText(QPlainTextEdit& box, std::string_view fileBytes, qsizetype pieceBytes) {
+    const std::string_view bytes = contacts::UpToFirstNul(fileBytes);
+    ViewDocument document(box);
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t end = PieceEnd(bytes, at, static_cast<std::size_t>(pieceBytes));
+        document.Add(bytes.substr(at, end - at));
         at = end;
     }
-    document->setUndoRedoEnabled(true);
-    document->setDocumentLayout(new QPlainTextDocumentLayout(document));
-    // The box deletes its own first document; one made here for the text before goes here.
-    const bool madeHere = previous->parent() == &box;
-    box.setDocument(document);
-    if (madeHere) {
-        delete previous;
-    }
-    box.moveCursor(QTextCursor::Start);
+    document.Show();
+}
+
+void ShowFileText(QPlainTextEdit& box, const contacts::FileContent& content) {
+    ViewDocument document(box);
+    content.ForEachPiece([&document](std::string_view piece) {
+        document.Add(piece);
+        return 0;
+    });
+    document.Show();
 }
 
 }  // namespace ui

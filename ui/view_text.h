@@ -3,6 +3,8 @@
 #include <QtGlobal>
 #include <string_view>
 
+#include "contacts/file_content.h"
+
 class QPlainTextEdit;
 
 namespace ui {
@@ -19,5 +21,9 @@ inline constexpr int kLinesPerViewParagraph = 64;
 /// to build and paint, a few thousand a blink.
 void ShowFileText(QPlainTextEdit& box, std::string_view fileBytes,
                   qsizetype pieceBytes = qsizetype{1} << 20);
+
+/// The same for a file's content still in memory (a whitelist just written or found
+/// unchanged), so that it is not read back; its pieces end at line ends.
+void ShowFileText(QPlainTextEdit& box, const contacts::FileContent& content);
 
 }  // namespace ui
