@@ -103,6 +103,21 @@ private slots:
         }
     }
 
+    // Lines of both encodings in one file, as a whitelist gathers them from lists of both.
+    void eachLineOfAShownFileIsDecodedOnItsOwn() {
+        const std::vector<std::string_view> lines = {"*@b\xC3\xBCro.de", "*@b\xFCro.de",
+                                                     "*@plain.de"};
+        const contacts::FileContent content = contacts::FileContent::LinesWithCrLf(lines);
+        const std::string bytes = "*@b\xC3\xBCro.de\r\n*@b\xFCro.de\r\n*@plain.de\r\n";
+        QPlainTextEdit fromBytes;
+        ui::ShowFileText(fromBytes, bytes);
+        QPlainTextEdit fromContent;
+        ui::ShowFileText(fromContent, content);
+        const QString expected = QStringLiteral("*@büro.de\n*@büro.de\n*@plain.de\n");
+        QCOMPARE(fromBytes.toPlainText(), expected);
+        QCOMPARE(fromContent.toPlainText(), expected);
+    }
+
     void aShownFileReplacesTheDocumentBeforeWithoutKeepingIt() {
         QPlainTextEdit box;
         box.setLineWrapMode(QPlainTextEdit::WidgetWidth);
