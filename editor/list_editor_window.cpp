@@ -21,6 +21,7 @@
 #include "contacts/contact_lint.h"
 #include "contacts/contact_list_sort.h"
 #include "contacts/file_io.h"
+#include "contacts/line_reader.h"
 #include "ui/display_text.h"
 #include "ui/message_boxes.h"
 #include "ui/named.h"
@@ -32,6 +33,21 @@ namespace {
 
 QIcon ThemeIcon(const char* name, QStyle::StandardPixmap fallback, const QStyle* style) {
     return QIcon::fromTheme(QString::fromLatin1(name), style->standardIcon(fallback));
+}
+
+// The line (0-based) of the text box where the list's line of that number begins. The box
+// breaks the text at every line end, as the list is read; numbers count lines as editors do,
+// so one number may stand for several lines (a lone CR in a list of LF breaks).
+int BoxLineOf(const std::string& path, std::size_t number) {
+    int line = 0;
+    int found = -1;
+    contacts::ReadNumberedListLines(path, [&](std::string_view, std::size_t lineNumber) {
+        if (found < 0 && lineNumber >= number) {
+            found = line;
+        }
+        ++line;
+    });
+    return found >= 0 ? found : line;
 }
 
 // Marks beyond these would make every repaint of a junk list slow; its first ones tell enough.
@@ -224,8 +240,7 @@ void ListEditorWindow::showLine(const std::string& path, std::size_t line) {
         tabs_->setCurrentIndex(static_cast<int>(tab));
         showSelectedList();
         if (currentFile_ == path) {
-            const QTextBlock block =
-                text_->document()->findBlockByNumber(static_cast<int>(line) - 1);
+            const QTextBlock block = text_->document()->findBlockByNumber(BoxLineOf(path, line));
             text_->setTextCursor(
                 QTextCursor(block.isValid() ? block : text_->document()->lastBlock()));
             text_->centerCursor();

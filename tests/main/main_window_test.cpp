@@ -43,6 +43,22 @@ private:
     QString statusFolder() { return find<ui::StatusPanels>("Status")->panelText(1); }
     QWidget* currentPage() { return find<QTabWidget>("control")->currentWidget(); }
     static QString bytes(const std::string& path) { return QString::fromStdString(path); }
+    // Double-clicks that line of the log; the line of the editor window it opens (0-based), or
+    // -1 when the editor shows another list.
+    int openFindingOnLogLine(int logLine) {
+        find<QTabWidget>("control")->setCurrentIndex(0);
+        auto* box = find<QPlainTextEdit>("Protokoll");
+        QTextCursor line(box->document()->findBlockByNumber(logLine));
+        QTest::mouseDClick(box->viewport(), Qt::LeftButton, {}, box->cursorRect(line).center());
+        ListEditorWindow* editor = openEditor();
+        auto* tabs = testing_support::FindChild<ui::WrappingTabBar>(editor, "Control");
+        if (tabs->tabText(tabs->currentIndex()) != QStringLiteral("a.kontakt")) {
+            return -1;
+        }
+        return testing_support::FindChild<QPlainTextEdit>(editor, "Memo")
+            ->textCursor()
+            .blockNumber();
+    }
     // The one editor window the main window opened.
     static ListEditorWindow* openEditor() {
         ListEditorWindow* found = nullptr;
@@ -370,16 +386,21 @@ private slots:
         QVERIFY(lines[at - 1].startsWith(bytes(list) + QStringLiteral(":2: ")));
         QCOMPARE(lines.back(), QStringLiteral("3 Einträge aus 1 Kontaktliste, 2 Befunde"));
 
-        find<QTabWidget>("control")->setCurrentIndex(0);
-        auto* box = find<QPlainTextEdit>("Protokoll");
-        QTextCursor line(box->document()->findBlockByNumber(at));
-        QTest::mouseDClick(box->viewport(), Qt::LeftButton, {}, box->cursorRect(line).center());
-        ListEditorWindow* editor = openEditor();
-        auto* tabs = testing_support::FindChild<ui::WrappingTabBar>(editor, "Control");
-        QCOMPARE(tabs->tabText(tabs->currentIndex()), QStringLiteral("a.kontakt"));
-        QCOMPARE(
-            testing_support::FindChild<QPlainTextEdit>(editor, "Memo")->textCursor().blockNumber(),
-            2);
+        QCOMPARE(openFindingOnLogLine(at), 2);
+    }
+
+    // Finding numbers count lines as editors do; the editor's box breaks at a lone CR too.
+    void aFindingAfterALoneCrOpensItsOwnLine() {
+        fixture_->dir.write("kontakte/a.kontakt", "x@a.de\nb\rc@d.de\nkeine Adresse\n");
+        fixture_->dir.mkdir("transfer");
+        open();
+        window_->show();
+        click("btsave");
+        const QStringList lines = log().split(u'\n');
+        const int at = static_cast<int>(
+            lines.indexOf(QRegularExpression(QStringLiteral(".*:3: Die Zeile.*"))));
+        QVERIFY(at > 0);
+        QCOMPARE(openFindingOnLogLine(at), 3);
     }
 
     void aJunkListShowsTheFirstTenThousandFindingsAndCountsAll() {
