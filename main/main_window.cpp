@@ -25,8 +25,8 @@
 namespace {
 
 constexpr int kClientWidth = 642;
-constexpr const char* kWhitelistKept = "Datei %s nicht ersetzt: die bisherige Whitelist bleibt";
 constexpr int kClientHeight = 416;
+constexpr const char* kWhitelistKept = "Datei %s nicht ersetzt: die bisherige Whitelist bleibt";
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, int left,
                         int top, int width) {
