@@ -35,7 +35,7 @@ void LintWorker::StartListIfNeeded(const ListReading& reading) {
     }
     begun_ = true;
     filling_.events.push_back(
-        {Event::Begin, filling_.bytes.size(), path_.size(), filling_.readings.size()});
+        {Event::ListBegins, filling_.bytes.size(), path_.size(), filling_.readings.size()});
     filling_.bytes += path_;
     ListReading head;
     head.head = reading.head;
@@ -44,7 +44,7 @@ void LintWorker::StartListIfNeeded(const ListReading& reading) {
 
 void LintWorker::Line(std::string_view line, std::size_t number, const ListReading& reading) {
     StartListIfNeeded(reading);
-    filling_.events.push_back({Event::Line, filling_.bytes.size(), line.size(), number});
+    filling_.events.push_back({Event::LineRead, filling_.bytes.size(), line.size(), number});
     filling_.bytes += line;
     if (filling_.bytes.size() >= kBatchBytes) {
         Send(false);
@@ -53,7 +53,7 @@ void LintWorker::Line(std::string_view line, std::size_t number, const ListReadi
 
 void LintWorker::EndList(const ListReading& reading) {
     StartListIfNeeded(reading);
-    filling_.events.push_back({Event::End, 0, 0, filling_.readings.size()});
+    filling_.events.push_back({Event::ListEnds, 0, 0, filling_.readings.size()});
     filling_.readings.push_back(reading);
 }
 
@@ -127,16 +127,16 @@ void LintWorker::Lint(const Batch& batch) {
     const std::string_view bytes = batch.bytes;
     for (const Event& event : batch.events) {
         switch (event.kind) {
-            case Event::Begin:
+            case Event::ListBegins:
                 reading_ = batch.readings[event.number];
                 linter_.BeginList(std::string(bytes.substr(event.offset, event.size)), reading_);
                 break;
-            case Event::Line: {
+            case Event::LineRead: {
                 const std::string_view line = bytes.substr(event.offset, event.size);
                 linter_.Line(line, event.number, EntryFromLine(line, entry_) ? &entry_ : nullptr);
                 break;
             }
-            case Event::End: {
+            case Event::ListEnds: {
                 const ListReading& whole = batch.readings[event.number];
                 reading_.fileSize = whole.fileSize;
                 reading_.nulOffset = whole.nulOffset;

@@ -38,15 +38,15 @@ public:
 private:
     // Lines and list bounds, gathered into batches of about kBatchBytes before they go over.
     struct Event {
-        enum Kind { Begin, Line, End } kind;
-        std::size_t offset;  // of the path (Begin) or line (Line) in the batch's bytes
+        enum Kind { ListBegins, LineRead, ListEnds } kind;
+        std::size_t offset;  // of the path (ListBegins) or line (LineRead) in the batch's bytes
         std::size_t size;
-        std::size_t number;  // Line: its number; End: index into ends
+        std::size_t number;  // LineRead: its number; ListEnds: index into ends
     };
     struct Batch {
         std::string bytes;
         std::vector<Event> events;
-        std::vector<ListReading> readings;  // Begin: the head; End: the whole reading
+        std::vector<ListReading> readings;  // ListBegins: the head; ListEnds: the whole reading
         bool last = false;
     };
 

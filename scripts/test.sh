@@ -5,7 +5,7 @@
 #   benchmarks are built there so they cannot rot;
 # - the same suites under AddressSanitizer and UndefinedBehaviorSanitizer at -O1, without the
 #   e2e and xvfb labels (they test the servers' and the X server's side of the same binaries);
-# - the list order, the one part that runs threads, under ThreadSanitizer;
+# - the parts of the core that run threads (list order, the run's lint), under ThreadSanitizer;
 # - a short run of every fuzz target (fuzz/run.sh SECONDS runs them longer);
 # - the two Debian packages, checked by lintian and unpacked into scratch roots.
 # The time of each step is shown at the end.
@@ -48,8 +48,8 @@ threads_sanitized() {
     CC=clang CXX=clang++ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug \
         -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DGREYLIST_GUI=OFF -DGREYLIST_WERROR=ON \
         -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
-    cmake --build build-tsan -j "$jobs" --target list_order_tests
-    tests build-tsan -R 'ListOrder|RunBoth'
+    cmake --build build-tsan -j "$jobs" --target threaded_core_tests
+    tests build-tsan -R 'ListOrder|RunBoth|AsciiSortKey|WhitelistRun|WhitelistGuardRun|WhitelistTarget'
 }
 package() {
     bash scripts/package.sh
@@ -62,7 +62,7 @@ step "Build, optimised (RelWithDebInfo, benchmarks)" build_optimised
 step "Tests" tests build-test
 step "Build, AddressSanitizer + UndefinedBehaviorSanitizer" build_sanitized
 step "Tests under the sanitizers (without e2e, xvfb)" tests build-asan -LE 'e2e|xvfb'
-step "List order under ThreadSanitizer" threads_sanitized
+step "Threaded core under ThreadSanitizer" threads_sanitized
 step "Fuzz targets, ${FUZZ_SECONDS:-10} s each" bash fuzz/run.sh "${FUZZ_SECONDS:-10}"
 step "Package" package
 printf '%s\n' "${times[@]}"
