@@ -17,13 +17,13 @@ struct LineRules {
 
 /// A file read as a list of lines (or as one text): CR LF, a lone CR and a lone LF each end a
 /// line, so LF CR is two ends with an empty line between; the text ends at the first NUL.
-inline constexpr LineRules kListLines{.loneCrEndsLine = true, .nulEndsText = true,
-                                      .ctrlZEndsText = false};
+inline constexpr LineRules kListLines = {
+    .loneCrEndsLine = true, .nulEndsText = true, .ctrlZEndsText = false};
 
 /// A source read by the import: only LF and CR LF end a line, every other CR is dropped, a NUL
 /// is a byte like any other and a Ctrl-Z at the start of a line ends the text.
-inline constexpr LineRules kImportLines{.loneCrEndsLine = false, .nulEndsText = false,
-                                        .ctrlZEndsText = true};
+inline constexpr LineRules kImportLines = {
+    .loneCrEndsLine = false, .nulEndsText = false, .ctrlZEndsText = true};
 
 inline constexpr char kCtrlZ = '\x1A';
 

@@ -44,17 +44,14 @@ const EngineCase kEngineCases[] = {
     {"a_lone_lf_alone_is_one_empty_line", "\n", {""}, "\r\n", {""}},
     {"empty_last_line", "a\r\n\r\n", {"a", ""}, "a\r\n\r\n", {"a", ""}},
     {"no_final_line_break", "a\nb", {"a", "b"}, "a\r\nb", {"a", "b"}},
-    {"nul_mid_line_ends_list_and_text_but_not_import",
-     "a\0b\nc"s,
-     {"a"},
-     "a",
-     {"a\0b"s, "c"}},
+    {"nul_mid_line_ends_list_and_text_but_not_import", "a\0b\nc"s, {"a"}, "a", {"a\0b"s, "c"}},
     {"nul_at_line_start_adds_no_list_line", "a\n\0b"s, {"a"}, "a\r\n", {"a", "\0b"s}},
     {"ctrl_z_at_line_start_ends_only_the_import",
      "a\n\x1A"
      "b\n",
-     {"a", "\x1A"
-           "b"},
+     {"a",
+      "\x1A"
+      "b"},
      "a\r\n\x1A"
      "b\r\n",
      {"a"}},
@@ -70,7 +67,8 @@ const EngineCase kEngineCases[] = {
 template <contacts::LineRules rules>
 Lines Whole(std::string_view bytes) {
     Lines lines;
-    contacts::ForEachLine<rules>(bytes, [&lines](std::string_view line) { lines.emplace_back(line); });
+    contacts::ForEachLine<rules>(bytes,
+                                 [&lines](std::string_view line) { lines.emplace_back(line); });
     return lines;
 }
 

@@ -41,7 +41,10 @@ TEST(TextCodecTest, CharacterOutsideWindows1252CannotBeEncodedThere) {
 // would write over the file.
 TEST(TextCodecTest, AnUnpairedSurrogateFailsWithAGermanMessage) {
     EXPECT_EQ(contacts::EncodeUtf8(u"a\u00E4\U0001F4E7"), "a\xC3\xA4\xF0\x9F\x93\xA7");
-    const std::u16string unpaired[] = {u"a\xD800", u"\xDC00" u"b", u"x\xDC00\xD800y"};
+    const std::u16string unpaired[] = {u"a\xD800",
+                                       u"\xDC00"
+                                       u"b",
+                                       u"x\xDC00\xD800y"};
     for (const std::u16string& text : unpaired) {
         try {
             contacts::EncodeUtf8(text);
