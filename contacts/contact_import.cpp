@@ -8,12 +8,12 @@
 #include "contacts/atomic_file.h"
 #include "contacts/contact_folder.h"
 #include "contacts/file_io.h"
+#include "contacts/line_format.h"
 #include "contacts/user_error.h"
 
 namespace contacts {
 namespace {
 
-constexpr char kCtrlZ = '\x1A';
 constexpr const char* kNotRegularFile = "%s ist keine reguläre Datei";
 
 }  // namespace
@@ -29,24 +29,13 @@ std::string ImportDestination(const std::string& contactFolder, std::string_view
 std::string ImportedContactList(std::string_view source) {
     std::string list;
     list.reserve(source.size() + source.size() / 8 + 4);
-    std::size_t at = 0;
-    while (at < source.size() && source[at] != kCtrlZ) {
-        std::size_t end = source.find('\n', at);
-        if (end == std::string_view::npos) {
-            end = source.size();
-        }
+    ForEachLine<kImportLines>(source, [&list](std::string_view line) {
         // A contact list imported again keeps its patterns instead of becoming "*@*@...".
-        if (source.substr(at, 2) != "*@") {
+        if (!line.starts_with("*@")) {
             list += "*@";
         }
-        for (std::size_t i = at; i < end; ++i) {
-            if (source[i] != '\r') {
-                list.push_back(source[i]);
-            }
-        }
-        list += "\r\n";
-        at = end + 1;
-    }
+        AppendLine(list, line);
+    });
     return list;
 }
 

@@ -8,7 +8,6 @@ namespace contacts {
 namespace {
 
 constexpr std::size_t kPieceSize = std::size_t{1} << 20;
-constexpr std::string_view kCrLf = "\r\n";
 
 }  // namespace
 
@@ -63,8 +62,7 @@ int FileContent::ForEachPiece(const std::function<int(std::string_view)>& write,
                 return result;
             }
         }
-        piece += line;
-        piece += kCrLf;
+        AppendLine(piece, line);
     }
     return flush();
 }

@@ -15,19 +15,17 @@ std::string NormalizeText(std::string_view bytes) {
 }
 
 void NormalizeText(std::string_view bytes, std::string& text) {
+    TextWithLineBreaks(bytes, kCrLf, text);
+}
+
+void TextWithLineBreaks(std::string_view bytes, std::string_view lineBreak, std::string& text) {
     bytes = UpToFirstNul(bytes);
     text.clear();
     text.reserve(bytes.size() + bytes.size() / 32);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (c == '\r' || c == '\n') {
-            text += "\r\n";
-            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
-                ++i;
-            }
-        } else {
-            text.push_back(c);
-        }
+    ForEachLine(bytes, [&](std::string_view line) { AppendLine(text, line, lineBreak); });
+    // Read as lines, the text's last line got a break; it keeps one only if it had one.
+    if (!bytes.empty() && bytes.back() != '\r' && bytes.back() != '\n') {
+        text.resize(text.size() - lineBreak.size());
     }
 }
 

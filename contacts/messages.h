@@ -15,5 +15,7 @@ inline constexpr const char* kNoCollation = "Die Sortierordnung kann nicht gelad
 inline constexpr const char* kLineTooLongToSort = "Eine Zeile ist zu lang zum Sortieren";
 inline constexpr const char* kTooManyLinesToSort = "Zu viele Zeilen zum Sortieren";
 inline constexpr const char* kNoSortKey = "Eine Zeile kann nicht sortiert werden";
+inline constexpr const char* kUnpairedSurrogate =
+    "Der Text enthält ein ungültiges Zeichen (ein halbes Surrogatpaar)";
 
 }  // namespace contacts::messages

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <array>
 
+#include "contacts/messages.h"
+#include "contacts/user_error.h"
+
 namespace contacts {
 namespace {
 
@@ -142,11 +145,18 @@ std::optional<std::string> Encode(std::u16string_view text, TextEncoding encodin
     return out;
 }
 
+std::string EncodeUtf8(std::u16string_view text) {
+    if (auto bytes = Encode(text, TextEncoding::Utf8)) {
+        return std::move(*bytes);
+    }
+    throw UserError(messages::kUnpairedSurrogate);
+}
+
 std::string AsUtf8(std::string_view bytes) {
     if (DetectEncoding(bytes) == TextEncoding::Utf8) {
         return std::string(bytes);
     }
-    return Encode(Decode(bytes, TextEncoding::Windows1252), TextEncoding::Utf8).value_or("");
+    return EncodeUtf8(Decode(bytes, TextEncoding::Windows1252));
 }
 
 std::u16string DecodedWithCase(std::string_view bytes, CaseMapping mapping) {

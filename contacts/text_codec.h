@@ -39,6 +39,10 @@ void LowercaseLatin1(std::u16string& text);
 /// The bytes of text in the encoding, or nothing when a character cannot be held by it.
 std::optional<std::string> Encode(std::u16string_view text, TextEncoding encoding);
 
+/// The bytes of text as UTF-8, which holds every character; an unpaired surrogate, which no
+/// decoded file holds, fails with a German message instead of becoming lost text.
+std::string EncodeUtf8(std::u16string_view text);
+
 /// How the case of a text is made uniform: full lowercase, or Unicode's full case folding
 /// (which also turns "ß" into "ss").
 enum class CaseMapping { Lowercase, Fold };

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include "contacts/line_format.h"
+
 namespace ui {
 namespace {
 
@@ -27,15 +29,10 @@ QString ToDisplay(std::string_view pattern, std::string_view path) {
 
 DisplayText TextForDisplay(std::string_view fileText) {
     const contacts::TextEncoding encoding = contacts::DetectEncoding(fileText);
-    // Every CR of a text read as one text starts a CR LF; dropping them leaves the box's "\n".
-    // (A linear pass on the bytes; QString::replace was far slower on a million breaks.)
+    // The box's line break is "\n", made on the bytes: QString::replace was far slower on a
+    // million breaks.
     std::string lines;
-    lines.reserve(fileText.size());
-    for (const char c : fileText) {
-        if (c != '\r') {
-            lines.push_back(c);
-        }
-    }
+    contacts::TextWithLineBreaks(fileText, "\n", lines);
     return {FromUtf16(contacts::Decode(lines, encoding)), encoding};
 }
 
@@ -52,9 +49,7 @@ EncodedText TextFromDisplay(const QString& text, contacts::TextEncoding encoding
     if (auto bytes = contacts::Encode(fileText, encoding)) {
         return {std::move(*bytes), encoding};
     }
-    // An unpaired surrogate cannot come from typing; UTF-8 holds everything else.
-    return {contacts::Encode(fileText, contacts::TextEncoding::Utf8).value_or(std::string()),
-            contacts::TextEncoding::Utf8};
+    return {contacts::EncodeUtf8(fileText), contacts::TextEncoding::Utf8};
 }
 
 std::string ToPathBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }

@@ -54,14 +54,11 @@ public:
     }
 
     void Add(std::string_view lines) {
-        contacts::NormalizeText(lines, normalized_);
+        contacts::TextWithLineBreaks(lines, "\n", normalized_);
         DecodeEachLine(normalized_, decoded_, line_);
         piece_.resize(static_cast<qsizetype>(decoded_.size()));
         QChar* out = piece_.data();
         for (const char16_t c : decoded_) {
-            if (c == u'\r') {
-                continue;  // a CR LF is one line break
-            }
             if (c == u'\n' && ++linesInParagraph_ < kLinesPerViewParagraph) {
                 *out++ = QChar::LineSeparator;
                 continue;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "contacts/user_error.h"
+
 namespace {
 
 using contacts::TextEncoding;
@@ -33,6 +35,30 @@ TEST(TextCodecTest, EveryByteSequenceSurvivesDecodeAndEncode) {
 TEST(TextCodecTest, CharacterOutsideWindows1252CannotBeEncodedThere) {
     EXPECT_EQ(contacts::Encode(u"\u4E2D", TextEncoding::Windows1252), std::nullopt);
     EXPECT_EQ(contacts::Encode(u"\u4E2D", TextEncoding::Utf8), "\xE4\xB8\xAD");
+}
+
+// Text that UTF-8 cannot hold is an error the user sees, never an empty text that a save
+// would write over the file.
+TEST(TextCodecTest, AnUnpairedSurrogateFailsWithAGermanMessage) {
+    EXPECT_EQ(contacts::EncodeUtf8(u"a\u00E4\U0001F4E7"), "a\xC3\xA4\xF0\x9F\x93\xA7");
+    const std::u16string unpaired[] = {u"a\xD800",
+                                       u"\xDC00"
+                                       u"b",
+                                       u"x\xDC00\xD800y"};
+    for (const std::u16string& text : unpaired) {
+        try {
+            contacts::EncodeUtf8(text);
+            ADD_FAILURE() << "no error for an unpaired surrogate";
+        } catch (const contacts::UserError& error) {
+            EXPECT_STREQ(error.what(),
+                         "Der Text enthält ein ungültiges Zeichen (ein halbes Surrogatpaar)");
+        }
+    }
+}
+
+TEST(TextCodecTest, Windows1252BytesAreShownAsUtf8) {
+    EXPECT_EQ(contacts::AsUtf8("M\xFC\x80\x81"), "M\xC3\xBC\xE2\x82\xAC\xC2\x81");
+    EXPECT_EQ(contacts::AsUtf8("M\xC3\xBC"), "M\xC3\xBC");
 }
 
 }  // namespace

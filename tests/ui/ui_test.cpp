@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "contacts/user_error.h"
 #include "ui/display_text.h"
 #include "ui/stepped_text_load.h"
 #include "ui/text_box_text.h"
@@ -50,6 +51,14 @@ private slots:
             QString::fromUtf8("\xc3\xa4\xe2\x86\x92"), TextEncoding::Windows1252);
         QCOMPARE(switched.bytes, std::string("\xc3\xa4\xe2\x86\x92"));
         QCOMPARE(switched.encoding, TextEncoding::Utf8);
+    }
+
+    // A save must fail whole rather than write an empty file over the list.
+    void textThatNoEncodingHoldsIsAnErrorNotAnEmptyFile() {
+        const QString unpaired = QStringLiteral("a.de\n") + QChar(0xD800) + "b.de";
+        for (const TextEncoding encoding : {TextEncoding::Utf8, TextEncoding::Windows1252}) {
+            QVERIFY_THROWS_EXCEPTION(contacts::UserError, ui::TextFromDisplay(unpaired, encoding));
+        }
     }
 
     void largeTextGoesInInStepsWithEventsBetween() {
