@@ -126,6 +126,7 @@ public:
 
 private:
     static constexpr std::size_t kLongLine = 1 << 20;
+    static constexpr std::size_t kLargestStep = std::size_t{256} << 20;
 
     // Hands over the line that ends at end, with what was kept of it.
     void Hand(const char* p, const char* end) {
@@ -143,8 +144,13 @@ private:
     void Keep(const char* p, const char* end) {
         const auto size = static_cast<std::size_t>(end - p);
         if (carry_.size() >= kLongLine && carry_.size() + size > carry_.capacity()) {
+            // Room for the rest of the file at once spares copying a huge line again and
+            // again; but a sparse file's size says nothing of what it holds, so the room grows
+            // by at most kLargestStep or what is kept already.
+            const std::uint64_t step =
+                std::min<std::uint64_t>(remaining_, std::max(carry_.size(), kLargestStep));
             carry_.reserve(carry_.size() +
-                           std::max<std::size_t>(size, static_cast<std::size_t>(remaining_)));
+                           std::max<std::size_t>(size, static_cast<std::size_t>(step)));
         }
         carry_.append(p, end);
         atLineStart_ = false;

@@ -120,6 +120,16 @@ TEST(ReadListLinesTest, ASparseFileOfZerosIsNotReadBeyondItsFirstPiece) {
     EXPECT_EQ(reading.nulOffset, 8u);
 }
 
+// The room for a long line follows the file's size, and a sparse file's size says nothing of
+// what it holds: 64 GB of room asked for a 3 MB line failed as "out of memory".
+TEST(ReadListLinesTest, ALongFirstLineOfAHugeSparseFileIsReadWithoutRoomForTheWholeFile) {
+    TempDir dir;
+    const std::string line(3 << 20, 'x');
+    const std::string path = dir.write("sparse.kontakt", line + "\r\n");
+    std::filesystem::resize_file(path, std::uint64_t{64} << 30);
+    EXPECT_EQ(Streamed(path, 256 * 1024), std::vector<std::string>{line});
+}
+
 std::size_t OpenDescriptors() {
     return static_cast<std::size_t>(
         std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
