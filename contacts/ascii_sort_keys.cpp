@@ -6,6 +6,8 @@
 #include <memory>
 #include <random>
 
+#include "contacts/text_codec.h"
+
 namespace contacts {
 namespace {
 
@@ -81,9 +83,9 @@ std::string AsciiSortKeys::IcuKey(const UCollator* collator, std::string_view te
     const std::u16string wide(text.begin(), text.end());
     std::string key(text.size() * 4 + 16, '\0');
     for (;;) {
-        const int32_t needed = ucol_getSortKey(
-            collator, wide.data(), static_cast<int32_t>(wide.size()),
-            reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
+        const int32_t needed =
+            ucol_getSortKey(collator, wide.data(), IcuLength(wide.size()),
+                            reinterpret_cast<uint8_t*>(key.data()), IcuLength(key.size()));
         if (static_cast<std::size_t>(needed) <= key.size()) {
             key.resize(static_cast<std::size_t>(needed) - 1);
             return key;

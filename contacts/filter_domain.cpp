@@ -42,14 +42,6 @@ const UIDNA& Uts46() {
     return *idna;
 }
 
-// An ICU length; the domains given to ICU are bounded far below its limit.
-int32_t IcuLength(std::size_t length) {
-    if (length > static_cast<std::size_t>(INT32_MAX)) {
-        throw std::length_error("domain too long for ICU");
-    }
-    return static_cast<int32_t>(length);
-}
-
 // The first IDNA error of errors, in German.
 std::string IdnaProblem(uint32_t errors) {
     static const std::pair<uint32_t, const char*> kReasons[] = {

@@ -37,8 +37,8 @@ const USpoofChecker& ScriptChecker() {
 
 bool MixesScripts(std::string_view label) {
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t result = uspoof_checkUTF8(&ScriptChecker(), label.data(),
-                                            static_cast<int32_t>(label.size()), nullptr, &status);
+    const int32_t result =
+        uspoof_checkUTF8(&ScriptChecker(), label.data(), IcuLength(label.size()), nullptr, &status);
     return U_SUCCESS(status) && (result & USPOOF_RESTRICTION_LEVEL) != 0;
 }
 

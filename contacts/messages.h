@@ -15,6 +15,8 @@ inline constexpr const char* kNoCollation = "Die Sortierordnung kann nicht gelad
 inline constexpr const char* kLineTooLongToSort = "Eine Zeile ist zu lang zum Sortieren";
 inline constexpr const char* kTooManyLinesToSort = "Zu viele Zeilen zum Sortieren";
 inline constexpr const char* kNoSortKey = "Eine Zeile kann nicht sortiert werden";
+inline constexpr const char* kTextTooLongForUnicode =
+    "Ein Text ist zu lang für die Unicode-Verarbeitung (2 GB oder mehr)";
 inline constexpr const char* kUnpairedSurrogate =
     "Der Text enthält ein ungültiges Zeichen (ein halbes Surrogatpaar)";
 

@@ -20,12 +20,19 @@ constexpr std::array<char16_t, 32> kHighControls = {
 
 }  // namespace
 
+int32_t IcuLength(std::size_t length) {
+    if (length > static_cast<std::size_t>(INT32_MAX)) {
+        throw UserError(messages::kTextTooLongForUnicode);
+    }
+    return static_cast<int32_t>(length);
+}
+
 bool DecodeIfUtf8(std::string_view bytes, std::u16string& out) {
     out.resize(bytes.size());
     int32_t length = 0;
     UErrorCode status = U_ZERO_ERROR;
-    u_strFromUTF8(out.data(), static_cast<int32_t>(out.size()), &length, bytes.data(),
-                  static_cast<int32_t>(bytes.size()), &status);
+    u_strFromUTF8(out.data(), IcuLength(out.size()), &length, bytes.data(), IcuLength(bytes.size()),
+                  &status);
     out.resize(U_SUCCESS(status) ? static_cast<std::size_t>(length) : 0);
     return U_SUCCESS(status);
 }
@@ -59,7 +66,7 @@ TextEncoding DetectEncoding(std::string_view bytes) {
     }
     UErrorCode status = U_ZERO_ERROR;
     int32_t length = 0;
-    u_strFromUTF8(nullptr, 0, &length, bytes.data(), static_cast<int32_t>(bytes.size()), &status);
+    u_strFromUTF8(nullptr, 0, &length, bytes.data(), IcuLength(bytes.size()), &status);
     // Preflighting reports the buffer overflow on success; anything else is ill-formed.
     return status == U_BUFFER_OVERFLOW_ERROR || U_SUCCESS(status) ? TextEncoding::Utf8
                                                                   : TextEncoding::Windows1252;
@@ -122,8 +129,8 @@ std::optional<std::string> Encode(std::u16string_view text, TextEncoding encodin
         out.resize(text.size() * 3);
         int32_t length = 0;
         UErrorCode status = U_ZERO_ERROR;
-        u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &length, text.data(),
-                    static_cast<int32_t>(text.size()), &status);
+        u_strToUTF8(out.data(), IcuLength(out.size()), &length, text.data(), IcuLength(text.size()),
+                    &status);
         if (U_FAILURE(status)) {
             return std::nullopt;  // an unpaired surrogate
         }
@@ -164,8 +171,8 @@ std::u16string DecodedWithCase(std::string_view bytes, CaseMapping mapping) {
     DecodeDetected(bytes, text);
     std::u16string mapped(text.size() * 3 + 1, u'\0');
     UErrorCode status = U_ZERO_ERROR;
-    const auto capacity = static_cast<int32_t>(mapped.size());
-    const auto length = static_cast<int32_t>(text.size());
+    const int32_t capacity = IcuLength(mapped.size());
+    const int32_t length = IcuLength(text.size());
     const int32_t written =
         mapping == CaseMapping::Fold
             ? u_strFoldCase(mapped.data(), capacity, text.data(), length, U_FOLD_CASE_DEFAULT,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +14,10 @@ namespace contacts {
 enum class TextEncoding { Utf8, Windows1252 };
 
 TextEncoding DetectEncoding(std::string_view bytes);
+
+/// A text length as ICU takes it (int32_t); 2 GB or more fails with a German message instead
+/// of wrapping to a negative length.
+int32_t IcuLength(std::size_t length);
 
 /// True when every byte is below 0x80: such bytes read the same in every encoding.
 bool IsAscii(std::string_view bytes);

@@ -61,4 +61,18 @@ TEST(TextCodecTest, Windows1252BytesAreShownAsUtf8) {
     EXPECT_EQ(contacts::AsUtf8("M\xC3\xBC"), "M\xC3\xBC");
 }
 
+// A length of 2 GB or more wrapped to a negative int32_t, which ICU refuses: the text then
+// decoded as nothing.
+TEST(TextCodecTest, LengthsBeyondIcusRangeAreAnErrorNotAWrap) {
+    constexpr std::size_t kLargest = INT32_MAX;
+    EXPECT_EQ(contacts::IcuLength(kLargest), INT32_MAX);
+    try {
+        contacts::IcuLength(kLargest + 1);
+        ADD_FAILURE() << "no error for a length beyond int32_t";
+    } catch (const contacts::UserError& error) {
+        EXPECT_STREQ(error.what(),
+                     "Ein Text ist zu lang für die Unicode-Verarbeitung (2 GB oder mehr)");
+    }
+}
+
 }  // namespace
