@@ -11,9 +11,7 @@
 #include "contacts/file_io.h"
 #include "contacts/in_place_backup.h"
 #include "contacts/killed_writers.h"
-#include "contacts/messages.h"
 #include "contacts/temp_file.h"
-#include "contacts/user_error.h"
 #include "contacts/write_lock.h"
 #include "contacts/write_signals.h"
 
@@ -21,7 +19,7 @@ namespace contacts {
 namespace {
 
 namespace fs = std::filesystem;
-using Step = WriteFailure::Step;
+using Step = FileFailure::Step;
 
 constexpr int kMaxLinkHops = 40;
 
@@ -41,7 +39,7 @@ bool IsForeignLink(const fs::path& link) {
 
 // The file a (possibly chained, possibly dangling) symlink finally names; ELOOP for a loop,
 // EACCES for a link someone else may have planted.
-std::optional<WriteFailure> FollowLinks(const std::string& path, std::string& target) {
+std::optional<FileFailure> FollowLinks(const std::string& path, std::string& target) {
     fs::path current(path);
     for (int hops = 0; hops <= kMaxLinkHops; ++hops) {
         std::error_code error;
@@ -50,15 +48,15 @@ std::optional<WriteFailure> FollowLinks(const std::string& path, std::string& ta
             return std::nullopt;
         }
         if (IsForeignLink(current)) {
-            return WriteFailure{Step::Create, EACCES};
+            return FileFailure{Step::Create, EACCES, path};
         }
         const fs::path next = fs::read_symlink(current, error);
         if (error) {
-            return WriteFailure{Step::Create, error.value()};
+            return FileFailure{Step::Create, error.value(), path};
         }
         current = next.is_absolute() ? next : current.parent_path() / next;
     }
-    return WriteFailure{Step::Create, ELOOP};
+    return FileFailure{Step::Create, ELOOP, path};
 }
 
 int WriteContent(int fd, const FileContent& content, std::string& buffer, off_t offset = -1) {
@@ -79,17 +77,17 @@ bool MayWrite(const std::string& path) {
 }
 
 // Devices and FIFOs are written as streams: replacing them would break every other user.
-std::optional<WriteFailure> WriteStream(const std::string& target, const FileContent& content,
-                                        std::string& buffer) {
+std::optional<FileFailure> WriteStream(const std::string& target, const FileContent& content,
+                                       std::string& buffer) {
     FileDescriptor file(::open(target.c_str(), O_WRONLY | O_CLOEXEC));
     if (!file.isOpen()) {
-        return WriteFailure{Step::Create, errno};
+        return FileFailure{Step::Create, errno, target};
     }
     int error = WriteContent(file.get(), content, buffer);
     if (const int closeError = file.close(); error == 0) {
         error = closeError;
     }
-    return error == 0 ? std::nullopt : std::optional(WriteFailure{Step::Write, error});
+    return error == 0 ? std::nullopt : std::optional(FileFailure{Step::Write, error, target});
 }
 
 // Puts the previous bytes and length back into a file written in place unless the new bytes
@@ -115,23 +113,22 @@ private:
 // Overwrites the file itself (fd: open for writing, locked). The previous bytes are read first
 // and, where the folder allows, kept in a synced backup beside it until the new bytes are
 // synced; any failure puts them back, so the file ends either new or as it was.
-std::optional<WriteFailure> WriteInPlace(const std::string& target, int fd,
-                                         const FileContent& content, std::string& buffer) {
+std::optional<FileFailure> WriteInPlace(const std::string& target, int fd,
+                                        const FileContent& content, std::string& buffer) {
     struct stat info {};
     std::string previous;
     int error = ::fstat(fd, &info) != 0 || ::lseek(fd, 0, SEEK_SET) != 0
                     ? errno
                     : ReadToEnd(fd, previous, static_cast<std::size_t>(info.st_size));
     if (error != 0) {
-        return WriteFailure{Step::Create, error};
+        return FileFailure{Step::Create, error, target};
     }
     InPlaceBackup backup;
     // In a folder we may not write no backup can be kept; the bytes in memory still come back
     // on every failure short of the process being killed.
     if (MayWrite(FolderOf(target))) {
-        bool created = false;
-        if (error = backup.Keep(target, info.st_ino, previous, created); error != 0) {
-            return WriteFailure{created ? Step::Write : Step::Create, error};
+        if (auto failure = backup.Keep(target, info.st_ino, previous)) {
+            return failure;
         }
     }
     PutBackUnlessWritten putBack(fd, previous);
@@ -153,7 +150,7 @@ std::optional<WriteFailure> WriteInPlace(const std::string& target, int fd,
         error = errno;
     }
     if (error != 0) {
-        return WriteFailure{Step::Write, error};
+        return FileFailure{Step::Write, error, target};
     }
     putBack.Written();
     return std::nullopt;
@@ -185,14 +182,13 @@ bool MustWriteInPlace(const struct stat& previous, const std::string& target) {
 }
 
 // lockedFd: the previous file, open and locked, or -1 (previous is then nullptr).
-std::optional<WriteFailure> WriteThroughTemp(const std::string& target, int lockedFd,
-                                             const FileContent& content,
-                                             const struct stat* previous, WriteInProgress& progress,
-                                             std::string& buffer) {
+std::optional<FileFailure> WriteThroughTemp(const std::string& target, int lockedFd,
+                                            const FileContent& content, const struct stat* previous,
+                                            WriteInProgress& progress, std::string& buffer) {
     const std::string folder = FolderOf(target);  // before the write: it must not fail after
     TempFile temp;
     if (const int error = TempFile::Create(target, temp); error != 0) {
-        return WriteFailure{Step::Create, error};
+        return FileFailure{Step::Create, error, target};
     }
     progress.setTempPath(temp.path().c_str());
     if (previous != nullptr && !TakeOverAttributes(temp.fd(), *previous)) {
@@ -207,23 +203,23 @@ std::optional<WriteFailure> WriteThroughTemp(const std::string& target, int lock
         error = errno;
     }
     if (error != 0) {
-        return WriteFailure{Step::Write, error};
+        return FileFailure{Step::Write, error, target};
     }
     if (error = temp.MoveTo(target); error != 0) {
-        return WriteFailure{Step::Create, error};
+        return FileFailure{Step::Create, error, target};
     }
     progress.setTempPath(nullptr);
     SyncFolder(folder);
     return std::nullopt;
 }
 
-std::optional<WriteFailure> WriteRegular(const std::string& target, int lockedFd,
-                                         const FileContent& content, const struct stat* previous,
-                                         WriteInProgress& progress, std::string& buffer) {
+std::optional<FileFailure> WriteRegular(const std::string& target, int lockedFd,
+                                        const FileContent& content, const struct stat* previous,
+                                        WriteInProgress& progress, std::string& buffer) {
     if (previous != nullptr) {
         // A file we may not write stays protected, although a rename could replace it.
         if (!MayWrite(target)) {
-            return WriteFailure{Step::Create, errno};
+            return FileFailure{Step::Create, errno, target};
         }
         if (MustWriteInPlace(*previous, target)) {
             return WriteInPlace(target, lockedFd, content, buffer);
@@ -234,34 +230,27 @@ std::optional<WriteFailure> WriteRegular(const std::string& target, int lockedFd
 
 // Takes the write lock of target (no link) and, holding it, undoes what writers killed
 // outright left beside it.
-std::optional<WriteFailure> LockAndCleanUp(const std::string& target, WriteLock& lock) {
-    bool lockError = false;
-    if (const int error = lock.Take(target, lockError); error != 0 && error != ENOENT) {
-        return WriteFailure{lockError ? Step::Lock : Step::Create, error};
+std::optional<FileFailure> LockAndCleanUp(const std::string& target, WriteLock& lock) {
+    if (auto failure = lock.Take(target)) {
+        return failure;
     }
     if (const int error = CleanUpAfterKilledWriters(target, lock.fd()); error != 0) {
-        return WriteFailure{Step::Create, error};
+        return FileFailure{Step::Create, error, target};
     }
     return std::nullopt;
 }
 
-[[noreturn]] void ThrowFor(const std::string& path, const WriteFailure& failure) {
-    switch (failure.step) {
-        case Step::Create:
-            throw UserError(messages::kCannotCreate, path);
-        case Step::Lock:
-            throw UserError(messages::kCannotLock, path);
-        case Step::Write:
-            break;
+// A failure names the file as the caller named it, not the end of its links.
+std::optional<FileFailure> NamedAs(std::optional<FileFailure> failure, const std::string& path) {
+    if (failure) {
+        failure->path = path;
     }
-    throw UserError(messages::kStreamWriteError);
+    return failure;
 }
 
-}  // namespace
-
-std::optional<WriteFailure> TryReplaceFile(const std::string& path, const FileContent& content) {
+std::optional<FileFailure> ReplaceTarget(const std::string& path, const FileContent& content) {
     if (path.empty()) {
-        return WriteFailure{Step::Create, ENOENT};  // no file named (an editor without lists)
+        return FileFailure{Step::Create, ENOENT, path};  // no file named (an editor without lists)
     }
     // The new file must take the place of the file itself, not of a link to it.
     std::string target;
@@ -274,7 +263,7 @@ std::optional<WriteFailure> TryReplaceFile(const std::string& path, const FileCo
     // stat follows every kind of link, /proc/self/fd/1 included; ELOOP ends a link loop here.
     const bool exists = ::stat(path.c_str(), &existing) == 0;
     if (!exists && errno != ENOENT) {
-        return WriteFailure{Step::Create, errno};
+        return FileFailure{Step::Create, errno, path};
     }
     if (exists &&
         (S_ISCHR(existing.st_mode) || S_ISBLK(existing.st_mode) || S_ISFIFO(existing.st_mode))) {
@@ -282,7 +271,7 @@ std::optional<WriteFailure> TryReplaceFile(const std::string& path, const FileCo
         return WriteStream(path, content, buffer);
     }
     if (exists && !S_ISREG(existing.st_mode)) {
-        return WriteFailure{Step::Create, S_ISDIR(existing.st_mode) ? EISDIR : EINVAL};
+        return FileFailure{Step::Create, S_ISDIR(existing.st_mode) ? EISDIR : EINVAL, path};
     }
     // Waiting for another writer, Ctrl+C still ends the program.
     WriteLock lock;
@@ -296,7 +285,13 @@ std::optional<WriteFailure> TryReplaceFile(const std::string& path, const FileCo
                         buffer);
 }
 
-std::optional<WriteFailure> TryReplaceFile(const std::string& path, std::string_view bytes) {
+}  // namespace
+
+std::optional<FileFailure> TryReplaceFile(const std::string& path, const FileContent& content) {
+    return NamedAs(ReplaceTarget(path, content), path);
+}
+
+std::optional<FileFailure> TryReplaceFile(const std::string& path, std::string_view bytes) {
     return TryReplaceFile(path, FileContent(bytes));
 }
 
@@ -305,8 +300,8 @@ void ReplaceFile(const std::string& path, std::string_view bytes) {
 }
 
 void ReplaceFile(const std::string& path, const FileContent& content) {
-    if (const std::optional<WriteFailure> failure = TryReplaceFile(path, content)) {
-        ThrowFor(path, *failure);
+    if (const std::optional<FileFailure> failure = TryReplaceFile(path, content)) {
+        throw FileError(*failure);
     }
 }
 
@@ -323,8 +318,8 @@ void RecoverInterruptedWrite(const std::string& path) {
         return;
     }
     WriteLock lock;
-    if (const auto failure = LockAndCleanUp(target, lock)) {
-        ThrowFor(path, *failure);
+    if (const auto failure = NamedAs(LockAndCleanUp(target, lock), path)) {
+        throw FileError(*failure);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "contacts/file_content.h"
+#include "contacts/file_failure.h"
 
 namespace contacts {
 
@@ -18,8 +19,8 @@ namespace contacts {
 /// fails. The whole write holds an exclusive lock on the file: a second writer waits. A link
 /// in a folder others may write, owned neither by us nor the folder's owner, is refused.
 /// Before writing, what killed writers left is undone (RecoverInterruptedWrite).
-/// Errors: "Datei %s kann nicht erstellt werden", "Datei %s kann nicht gesperrt werden",
-/// "Stream-Schreibfehler".
+/// Errors: FileError of the failed step ("Datei %s kann nicht erstellt werden", "Datei %s kann
+/// nicht gesperrt werden: <cause>", "Stream-Schreibfehler: <cause>").
 void ReplaceFile(const std::string& path, std::string_view bytes);
 void ReplaceFile(const std::string& path, const FileContent& content);
 
@@ -29,15 +30,9 @@ void ReplaceFile(const std::string& path, const FileContent& content);
 /// writable for us is left as it is. Errors as ReplaceFile's.
 void RecoverInterruptedWrite(const std::string& path);
 
-/// Why an atomic replacement failed: the file could not be created, not be locked, or not be
-/// written whole.
-struct WriteFailure {
-    enum class Step { Create, Lock, Write } step;
-    int error;  // the error number of the failed call
-};
-
-/// ReplaceFile without the messages: nothing on success, else the failed step.
-std::optional<WriteFailure> TryReplaceFile(const std::string& path, std::string_view bytes);
-std::optional<WriteFailure> TryReplaceFile(const std::string& path, const FileContent& content);
+/// ReplaceFile without the messages: nothing on success, else the failed step (Create, Lock or
+/// Write) with path as the file.
+std::optional<FileFailure> TryReplaceFile(const std::string& path, std::string_view bytes);
+std::optional<FileFailure> TryReplaceFile(const std::string& path, const FileContent& content);
 
 }  // namespace contacts

@@ -38,8 +38,8 @@ struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
-UserError FolderError(const std::string& folder, const std::string& cause) {
-    return UserError(std::string(messages::kCannotReadFolder) + ": " + cause, folder);
+UserError FolderError(const std::string& folder, std::string_view cause) {
+    return UserError(WithCause(messages::kCannotReadFolder, cause), folder);
 }
 
 }  // namespace
@@ -106,7 +106,7 @@ std::string DefaultContactFolder(const ProgramFolderPlace& place) {
             break;
         case ProgramFolderKind::UserData: {
             if (place.folder.empty()) {
-                throw FolderError("~/.local/share/greylist/kontakte", "HOME ist nicht gesetzt");
+                throw FolderError("~/.local/share/greylist/kontakte", messages::kHomeNotSet);
             }
             const std::string kontakte = place.folder + kContactsName;
             std::error_code error;

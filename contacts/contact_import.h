@@ -15,14 +15,10 @@ std::string ImportDestination(const std::string& contactFolder, std::string_view
 /// the input; the last line counts without a break; nothing else is changed.
 std::string ImportedContactList(std::string_view source);
 
-/// The message of a failed import step for an error number ("Datei nicht gefunden", ...).
-/// path is the file of the failed step; it tells a missing file from a missing folder.
-std::string InOutErrorMessage(int error, const std::string& path);
-
 /// Imports sourcePath into contactFolder and returns the destination path. The source is read
 /// whole before the destination is replaced atomically, so a failure changes no file and a
-/// contact list imported onto itself is converted, not lost. A failure is a UserError with the
-/// message of InOutErrorMessage and the file of the failed step as its path (not in the text);
+/// contact list imported onto itself is converted, not lost. A failure is the InOutError of the
+/// failed step, with its file as the error's path (not in the text);
 /// a source that is not a regular file fails with "%s ist keine reguläre Datei".
 std::string ImportContactList(const std::string& sourcePath, const std::string& contactFolder);
 

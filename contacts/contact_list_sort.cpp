@@ -4,20 +4,15 @@
 
 #include "contacts/file_io.h"
 #include "contacts/line_format.h"
+#include "contacts/messages.h"
 #include "contacts/user_error.h"
 
 namespace contacts {
-namespace {
-
-constexpr const char* kHoldsNulBytes =
-    "Datei %s enthält Nullbytes und wird nicht sortiert, damit nichts verloren geht";
-
-}  // namespace
 
 void SortContactList(const std::string& path, const ListOrder& order) {
     const std::string bytes = ReadFileBytes(path);
     if (bytes.find('\0') != std::string::npos) {
-        throw UserError(kHoldsNulBytes, path);
+        throw UserError(messages::kListHasNulBytes, path);
     }
     std::vector<std::string> lines = SplitLines(bytes);
     order.Sort(lines);

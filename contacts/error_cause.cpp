@@ -2,37 +2,55 @@
 
 #include <cerrno>
 
+#include "contacts/messages.h"
+
 namespace contacts {
 
 std::string ErrorCause(int error) {
+    namespace cause = messages::cause;
     switch (error) {
         case ENOENT:
-            return "Datei oder Verzeichnis nicht gefunden";
+            return cause::kNotFound;
         case EACCES:
         case EPERM:
-            return "Keine Berechtigung";
+            return cause::kNoPermission;
         case ENOTDIR:
-            return "Ist kein Verzeichnis";
+            return cause::kNotADirectory;
         case EISDIR:
-            return "Ist ein Verzeichnis";
+            return cause::kIsADirectory;
         case EEXIST:
-            return "Die Datei existiert bereits";
+            return cause::kExists;
         case ELOOP:
-            return "Zu viele Ebenen aus symbolischen Verknüpfungen";
+            return cause::kLinkLoop;
         case ENAMETOOLONG:
-            return "Der Dateiname ist zu lang";
+            return cause::kNameTooLong;
         case EROFS:
-            return "Das Dateisystem ist nur lesbar";
+            return cause::kReadOnlyFileSystem;
         case ENOSPC:
-            return "Auf dem Gerät ist kein Speicherplatz mehr verfügbar";
+            return cause::kNoSpace;
+        case EDQUOT:
+            return cause::kQuotaExceeded;
+        case EFBIG:
+            return cause::kFileTooLarge;
         case EIO:
-            return "Eingabe-/Ausgabefehler";
+            return cause::kInOut;
         case EMFILE:
         case ENFILE:
-            return "Zu viele offene Dateien";
+            return cause::kTooManyOpenFiles;
         default:
-            return "Systemfehler " + std::to_string(error);
+            return cause::kSystemError + std::to_string(error);
     }
+}
+
+std::string WithCause(std::string_view text, std::string_view cause) {
+    std::string message(text);
+    message += ": ";
+    message += cause;
+    return message;
+}
+
+std::string WithCause(std::string_view text, int error) {
+    return WithCause(text, ErrorCause(error));
 }
 
 }  // namespace contacts

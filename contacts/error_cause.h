@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace contacts {
 
@@ -8,5 +9,11 @@ namespace contacts {
 /// ("Keine Berechtigung", "Datei oder Verzeichnis nicht gefunden"); "Systemfehler N" for
 /// the rarer ones.
 std::string ErrorCause(int error);
+
+/// text + ": " + cause: how every message of ours names a cause.
+std::string WithCause(std::string_view text, std::string_view cause);
+
+/// WithCause with the ErrorCause of a system error number.
+std::string WithCause(std::string_view text, int error);
 
 }  // namespace contacts

@@ -9,8 +9,6 @@
 
 #include "contacts/atomic_file.h"
 #include "contacts/line_format.h"
-#include "contacts/messages.h"
-#include "contacts/user_error.h"
 
 namespace contacts {
 namespace {
@@ -80,29 +78,32 @@ int ReadToEnd(int fd, Bytes& bytes, std::size_t sizeHint) {
 }
 
 template <typename Bytes>
-int ReadRegularFile(const std::string& path, Bytes& bytes) {
+std::optional<FileFailure> ReadRegularFile(const std::string& path, Bytes& bytes) {
     FileDescriptor file;
     if (const int error = OpenRegularFile(path, file); error != 0) {
-        return error;
+        return FileFailure{FileFailure::Step::Open, error, path};
     }
     struct stat info {};
-    if (::fstat(file.get(), &info) != 0) {
-        return errno;
+    int error = ::fstat(file.get(), &info) != 0
+                    ? errno
+                    : ReadToEnd(file.get(), bytes, static_cast<std::size_t>(info.st_size));
+    if (error != 0) {
+        return FileFailure{FileFailure::Step::Read, error, path};
     }
-    return ReadToEnd(file.get(), bytes, static_cast<std::size_t>(info.st_size));
+    return std::nullopt;
 }
 
 template <typename Bytes>
 Bytes ReadFileBytes(const std::string& path) {
     Bytes bytes;
-    if (ReadRegularFile(path, bytes) != 0) {
-        throw UserError(messages::kCannotOpen, path);
+    if (const auto failure = ReadRegularFile(path, bytes)) {
+        throw FileError(*failure);
     }
     return bytes;
 }
 
 template int ReadToEnd(int, std::string&, std::size_t);
-template int ReadRegularFile(const std::string&, std::string&);
+template std::optional<FileFailure> ReadRegularFile(const std::string&, std::string&);
 template std::string ReadFileBytes(const std::string&);
 template HugeString ReadFileBytes(const std::string&);
 

@@ -2,12 +2,14 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "contacts/file_content.h"
 #include "contacts/file_descriptor.h"
+#include "contacts/file_failure.h"
 #include "contacts/huge_page_allocator.h"
 
 namespace contacts {
@@ -28,10 +30,10 @@ int OpenRegularFile(const std::string& path, FileDescriptor& file);
 template <typename Bytes>
 int ReadToEnd(int fd, Bytes& bytes, std::size_t sizeHint);
 
-/// Reads all bytes of a regular file into bytes; returns 0, or the error number of the failed
-/// step (EISDIR for a folder, EINVAL for another kind of file that is not regular).
+/// Reads all bytes of a regular file into bytes; nothing, or the failed step: Open (EISDIR for
+/// a folder, EINVAL for another kind of file that is not regular) or Read.
 template <typename Bytes>
-int ReadRegularFile(const std::string& path, Bytes& bytes);
+std::optional<FileFailure> ReadRegularFile(const std::string& path, Bytes& bytes);
 
 std::string ReadText(const std::string& path);
 

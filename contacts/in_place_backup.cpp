@@ -18,33 +18,30 @@ std::string BackupPathOf(const std::string& target, ino_t inode) {
 
 }  // namespace
 
-int InPlaceBackup::Keep(const std::string& target, ino_t inode, std::string_view previous,
-                        bool& created) {
-    created = false;
+std::optional<FileFailure> InPlaceBackup::Keep(const std::string& target, ino_t inode,
+                                               std::string_view previous) {
     std::string path = BackupPathOf(target, inode);
     std::string folder = FolderOf(target);
     // Readable by its writer only, whatever the file it keeps allows.
     if (const int error = TempFile::Create(target, file_, 0600); error != 0) {
-        return error;
+        return FileFailure{FileFailure::Step::Create, error, target};
     }
-    created = true;
     int error = WriteAll(file_.fd(), previous);
     if (error == 0 && ::fsync(file_.fd()) != 0) {
         error = errno;
     }
+    // Only a backup complete and synced ever carries the backup's name.
+    if (error == 0) {
+        error = file_.MoveTo(path);
+    }
     if (error != 0) {
         file_.Remove();
-        return error;
-    }
-    // Only a backup complete and synced ever carries the backup's name.
-    if (error = file_.MoveTo(path); error != 0) {
-        file_.Remove();
-        return error;
+        return FileFailure{FileFailure::Step::Write, error, target};
     }
     SyncFolder(folder);
     path_ = std::move(path);
     folder_ = std::move(folder);
-    return 0;
+    return std::nullopt;
 }
 
 InPlaceBackup::~InPlaceBackup() {

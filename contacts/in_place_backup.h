@@ -2,9 +2,11 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "contacts/file_failure.h"
 #include "contacts/temp_file.h"
 
 namespace contacts {
@@ -20,9 +22,10 @@ public:
     InPlaceBackup& operator=(const InPlaceBackup&) = delete;
     ~InPlaceBackup();
 
-    /// Keeps previous as the backup of the file with inode at target; 0, or the error number
-    /// (creating: created false; writing or syncing: created true).
-    int Keep(const std::string& target, ino_t inode, std::string_view previous, bool& created);
+    /// Keeps previous as the backup of the file with inode at target; nothing, or the failed
+    /// step about target: creating the backup (Create), writing, syncing or naming it (Write).
+    std::optional<FileFailure> Keep(const std::string& target, ino_t inode,
+                                    std::string_view previous);
 
 private:
     TempFile file_;

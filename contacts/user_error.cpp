@@ -27,11 +27,23 @@ std::string MessageNamingPath(const std::exception& error) {
 }
 
 std::string FormatMessage(std::string_view pattern, std::string_view argument) {
-    std::string text(pattern);
-    if (const auto at = text.find("%s"); at != std::string::npos) {
-        text.replace(at, 2, argument);
+    return FormatMessage(pattern, {argument});
+}
+
+std::string FormatMessage(std::string_view pattern,
+                          std::initializer_list<std::string_view> arguments) {
+    std::string text;
+    auto argument = arguments.begin();
+    for (;;) {
+        const auto at = pattern.find("%s");
+        if (at == std::string_view::npos || argument == arguments.end()) {
+            text += pattern;
+            return text;
+        }
+        text += pattern.substr(0, at);
+        text += *argument++;
+        pattern.remove_prefix(at + 2);
     }
-    return text;
 }
 
 std::string WithFullStop(std::string text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -35,6 +36,11 @@ std::string MessageNamingPath(const std::exception& error);
 
 /// Replaces the one "%s" of a message pattern with a path, byte for byte.
 std::string FormatMessage(std::string_view pattern, std::string_view argument);
+
+/// Replaces the "%s" of a message pattern, in order, with the arguments, byte for byte; an
+/// argument holding "%s" stays as it is.
+std::string FormatMessage(std::string_view pattern,
+                          std::initializer_list<std::string_view> arguments);
 
 /// The error box rule: a full stop is appended to a non-empty text whose last byte has a higher
 /// code than '.', so "kann nicht geöffnet werden" gets one and "...", "!" or ")" do not.

@@ -7,6 +7,7 @@
 #include "contacts/file_io.h"
 #include "contacts/line_reader.h"
 #include "contacts/lint_worker.h"
+#include "contacts/messages.h"
 #include "contacts/whitelist_collection.h"
 #include "contacts/whitelist_entry.h"
 
@@ -68,8 +69,8 @@ void CollectContactList(const std::string& path, WhitelistCollection& whitelist,
 void RefuseContactListAsTarget(const std::string& target, const std::string& contactFolder,
                                const std::vector<std::string>& paths) {
     if (WouldBeContactList(target, contactFolder)) {
-        throw TargetIsContactList("Das Ziel " + target + " wäre eine Kontaktliste in " +
-                                  contactFolder);
+        throw TargetIsContactList(
+            FormatMessage(messages::kTargetWouldBeContactList, {target, contactFolder}));
     }
     struct stat output {};
     if (::stat(target.c_str(), &output) != 0 || !S_ISREG(output.st_mode)) {
@@ -79,7 +80,8 @@ void RefuseContactListAsTarget(const std::string& target, const std::string& con
         struct stat list {};
         if (::stat(path.c_str(), &list) == 0 && list.st_dev == output.st_dev &&
             list.st_ino == output.st_ino) {
-            throw TargetIsContactList("Das Ziel " + target + " ist eine der Kontaktlisten " + path);
+            throw TargetIsContactList(
+                FormatMessage(messages::kTargetIsContactList, {target, path}));
         }
     }
 }

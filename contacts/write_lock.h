@@ -1,8 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "contacts/file_descriptor.h"
+#include "contacts/file_failure.h"
 
 namespace contacts {
 
@@ -12,9 +14,9 @@ namespace contacts {
 /// the file was replaced while this one waited. A file that does not exist has nothing to lock.
 class WriteLock {
 public:
-    /// Waits for the lock on target (no link); 0, ENOENT when there is no file, or the error
-    /// number of the failed open (lockError false) or lock (lockError true).
-    int Take(const std::string& target, bool& lockError);
+    /// Waits for the lock on target (no link); nothing when it is taken or there is no file,
+    /// else the failed open (Create) or lock (Lock).
+    std::optional<FileFailure> Take(const std::string& target);
 
     /// The locked file, open for reading and writing; -1 when there was no file.
     int fd() const { return fd_.get(); }

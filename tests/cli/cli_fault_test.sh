@@ -93,14 +93,16 @@ if is_root && mount -t tmpfs -o size=64k tmpfs "$work/small" 2>/dev/null; then
     mounted=yes
     head -c 57344 /dev/zero > "$work/small/filler"
     full_disk=(true)
+    full_disk_cause="Auf dem Gerät ist kein Speicherplatz mehr verfügbar"
 else
     full_disk=(ulimit -f 8)
+    full_disk_cause="Datei zu groß"
 fi
 printf '%s' "$previous" > "$work/small/twexlist.txt"
 err=$( ("${full_disk[@]}"; "$cli" build -c "$work/kontakte" -o "$work/small/twexlist.txt" --force \
     2>&1 >/dev/null) ); status=$?
 check "full disk: exit" "$status" 1
-check "full disk: message" "$err" "Stream-Schreibfehler."
+check "full disk: message" "$err" "Stream-Schreibfehler: $full_disk_cause."
 check "full disk: previous whitelist whole" "$(cat "$work/small/twexlist.txt")" "$previous"
 check "full disk: no temporary file" "$(temps "$work/small")" 0
 
@@ -108,14 +110,14 @@ ln "$work/small/twexlist.txt" "$work/small/second-name.txt"
 err=$( ("${full_disk[@]}"; "$cli" build -c "$work/kontakte" -o "$work/small/twexlist.txt" --force \
     2>&1 >/dev/null) ); status=$?
 check "full disk in place: exit" "$status" 1
-check "full disk in place: message" "$err" "Stream-Schreibfehler."
+check "full disk in place: message" "$err" "Stream-Schreibfehler: $full_disk_cause."
 check "full disk in place: previous bytes put back" "$(cat "$work/small/second-name.txt")" "$previous"
 
 printf '%s' "$previous" > "$work/limited.txt"
 err=$( (ulimit -f 4; "$cli" build -c "$work/kontakte" -o "$work/limited.txt" --force 2>&1 >/dev/null) )
 status=$?
 check "file size limit: exit (not killed)" "$status" 1
-check "file size limit: message" "$err" "Stream-Schreibfehler."
+check "file size limit: message" "$err" "Stream-Schreibfehler: Datei zu groß."
 check "file size limit: previous whole" "$(cat "$work/limited.txt")" "$previous"
 
 ## Owner and group of the previous file

@@ -24,7 +24,7 @@ err=$( (ulimit -f "$limit_blocks"; "$cli" build --contacts "$work/kontakte" \
     --output "$work/twexlist.txt" 2>&1 >/dev/null) )
 status=$?
 check "failed write exits 1" "$status" 1
-check "failed write message" "$err" "Stream-Schreibfehler."
+check "failed write message" "$err" "Stream-Schreibfehler: Datei zu groß."
 cmp -s "$work/before.txt" "$work/twexlist.txt"
 check "previous whitelist unchanged" "$?" 0
 check "no temporary file left" "$(ls -A "$work" | tr '\n' ' ')" "before.txt kontakte twexlist.txt "

@@ -3,12 +3,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
@@ -35,17 +33,6 @@ std::string MessageOf(const std::function<void()>& action) {
 std::size_t FileCount(const std::string& folder) {
     return static_cast<std::size_t>(
         std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
-}
-
-// Runs in a death-test child: writes more than the limit allows and prints the error.
-void ReplaceUnderFileSizeLimit(const std::string& target, rlim_t maxBytes) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{maxBytes, maxBytes};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    std::fputs(
-        MessageOf([&] { contacts::ReplaceFile(target, std::string(64 * 1024, 'x')); }).c_str(),
-        stderr);
-    std::_Exit(0);
 }
 
 TEST(ReplaceFileTest, CreatesAndReplacesWithoutLeavingTemporaryFiles) {
@@ -87,15 +74,6 @@ TEST(ReplaceFileTest, FolderOrMissingFolderCannotBeCreated) {
     const std::string missing = dir / "nope/twexlist.txt";
     EXPECT_EQ(MessageOf([&] { contacts::ReplaceFile(missing, "x"); }),
               "Datei " + missing + " kann nicht erstellt werden");
-}
-
-TEST(ReplaceFileDeathTest, WriteFailingHalfWayLeavesThePreviousFileWhole) {
-    TempDir dir;
-    const std::string target = dir.write("twexlist.txt", "*@old.de\r\n");
-    EXPECT_EXIT(ReplaceUnderFileSizeLimit(target, 1024), testing::ExitedWithCode(0),
-                "^Stream-Schreibfehler$");
-    EXPECT_EQ(slurp(target), "*@old.de\r\n");
-    EXPECT_EQ(FileCount(dir.path()), 1u);
 }
 
 }  // namespace

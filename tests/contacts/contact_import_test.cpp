@@ -1,11 +1,9 @@
 #include "contacts/contact_import.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 
@@ -146,26 +144,6 @@ TEST_F(ImportContactListTest, PermissionDeniedOnSourceOrContactFolderChangesNoth
     EXPECT_EQ(ImportError(locked, folder_), "Dateizugriff verweigert");
     EXPECT_EQ(ImportError(source, folder_), "Dateizugriff verweigert");
     EXPECT_EQ(slurp(existing), "*@keep.de\r\n");
-}
-
-// Runs in a death-test child: imports under a file size limit and prints the error.
-void ImportUnderFileSizeLimit(const std::string& source, const std::string& folder) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{1024, 1024};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    std::fputs(ImportError(source, folder).c_str(), stderr);
-    std::_Exit(0);
-}
-
-TEST_F(ImportContactListTest, FullDiskHalfWayLeavesTheExistingContactListWhole) {
-    const std::string existing = dir_.write("kontakte/big.kontakt", "*@keep.de\r\n");
-    const std::string source = dir_.write("big.txt", std::string(8192, 'x'));
-    EXPECT_EXIT(ImportUnderFileSizeLimit(source, folder_), testing::ExitedWithCode(0),
-                "^E/A-Fehler 27$");
-    EXPECT_EQ(slurp(existing), "*@keep.de\r\n");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_),
-                            std::filesystem::directory_iterator()),
-              1);
 }
 
 }  // namespace

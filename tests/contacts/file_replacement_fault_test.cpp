@@ -195,7 +195,7 @@ TEST(FileReplacementFaultDeathTest, FailedInPlaceWritePutsThePreviousBytesBack) 
     const std::string target = dir.write("twexlist.txt", previous);
     fs::create_hard_link(target, dir / "link.txt");
     EXPECT_EXIT(ReplaceOverLimit(target, 64 * 1024, 4096), testing::ExitedWithCode(0),
-                "^Stream-Schreibfehler$");
+                "^Stream-Schreibfehler: Datei zu groß$");
     EXPECT_EQ(slurp(target), previous);
     EXPECT_EQ(fs::file_size(target), previous.size());
     EXPECT_TRUE(TempFilesIn(dir.path()).empty());

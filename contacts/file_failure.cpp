@@ -1,0 +1,62 @@
+#include "contacts/file_failure.h"
+
+#include <cerrno>
+#include <filesystem>
+
+#include "contacts/error_cause.h"
+#include "contacts/file_io.h"
+#include "contacts/messages.h"
+
+namespace contacts {
+namespace {
+
+// The import's texts for the errors that have one; empty for the rest.
+std::string InOutText(const FileFailure& failure) {
+    switch (failure.error) {
+        case ENOENT: {
+            const std::string folder = std::filesystem::path(failure.path).parent_path().string();
+            // A bare name lies in the current folder.
+            return IsDirectory(folder.empty() ? "." : folder) ? messages::kFileNotFound
+                                                              : messages::kInvalidFileName;
+        }
+        case ENOTDIR:
+            return messages::kInvalidFileName;
+        case EMFILE:
+        case ENFILE:
+            return messages::kTooManyOpenFiles;
+        case EACCES:
+        case EPERM:
+        case EISDIR:  // a folder cannot be opened as a file
+            return messages::kFileAccessDenied;
+        default:
+            return {};
+    }
+}
+
+}  // namespace
+
+UserError FileError(const FileFailure& failure) {
+    switch (failure.step) {
+        case FileFailure::Step::Open:
+        case FileFailure::Step::Read:
+            return UserError(messages::kCannotOpen, failure.path);
+        case FileFailure::Step::Create:
+            return UserError(messages::kCannotCreate, failure.path);
+        case FileFailure::Step::Lock:
+            return UserError(WithCause(messages::kCannotLock, failure.error), failure.path);
+        case FileFailure::Step::Write:
+            break;
+    }
+    // The fixed text names no file; a window or the command line names none either.
+    return UserError(WithCause(messages::kStreamWriteError, failure.error));
+}
+
+UserError InOutError(const FileFailure& failure) {
+    std::string text = InOutText(failure);
+    if (text.empty()) {
+        text = WithCause(messages::kInOutError + std::to_string(failure.error), failure.error);
+    }
+    return UserError(text, failure.path);
+}
+
+}  // namespace contacts
