@@ -13,8 +13,10 @@
 #include "contacts/line_format.h"
 #include "contacts/line_reader.h"
 #include "contacts/lint_entry_checks.h"
+#include "contacts/messages.h"
 #include "contacts/quoted_text.h"
 #include "contacts/text_codec.h"
+#include "contacts/user_error.h"
 #include "contacts/whitelist_entry.h"
 
 namespace contacts {
@@ -114,10 +116,7 @@ public:
         const std::size_t path = paths_.size() - 1;
         if (utf16_ || (lines_ == 0 && LooksLikeUtf16(reading_->head))) {
             // Its lines mean nothing; one finding says why.
-            Add(path, 1, "utf-16",
-                "Die Liste sieht nach UTF-16 aus und ergibt so keine Einträge; sie muss als "
-                "UTF-8 oder Windows-1252 gespeichert sein.",
-                "");
+            Add(path, 1, "utf-16", messages::lint::kUtf16, "");
             return;
         }
         if (reading_->nulOffset != UINT64_MAX && !reading_->nulStartsLine) {
@@ -128,9 +127,8 @@ public:
         if (reading_->nulOffset != UINT64_MAX) {
             // The NUL starts the line after the last one read.
             Add(path, number_ + 1, "nul",
-                "Ein NUL-Byte beendet das Lesen der Liste; die " +
-                    std::to_string(reading_->fileSize - reading_->nulOffset) +
-                    " Bytes ab ihm werden nicht gelesen.",
+                FormatMessage(messages::lint::kNulEndsList,
+                              std::to_string(reading_->fileSize - reading_->nulOffset)),
                 "");
         }
     }
@@ -202,10 +200,7 @@ private:
         const std::size_t path = paths_.size() - 1;
         if (found == nullptr) {
             if (!IsBlank(line) && !IsComment(line)) {
-                Add(path, number_, "no-entry",
-                    "Die Zeile ergibt keinen Eintrag: sie enthält kein @ und ist kein Kommentar "
-                    "(; oder #).",
-                    line);
+                Add(path, number_, "no-entry", messages::lint::kNoEntry, line);
             }
             return;
         }
@@ -213,8 +208,8 @@ private:
         if (EntryIsCut(line)) {
             // Cut at the limit, the domain is always too long as well: one finding says it.
             Add(path, number_, "cut",
-                "Der Eintrag wird nach " + std::to_string(kMaxEntryTail) +
-                    " Zeichen abgeschnitten: " + Quoted(entry.substr(0, 40)) + " …",
+                FormatMessage(messages::lint::kCut,
+                              {std::to_string(kMaxEntryTail), Quoted(entry.substr(0, 40))}),
                 line);
             return;
         }
@@ -225,11 +220,7 @@ private:
         }
         const std::string_view domain = std::string_view(entry).substr(2);
         if (TrimmedDomainPart(entry).size() != domain.size() && !TrimmedDomainPart(entry).empty()) {
-            Add(path, number_, "spaces",
-                "Leerzeichen oder Tabulator um die Domain in " + Quoted(entry) +
-                    ": twexlist.txt behält sie, ein Filter, der die Datei wörtlich liest, "
-                    "findet den Eintrag nicht; die Formate postfix, exim und rspamd schreiben "
-                    "die Domain ohne sie.",
+            Add(path, number_, "spaces", FormatMessage(messages::lint::kSpaces, Quoted(entry)),
                 line);
         }
         std::optional<std::string> quick = QuickDomainProblem(entry);
@@ -237,8 +228,7 @@ private:
         const std::string problem = judgedQuickly ? std::move(*quick) : ProblemOf(entry);
         if (!problem.empty()) {
             Add(path, number_, "invalid-domain",
-                Quoted(entry) + " ist keine gültige Domain für einen Mailfilter: " + problem + ".",
-                line);
+                FormatMessage(messages::lint::kInvalidDomain, {Quoted(entry), problem}), line);
         } else {
             LintValidDomain(path, entry, line, judgedQuickly);
         }
@@ -291,15 +281,14 @@ private:
 
     void ReportVariant(const std::string& entry, const std::vector<LineRef>& lines,
                        const std::string& other, const LineRef& otherLine) {
-        const std::string how = AsUtf8(entry) == AsUtf8(other) ? "nur in der Kodierung"
-                                                               : "nur in der Groß-/Kleinschreibung";
+        const char* how = AsUtf8(entry) == AsUtf8(other) ? messages::lint::kOnlyInEncoding
+                                                         : messages::lint::kOnlyInCase;
+        const std::string message =
+            FormatMessage(messages::lint::kVariant,
+                          {Quoted(entry), EncodingName(entry), Quoted(other), EncodingName(other),
+                           paths_[otherLine.path], std::to_string(otherLine.line), how});
         for (const LineRef& line : lines) {
-            Add(line.path, line.line, "variant",
-                Quoted(entry) + " (" + EncodingName(entry) + ") unterscheidet sich von " +
-                    Quoted(other) + " (" + EncodingName(other) + ", " + paths_[otherLine.path] +
-                    ":" + std::to_string(otherLine.line) + ") " + how +
-                    " und ergibt doch einen eigenen Eintrag.",
-                line.text);
+            Add(line.path, line.line, "variant", message, line.text);
         }
     }
 

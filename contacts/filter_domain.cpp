@@ -11,13 +11,13 @@
 #include <string>
 #include <utility>
 
+#include "contacts/messages.h"
 #include "contacts/text_codec.h"
+#include "contacts/user_error.h"
 #include "contacts/whitelist_entry.h"
 
 namespace contacts {
 namespace {
-
-constexpr const char* kTrailingDot = "Punkt am Ende der Domain";
 
 struct IdnaCloser {
     void operator()(UIDNA* idna) const { uidna_close(idna); }
@@ -34,8 +34,7 @@ const UIDNA& Uts46() {
             &status);
         if (U_FAILURE(status)) {
             uidna_close(opened);
-            throw std::runtime_error(std::string("ICU-IDNA nicht verfügbar: ") +
-                                     u_errorName(status));
+            throw UserError(FormatMessage(messages::kNoIdna, u_errorName(status)));
         }
         return opened;
     }());
@@ -44,29 +43,30 @@ const UIDNA& Uts46() {
 
 // The first IDNA error of errors, in German.
 std::string IdnaProblem(uint32_t errors) {
+    namespace domain = messages::domain;
     static const std::pair<uint32_t, const char*> kReasons[] = {
-        {UIDNA_ERROR_DISALLOWED, "Zeichen, die eine Domain nicht enthalten kann"},
-        {UIDNA_ERROR_EMPTY_LABEL, "leerer Namensteil"},
-        {UIDNA_ERROR_LABEL_TOO_LONG, "Namensteil länger als 63 Zeichen"},
-        {UIDNA_ERROR_DOMAIN_NAME_TOO_LONG, "Domain länger als 253 Zeichen"},
-        {UIDNA_ERROR_LEADING_HYPHEN, "Bindestrich am Anfang eines Namensteils"},
-        {UIDNA_ERROR_TRAILING_HYPHEN, "Bindestrich am Ende eines Namensteils"},
-        {UIDNA_ERROR_HYPHEN_3_4, "Bindestriche an 3. und 4. Stelle"},
-        {UIDNA_ERROR_LEADING_COMBINING_MARK, "Namensteil beginnt mit einem Kombinationszeichen"},
-        {UIDNA_ERROR_PUNYCODE, "ungültiges Punycode"},
-        {UIDNA_ERROR_INVALID_ACE_LABEL, "ungültiges A-Label (xn--…)"},
-        {UIDNA_ERROR_LABEL_HAS_DOT, "Punkt in einem Namensteil"},
-        {UIDNA_ERROR_BIDI, "unzulässige Mischung der Schreibrichtungen"},
-        {UIDNA_ERROR_CONTEXTJ, "unzulässiges Verbindungszeichen"},
-        {UIDNA_ERROR_CONTEXTO_PUNCTUATION, "unzulässiges Satzzeichen"},
-        {UIDNA_ERROR_CONTEXTO_DIGITS, "Ziffern aus verschiedenen Schriften"},
+        {UIDNA_ERROR_DISALLOWED, domain::kDisallowed},
+        {UIDNA_ERROR_EMPTY_LABEL, domain::kEmptyLabel},
+        {UIDNA_ERROR_LABEL_TOO_LONG, domain::kLabelTooLong},
+        {UIDNA_ERROR_DOMAIN_NAME_TOO_LONG, domain::kNameTooLong},
+        {UIDNA_ERROR_LEADING_HYPHEN, domain::kLeadingHyphen},
+        {UIDNA_ERROR_TRAILING_HYPHEN, domain::kTrailingHyphen},
+        {UIDNA_ERROR_HYPHEN_3_4, domain::kHyphen34},
+        {UIDNA_ERROR_LEADING_COMBINING_MARK, domain::kLeadingCombiningMark},
+        {UIDNA_ERROR_PUNYCODE, domain::kPunycode},
+        {UIDNA_ERROR_INVALID_ACE_LABEL, domain::kAceLabel},
+        {UIDNA_ERROR_LABEL_HAS_DOT, domain::kLabelHasDot},
+        {UIDNA_ERROR_BIDI, domain::kBidi},
+        {UIDNA_ERROR_CONTEXTJ, domain::kContextJ},
+        {UIDNA_ERROR_CONTEXTO_PUNCTUATION, domain::kContextOPunctuation},
+        {UIDNA_ERROR_CONTEXTO_DIGITS, domain::kContextODigits},
     };
     for (const auto& [error, reason] : kReasons) {
         if ((errors & error) != 0) {
             return reason;
         }
     }
-    return "ungültige Domain";
+    return domain::kInvalid;
 }
 
 using IdnaStep = int32_t (*)(const UIDNA*, const UChar*, int32_t, UChar*, int32_t, UIDNAInfo*,
@@ -80,7 +80,7 @@ bool Map(IdnaStep step, const std::u16string& in, std::u16string& out, std::stri
     const int32_t length = step(&Uts46(), in.data(), IcuLength(in.size()), out.data(),
                                 IcuLength(out.size()), &info, &status);
     if (U_FAILURE(status) || info.errors != 0) {
-        problem = U_FAILURE(status) ? "ungültige Domain" : IdnaProblem(info.errors);
+        problem = U_FAILURE(status) ? messages::domain::kInvalid : IdnaProblem(info.errors);
         return false;
     }
     out.resize(static_cast<std::size_t>(length));
@@ -91,7 +91,7 @@ std::string ToUtf8(const std::u16string& text) {
     std::optional<std::string> utf8 = Encode(text, TextEncoding::Utf8);
     if (!utf8) {
         // Only a lone surrogate has no UTF-8 form; ICU never returns one for a domain.
-        throw std::runtime_error("Unicode-Text ohne UTF-8-Form");
+        throw UserError(messages::kNoUtf8Form);
     }
     return std::move(*utf8);
 }
@@ -197,15 +197,15 @@ namespace {
 std::string_view DomainPart(std::string_view entry, std::string& problem) {
     const std::string_view part = TrimmedDomainPart(entry);
     if (part.empty()) {
-        problem = "leere Domain";
+        problem = messages::domain::kEmpty;
     } else if (part.find('@') != std::string_view::npos) {
-        problem = "weiteres @ in der Domain";
+        problem = messages::domain::kSecondAt;
     } else if (part.back() == '.') {
-        problem = kTrailingDot;
+        problem = messages::domain::kTrailingDot;
     } else if (part.size() > kMaxDomainBytes) {
         // No domain is longer; a longer part is refused before ICU maps it, which takes time
         // and memory that grow faster than its length.
-        problem = "Domain länger als 253 Bytes";
+        problem = messages::domain::kTooLong;
     } else {
         return part;
     }
@@ -236,7 +236,7 @@ FilterDomain DomainOfEntry(std::string_view entry) {
     // A dot the mapping makes (an ideographic full stop, a dot before a soft hyphen) ends the
     // domain as surely as a typed one.
     if (ascii.ends_with(u'.')) {
-        domain.problem = kTrailingDot;
+        domain.problem = messages::domain::kTrailingDot;
         return domain;
     }
     domain.ascii = ToUtf8(ascii);
@@ -264,7 +264,7 @@ std::string DomainProblem(std::string_view entry) {
     thread_local std::u16string ascii;
     DecodeDetected(TrimmedDomainPart(entry), text);
     if (Map(uidna_nameToASCII, text, ascii, problem) && ascii.ends_with(u'.')) {
-        problem = kTrailingDot;  // as DomainOfEntry finds it
+        problem = messages::domain::kTrailingDot;  // as DomainOfEntry finds it
     }
     return problem;
 }

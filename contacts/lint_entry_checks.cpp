@@ -5,10 +5,11 @@
 
 #include <cstdio>
 #include <memory>
-#include <stdexcept>
 
+#include "contacts/messages.h"
 #include "contacts/quoted_text.h"
 #include "contacts/text_codec.h"
+#include "contacts/user_error.h"
 
 namespace contacts {
 namespace {
@@ -27,8 +28,7 @@ const USpoofChecker& ScriptChecker() {
         uspoof_setRestrictionLevel(opened, USPOOF_HIGHLY_RESTRICTIVE);
         if (U_FAILURE(status)) {
             uspoof_close(opened);
-            throw std::runtime_error(std::string("ICU-Schriftprüfung nicht verfügbar: ") +
-                                     u_errorName(status));
+            throw UserError(FormatMessage(messages::kNoScriptCheck, u_errorName(status)));
         }
         return opened;
     }());
@@ -62,9 +62,7 @@ std::optional<EntryFinding> SingleLabelFinding(std::string_view entry, std::stri
         return std::nullopt;
     }
     return EntryFinding{"single-label",
-                        QuotedExcerpt(entry) +
-                            " nennt eine Domain ohne Punkt: der Eintrag gilt für eine ganze "
-                            "Top-Level-Domain oder einen lokalen Namen."};
+                        FormatMessage(messages::lint::kSingleLabel, QuotedExcerpt(entry))};
 }
 
 std::vector<EntryFinding> HiddenCharacterFindings(std::string_view entry,
@@ -87,24 +85,21 @@ std::vector<EntryFinding> HiddenCharacterFindings(std::string_view entry,
     const std::string written = QuotedExcerpt(unicode);
     if (invisible) {
         findings.push_back(
-            {"invisible",
-             QuotedExcerpt(entry) + " enthält ein unsichtbares Zeichen (" + CodePoint(*invisible) +
-                 "), das die Mailfilter-Formate weglassen: dort steht " + written + "."});
+            {"invisible", FormatMessage(messages::lint::kInvisible,
+                                        {QuotedExcerpt(entry), CodePoint(*invisible), written})});
     }
     if (dot) {
-        findings.push_back({"unusual-dot", QuotedExcerpt(entry) + " trennt Namensteile mit " +
-                                               CodePoint(*dot) +
-                                               " statt eines Punkts; die Mailfilter-Formate "
-                                               "schreiben " +
-                                               written + "."});
+        findings.push_back(
+            {"unusual-dot", FormatMessage(messages::lint::kUnusualDot,
+                                          {QuotedExcerpt(entry), CodePoint(*dot), written})});
     }
     for (std::size_t start = 0; start <= unicode.size();) {
         const std::size_t end = std::min(unicode.find('.', start), unicode.size());
         const std::string_view label = unicode.substr(start, end - start);
         if (MixesScripts(label)) {
             findings.push_back(
-                {"mixed-scripts", QuotedExcerpt(entry) + " mischt Schriften im Namensteil " +
-                                      QuotedExcerpt(label) + ", wie es gefälschte Domains tun."});
+                {"mixed-scripts", FormatMessage(messages::lint::kMixedScripts,
+                                                {QuotedExcerpt(entry), QuotedExcerpt(label)})});
             break;
         }
         start = end + 1;
@@ -113,11 +108,11 @@ std::vector<EntryFinding> HiddenCharacterFindings(std::string_view entry,
 }
 
 EntryFinding NulInLineFinding(std::string_view entry, std::uint64_t unreadBytes) {
-    std::string message = "Ein NUL-Byte schneidet die Zeile ab";
-    message +=
-        entry.empty() ? " und das Lesen der Liste" : ": sie ergibt nur " + QuotedExcerpt(entry);
-    return {"nul-in-line", message + "; die " + std::to_string(unreadBytes) +
-                               " Bytes ab ihm werden nicht gelesen."};
+    const std::string unread = std::to_string(unreadBytes);
+    return {"nul-in-line",
+            entry.empty()
+                ? FormatMessage(messages::lint::kNulEndsLineAndList, unread)
+                : FormatMessage(messages::lint::kNulCutsLine, {QuotedExcerpt(entry), unread})};
 }
 
 }  // namespace contacts

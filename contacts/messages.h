@@ -43,6 +43,74 @@ inline constexpr const char* kTooManyOpenFiles = "Zu viele offene Dateien";
 inline constexpr const char* kSystemError = "Systemfehler ";  // followed by the error number
 }  // namespace cause
 
+// Why an entry gives no domain a mail filter takes.
+namespace domain {
+inline constexpr const char* kEmpty = "leere Domain";
+inline constexpr const char* kSecondAt = "weiteres @ in der Domain";
+inline constexpr const char* kTrailingDot = "Punkt am Ende der Domain";
+inline constexpr const char* kTooLong = "Domain länger als 253 Bytes";
+inline constexpr const char* kInvalid = "ungültige Domain";
+inline constexpr const char* kDisallowed = "Zeichen, die eine Domain nicht enthalten kann";
+inline constexpr const char* kEmptyLabel = "leerer Namensteil";
+inline constexpr const char* kLabelTooLong = "Namensteil länger als 63 Zeichen";
+inline constexpr const char* kNameTooLong = "Domain länger als 253 Zeichen";
+inline constexpr const char* kLeadingHyphen = "Bindestrich am Anfang eines Namensteils";
+inline constexpr const char* kTrailingHyphen = "Bindestrich am Ende eines Namensteils";
+inline constexpr const char* kHyphen34 = "Bindestriche an 3. und 4. Stelle";
+inline constexpr const char* kLeadingCombiningMark =
+    "Namensteil beginnt mit einem Kombinationszeichen";
+inline constexpr const char* kPunycode = "ungültiges Punycode";
+inline constexpr const char* kAceLabel = "ungültiges A-Label (xn--…)";
+inline constexpr const char* kLabelHasDot = "Punkt in einem Namensteil";
+inline constexpr const char* kBidi = "unzulässige Mischung der Schreibrichtungen";
+inline constexpr const char* kContextJ = "unzulässiges Verbindungszeichen";
+inline constexpr const char* kContextOPunctuation = "unzulässiges Satzzeichen";
+inline constexpr const char* kContextODigits = "Ziffern aus verschiedenen Schriften";
+}  // namespace domain
+
+// What lint finds in a contact list; "%s" takes quoted entries, numbers and paths in order.
+namespace lint {
+inline constexpr const char* kUtf16 =
+    "Die Liste sieht nach UTF-16 aus und ergibt so keine Einträge; sie muss als UTF-8 oder "
+    "Windows-1252 gespeichert sein.";
+inline constexpr const char* kNulEndsList =
+    "Ein NUL-Byte beendet das Lesen der Liste; die %s Bytes ab ihm werden nicht gelesen.";
+inline constexpr const char* kNulEndsLineAndList =
+    "Ein NUL-Byte schneidet die Zeile ab und das Lesen der Liste; die %s Bytes ab ihm werden "
+    "nicht gelesen.";
+inline constexpr const char* kNulCutsLine =
+    "Ein NUL-Byte schneidet die Zeile ab: sie ergibt nur %s; die %s Bytes ab ihm werden nicht "
+    "gelesen.";
+inline constexpr const char* kNoEntry =
+    "Die Zeile ergibt keinen Eintrag: sie enthält kein @ und ist kein Kommentar (; oder #).";
+inline constexpr const char* kCut = "Der Eintrag wird nach %s Zeichen abgeschnitten: %s …";
+inline constexpr const char* kSpaces =
+    "Leerzeichen oder Tabulator um die Domain in %s: twexlist.txt behält sie, ein Filter, der "
+    "die Datei wörtlich liest, findet den Eintrag nicht; die Formate postfix, exim und rspamd "
+    "schreiben die Domain ohne sie.";
+inline constexpr const char* kInvalidDomain =
+    "%s ist keine gültige Domain für einen Mailfilter: %s.";
+inline constexpr const char* kVariant =
+    "%s (%s) unterscheidet sich von %s (%s, %s:%s) %s und ergibt doch einen eigenen Eintrag.";
+inline constexpr const char* kOnlyInEncoding = "nur in der Kodierung";
+inline constexpr const char* kOnlyInCase = "nur in der Groß-/Kleinschreibung";
+inline constexpr const char* kSingleLabel =
+    "%s nennt eine Domain ohne Punkt: der Eintrag gilt für eine ganze Top-Level-Domain oder "
+    "einen lokalen Namen.";
+inline constexpr const char* kInvisible =
+    "%s enthält ein unsichtbares Zeichen (%s), das die Mailfilter-Formate weglassen: dort steht "
+    "%s.";
+inline constexpr const char* kUnusualDot =
+    "%s trennt Namensteile mit %s statt eines Punkts; die Mailfilter-Formate schreiben %s.";
+inline constexpr const char* kMixedScripts =
+    "%s mischt Schriften im Namensteil %s, wie es gefälschte Domains tun.";
+}  // namespace lint
+
+// ICU failing where it never should.
+inline constexpr const char* kNoIdna = "ICU-IDNA nicht verfügbar: %s";
+inline constexpr const char* kNoScriptCheck = "ICU-Schriftprüfung nicht verfügbar: %s";
+inline constexpr const char* kNoUtf8Form = "Unicode-Text ohne UTF-8-Form";
+
 // Sorting.
 inline constexpr const char* kOutOfMemory = "Zu wenig Arbeitsspeicher";
 inline constexpr const char* kNoCollation = "Die Sortierordnung kann nicht geladen werden";

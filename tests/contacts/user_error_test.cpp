@@ -40,4 +40,11 @@ TEST(FormatMessageTest, ReplacesThePlaceholderWithTheBytesOfThePath) {
               "Datei /t/%s\xE4.txt erstellt");
 }
 
+// A path may hold "%s" itself: it must not take the next argument.
+TEST(FormatMessageTest, FillsThePlaceholdersInOrderAndNeverInsideAnArgument) {
+    EXPECT_EQ(contacts::FormatMessage("Das Ziel %s wäre eine Kontaktliste in %s", {"/k/%s", "/k"}),
+              "Das Ziel /k/%s wäre eine Kontaktliste in /k");
+    EXPECT_EQ(contacts::FormatMessage("%s:%s %s", {"a", "1"}), "a:1 %s");
+}
+
 }  // namespace
