@@ -29,6 +29,15 @@ cmp -s "$work/before.txt" "$work/twexlist.txt"
 check "previous whitelist unchanged" "$?" 0
 check "no temporary file left" "$(ls -A "$work" | tr '\n' ' ')" "before.txt kontakte twexlist.txt "
 
+# The import meets the same limit and names the same cause; no contact list is left half made.
+printf 'domain%d.example\n' $(seq 1 600) > "$work/gross.txt"
+err=$( (ulimit -f "$limit_blocks"; "$cli" import -c "$work/kontakte" "$work/gross.txt" 2>&1 >/dev/null) )
+check "import over the file size limit: exit" "$?" 1
+check "import over the file size limit: message" "$err" \
+    "$work/kontakte/gross.kontakt: E/A-Fehler 27: Datei zu groß."
+check "import over the file size limit: no contact list" "$(ls -A "$work/kontakte")" "big.kontakt"
+rm "$work/gross.txt"
+
 err=$("$cli" bauen 2>&1 >/dev/null)
 check "usage error exits 2" "$?" 2
 check "usage error: two lines" "$err" "$(printf 'greylist-cli: Unbekannter Befehl bauen.\nAufruf: greylist-cli --help')"
