@@ -7,6 +7,7 @@
 #include "contacts/file_io.h"
 #include "contacts/line_format.h"
 #include "contacts/messages.h"
+#include "contacts/user_error.h"
 
 namespace contacts {
 

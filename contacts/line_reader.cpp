@@ -8,10 +8,9 @@
 #include <vector>
 
 #include "contacts/file_descriptor.h"
+#include "contacts/file_failure.h"
 #include "contacts/file_io.h"
 #include "contacts/line_splitter.h"
-#include "contacts/messages.h"
-#include "contacts/user_error.h"
 
 namespace contacts {
 namespace {
@@ -90,8 +89,8 @@ int ReadListLines(const std::string& path, const std::function<void()>& onOpened
 void ReadListLinesOrThrow(const std::string& path, const std::function<void()>& onOpened,
                           const std::function<void(std::string_view)>& onLine,
                           ListReading* reading) {
-    if (ReadListLines(path, onOpened, onLine, reading) != 0) {
-        throw UserError(messages::kCannotOpen, path);
+    if (const int error = ReadListLines(path, onOpened, onLine, reading); error != 0) {
+        throw FileError({FileFailure::Step::Read, error, path});
     }
 }
 
@@ -109,8 +108,8 @@ void ReadNumberedListLinesOrThrow(const std::string& path, const NumberedLine& o
 
 void ReadNumberedListLinesOrThrow(const std::string& path, const std::function<void()>& onOpened,
                                   const NumberedLine& onLine, ListReading* reading) {
-    if (ReadLines(path, onOpened, onLine, reading, kListPieceSize) != 0) {
-        throw UserError(messages::kCannotOpen, path);
+    if (const int error = ReadLines(path, onOpened, onLine, reading, kListPieceSize); error != 0) {
+        throw FileError({FileFailure::Step::Read, error, path});
     }
 }
 
