@@ -6,9 +6,9 @@
 
 namespace contacts {
 
-/// A file operation's failed step, as the system reported it: every read and write of the
-/// core ends in one of these or in success, and one of the two functions below turns it into
-/// the message for the user.
+/// A file operation's failed step, as the system reported it. The helpers around single
+/// system calls return its error number; every read and write they make up ends in success or
+/// in one of these, and one of the two functions below turns it into the message for the user.
 struct FileFailure {
     enum class Step {
         Open,    // opening the file to read it
@@ -25,6 +25,8 @@ struct FileFailure {
 /// The error a file read or write ends with: "Datei %s kann nicht geöffnet werden" when it
 /// could not be read, "Datei %s kann nicht erstellt werden", "Datei %s kann nicht gesperrt
 /// werden: <cause>", and "Stream-Schreibfehler: <cause>" for a write that did not complete.
+/// The fixed texts that name the file and the step stay as they are; those that say only that
+/// something failed add the cause.
 UserError FileError(const FileFailure& failure);
 
 /// The import's input/output error of any step: "Datei nicht gefunden" ("Ungültiger

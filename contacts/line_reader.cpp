@@ -90,7 +90,7 @@ void ReadListLinesOrThrow(const std::string& path, const std::function<void()>& 
                           const std::function<void(std::string_view)>& onLine,
                           ListReading* reading) {
     if (const int error = ReadListLines(path, onOpened, onLine, reading); error != 0) {
-        throw FileError({FileFailure::Step::Read, error, path});
+        throw FileError({FileFailure::Step::Open, error, path});
     }
 }
 
@@ -109,7 +109,7 @@ void ReadNumberedListLinesOrThrow(const std::string& path, const NumberedLine& o
 void ReadNumberedListLinesOrThrow(const std::string& path, const std::function<void()>& onOpened,
                                   const NumberedLine& onLine, ListReading* reading) {
     if (const int error = ReadLines(path, onOpened, onLine, reading, kListPieceSize); error != 0) {
-        throw FileError({FileFailure::Step::Read, error, path});
+        throw FileError({FileFailure::Step::Open, error, path});
     }
 }
 
