@@ -84,7 +84,7 @@ std::optional<FileFailure> ReadRegularFile(const std::string& path, Bytes& bytes
         return FileFailure{FileFailure::Step::Open, error, path};
     }
     struct stat info {};
-    int error = ::fstat(file.get(), &info) != 0
+    const int error = ::fstat(file.get(), &info) != 0
                     ? errno
                     : ReadToEnd(file.get(), bytes, static_cast<std::size_t>(info.st_size));
     if (error != 0) {

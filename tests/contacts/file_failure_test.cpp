@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +19,7 @@
 #include "contacts/file_io.h"
 #include "contacts/list_order.h"
 #include "contacts/whitelist_run.h"
+#include "contacts/write_signals.h"
 #include "support/case_name.h"
 #include "support/temp_dir.h"
 
@@ -139,11 +139,12 @@ private:
     bool mounted_ = false;
 };
 
-// Runs in a death-test child: the operation under the file size limit, its message printed.
+// Runs in a death-test child: the operation, under the file size limit where that is the
+// fault, its message printed.
 void RunUnder(Fault fault, const Operation& operation, const TempDir& scratch,
               const std::string& place) {
+    contacts::PrepareProcessForFileWrites();  // as both programs start: SIGXFSZ ignored
     if (fault == Fault::FileSizeLimit) {
-        std::signal(SIGXFSZ, SIG_IGN);  // else the kernel ends the process at the limit
         const rlimit limit{4096, 4096};
         ::setrlimit(RLIMIT_FSIZE, &limit);
     }
