@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "contacts/messages.h"
+#include "contacts/user_error.h"
 
 namespace contacts {
 
@@ -38,7 +39,7 @@ std::string ErrorCause(int error) {
         case ENFILE:
             return cause::kTooManyOpenFiles;
         default:
-            return cause::kSystemError + std::to_string(error);
+            return FormatMessage(cause::kSystemError, std::to_string(error));
     }
 }
 

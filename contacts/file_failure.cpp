@@ -54,7 +54,8 @@ UserError FileError(const FileFailure& failure) {
 UserError InOutError(const FileFailure& failure) {
     std::string text = InOutText(failure);
     if (text.empty()) {
-        text = WithCause(messages::kInOutError + std::to_string(failure.error), failure.error);
+        text = WithCause(FormatMessage(messages::kInOutError, std::to_string(failure.error)),
+                         failure.error);
     }
     return UserError(text, failure.path);
 }

@@ -21,7 +21,7 @@ inline constexpr const char* kFileNotFound = "Datei nicht gefunden";
 inline constexpr const char* kInvalidFileName = "Ungültiger Dateiname";
 inline constexpr const char* kTooManyOpenFiles = "Zu viele geöffnete Dateien";
 inline constexpr const char* kFileAccessDenied = "Dateizugriff verweigert";
-inline constexpr const char* kInOutError = "E/A-Fehler ";  // followed by the error number
+inline constexpr const char* kInOutError = "E/A-Fehler %s";  // the error number
 inline constexpr const char* kNotRegularFile = "%s ist keine reguläre Datei";
 
 // The cause of a failed system call, as the C library's German messages name it.
@@ -40,7 +40,7 @@ inline constexpr const char* kQuotaExceeded =
 inline constexpr const char* kFileTooLarge = "Datei zu groß";
 inline constexpr const char* kInOut = "Eingabe-/Ausgabefehler";
 inline constexpr const char* kTooManyOpenFiles = "Zu viele offene Dateien";
-inline constexpr const char* kSystemError = "Systemfehler ";  // followed by the error number
+inline constexpr const char* kSystemError = "Systemfehler %s";  // the error number
 }  // namespace cause
 
 // Why an entry gives no domain a mail filter takes.
