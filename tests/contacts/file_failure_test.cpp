@@ -1,5 +1,5 @@
-// One fault of the system, met by each operation that writes a file: every one reports it with
-// the same cause, and none loses the file it was replacing.
+// One fault of the system, met by each operation that writes a file: every one reports it the
+// same way, and none loses the file it was replacing.
 #include "contacts/file_failure.h"
 
 #include <gtest/gtest.h>
@@ -81,7 +81,7 @@ const Operation kListSort{
         contacts::SortContactList(place + "/kunden.kontakt", contacts::ListOrder("de_DE"));
     }};
 
-enum class Fault { FileSizeLimit, FullDisk };
+enum class Fault { FileSizeLimit, FullDisk, ReadOnlyDisk };
 
 struct FaultCase {
     const char* name;
@@ -107,6 +107,15 @@ const FaultCase kFaultCases[] = {
      "Stream-Schreibfehler: Auf dem Gerät ist kein Speicherplatz mehr verfügbar"},
     {"list_sort_on_a_full_disk", &kListSort, Fault::FullDisk,
      "Stream-Schreibfehler: Auf dem Gerät ist kein Speicherplatz mehr verfügbar"},
+    // Nothing can be created there: the fixed text of a file that cannot be created names it.
+    {"import_on_a_read_only_disk", &kImport, Fault::ReadOnlyDisk,
+     "E/A-Fehler 30: Das Dateisystem ist nur lesbar"},
+    {"whitelist_on_a_read_only_disk", &kWhitelistRun, Fault::ReadOnlyDisk,
+     "Datei %s/twexlist.txt kann nicht erstellt werden"},
+    {"list_save_on_a_read_only_disk", &kListSave, Fault::ReadOnlyDisk,
+     "Datei %s/kunden.kontakt kann nicht erstellt werden"},
+    {"list_sort_on_a_read_only_disk", &kListSort, Fault::ReadOnlyDisk,
+     "Datei %s/kunden.kontakt kann nicht erstellt werden"},
 };
 
 // A small file system of its own over a scratch folder, unmounted when it goes.
@@ -124,6 +133,11 @@ public:
     SmallDisk& operator=(const SmallDisk&) = delete;
 
     bool mounted() const { return mounted_; }
+
+    // Lets nothing be written any more.
+    void MakeReadOnly() const {
+        ::mount("tmpfs", folder_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=256k");
+    }
 
     // Takes every byte that is left.
     void Fill() const {
@@ -164,22 +178,25 @@ TEST_P(FileFaultDeathTest, EachOperationNamesTheCauseAndKeepsThePreviousFile) {
     TempDir scratch;
     const std::string place = scratch.mkdir("ziel");
     std::optional<SmallDisk> disk;
-    if (row.fault == Fault::FullDisk) {
+    if (row.fault != Fault::FileSizeLimit) {
         disk.emplace(place);
         if (!disk->mounted()) {
-            GTEST_SKIP() << "a full disk needs a tmpfs of its own, and mounting one needs root "
-                            "in a namespace that allows it";
+            GTEST_SKIP() << "a full or read-only disk needs a tmpfs of its own, and mounting one "
+                            "needs root in a namespace that allows it";
         }
     }
     row.operation->prepare(scratch);
     const std::string target = place + "/" + row.operation->file;
     const std::string previous = row.operation->previous();
     std::ofstream(target, std::ios::binary) << previous;
-    if (disk) {
+    if (row.fault == Fault::FullDisk) {
         disk->Fill();
     }
+    if (row.fault == Fault::ReadOnlyDisk) {
+        disk->MakeReadOnly();
+    }
     EXPECT_EXIT(RunUnder(row.fault, *row.operation, scratch, place), testing::ExitedWithCode(0),
-                std::string("^") + row.message + "$");
+                "^" + contacts::FormatMessage(row.message, place) + "$");
     EXPECT_EQ(slurp(target), previous);
     for (const auto& entry : fs::directory_iterator(place)) {
         EXPECT_NE(entry.path().filename().string().front(), '.') << "left behind: " << entry.path();
