@@ -6,9 +6,10 @@
 
 namespace contacts {
 
-/// A file operation's failed step, as the system reported it. The helpers around single
-/// system calls return its error number; every read and write they make up ends in success or
-/// in one of these, and one of the two functions below turns it into the message for the user.
+/// A file operation's failed step, as the system reported it. The helpers the operations are
+/// made of return the error number of the call that failed, for the operation to name the step;
+/// every read and write of the core ends in success or in one of these, and one of the two
+/// functions below turns it into the message for the user.
 struct FileFailure {
     enum class Step {
         Open,    // opening the file to read it
