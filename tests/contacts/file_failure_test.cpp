@@ -87,7 +87,7 @@ struct FaultCase {
     const char* name;
     const Operation* operation;
     Fault fault;
-    const char* message;
+    const char* message;  // "%s" stands for the folder written in
 };
 
 const FaultCase kFaultCases[] = {
