@@ -1,22 +1,22 @@
-// A contact list read as the whitelist run reads it (the streaming reader, entries added in
-// batches, very long ones taken over): every entry is "*@..." without ASCII capitals, and the
-// collection holds each entry of the plainly split lines once, in list order.
+// A contact list read by the whitelist run (the streaming reader, entries added in batches, very
+// long ones taken over): every entry is "*@..." without ASCII capitals, and the whitelist holds
+// each entry of the plainly split lines once, in list order.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "contacts/file_content.h"
 #include "contacts/line_format.h"
-#include "contacts/whitelist_collection.h"
 #include "contacts/whitelist_entry.h"
 #include "contacts/whitelist_run.h"
-#include "input_file.h"
+#include "input_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const contacts::ListOrder order("de_DE");
-    static InputFile file;
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     std::set<std::string> distinct;
     std::string entry;
@@ -36,10 +36,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         distinct.insert(entry);
     });
 
-    contacts::WhitelistCollection whitelist(order);
-    contacts::CollectContactFile(file.Holding(input), whitelist, [](std::string_view) {});
-    const auto ordered = whitelist.Ordered();
-    if (ordered.size() != distinct.size()) {
+    // The whitelist run itself, on a folder holding the input as its one list.
+    static const ContactFolder folder;
+    folder.Holding(input);
+    contacts::WhitelistRunRequest request;
+    request.contactFolder = folder.path();
+    std::string whitelist;
+    request.stream = [&whitelist](const contacts::FileContent& content) {
+        content.ForEachPiece([&whitelist](std::string_view piece) {
+            whitelist.append(piece);
+            return 0;
+        });
+    };
+    const contacts::WhitelistRunResult result = contacts::RunWhitelist(request, order);
+    std::vector<std::string_view> ordered;
+    contacts::ForEachLine(whitelist,
+                          [&ordered](std::string_view line) { ordered.push_back(line); });
+    if (result.entries != distinct.size() || ordered.size() != distinct.size()) {
         std::abort();
     }
     for (std::size_t i = 0; i < ordered.size(); ++i) {

@@ -1,5 +1,6 @@
 // Checking a contact list finds things only on lines the list has, each with a German message
-// and a key for scripts, in line order; a list that can be read never fails.
+// and a key for scripts, in line order, and hands on as many as it counts; a list that can be
+// read never fails.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,15 +15,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     std::size_t lines = 0;
     contacts::ForEachLine(input, [&lines](std::string_view) { ++lines; });
-    const auto findings = contacts::LintContactLists({file.Holding(input)});
     std::size_t previous = 0;
-    for (const contacts::LintFinding& finding : findings) {
-        // A NUL that ends the list early is found on the line after the last one read.
-        if (finding.line > lines + 1 || finding.line < previous ||
-            finding.kind.empty() || finding.message.empty()) {
-            std::abort();
-        }
-        previous = finding.line;
+    std::size_t handed = 0;
+    const std::size_t counted = contacts::LintContactLists(
+        {file.Holding(input)}, [&](const contacts::LintFinding& finding) {
+            // A NUL that ends the list early is found on the line after the last one read;
+            // variants of one entry are found once the whole list is read, after the others.
+            const bool inLineOrder = finding.kind != "variant";
+            if (finding.line > lines + 1 || (inLineOrder && finding.line < previous) ||
+                finding.kind.empty() || finding.message.empty()) {
+                std::abort();
+            }
+            if (inLineOrder) {
+                previous = finding.line;
+            }
+            ++handed;
+        });
+    if (counted != handed) {
+        std::abort();
     }
     return 0;
 }

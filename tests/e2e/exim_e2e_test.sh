@@ -8,12 +8,7 @@
 # here is stopped by PID.
 set -u
 cli=$1
-here=$(cd "$(dirname "$0")" && pwd)
-readme=$here/../../README.md
-source "$here/../support/check.sh"
-source "$here/servers.sh"
-source "$here/debian_packages.sh"
-source "$here/smtp_client.sh"
+source "$(dirname "$0")/e2e_common.sh"
 
 # The fixture lists hold: Info@Example.COM, *@müller.de, vertrieb@Straße.de (UTF-8), and
 # einkauf@Bäcker.de, *@Partner.ORG, "*@ mit-leerzeichen.de" (Windows-1252), plus lines that
@@ -45,13 +40,10 @@ TABLE
 grey_reply_pattern='^451 .*greylisted'
 refused_reply_pattern='^550 relay not permitted'
 
-[ "$(id -u)" -eq 0 ] || skip "needs root: Exim reads a private configuration (-C) only for root"
-for tool in swaks python3 dpkg-deb apt-get; do
-    command -v "$tool" > /dev/null || skip "$tool is not installed"
-done
+require_root "Exim reads a private configuration (-C) only for root"
+require_tools swaks python3 dpkg-deb apt-get
 
-work=$(mktemp -d /tmp/greylist-e2e-XXXXXX)
-chmod 755 "$work"
+make_work_folder
 root=$work/root
 exim_pid=
 

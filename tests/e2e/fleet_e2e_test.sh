@@ -7,19 +7,12 @@
 # stopped by PID.
 set -u
 cli=$1
-here=$(cd "$(dirname "$0")" && pwd)
-readme=$here/../../README.md
-source "$here/../support/check.sh"
-source "$here/servers.sh"
-source "$here/debian_packages.sh"
+source "$(dirname "$0")/e2e_common.sh"
 
-[ "$(id -u)" -eq 0 ] || skip "needs root: the servers run as their own users"
-for tool in nginx rspamd redis-server python3 setpriv; do
-    command -v "$tool" > /dev/null || skip "$tool is not installed"
-done
+require_root "the servers run as their own users"
+require_tools nginx rspamd redis-server python3 setpriv
 
-work=$(mktemp -d /tmp/greylist-e2e-XXXXXX)
-chmod 755 "$work"
+make_work_folder
 source "$here/rspamd_servers.sh"
 served=$work/www/greylist-ausnahmen.map
 nginx_pid=
@@ -84,19 +77,7 @@ check "the README's nginx server block is found" "$?" 0
 start_nginx "$nginx_port"
 check "nginx listens on 127.0.0.1:$nginx_port" "$?" 0
 url=http://127.0.0.1:$nginx_port/greylist-ausnahmen.map
-start_redis "$redis_port"
-check "Redis listens on 127.0.0.1:$redis_port" "$?" 0
-write_rspamd_config fleet-multimap "$url" "$rspamd_port" "$redis_port"
-check "the README's multimap.conf for a fleet is found" "$?" 0
-start_rspamd "$rspamd_port"
-started=$?
-release_ports
-check "rspamd listens on 127.0.0.1:$rspamd_port" "$started" 0
-if [ "$started" -ne 0 ]; then
-    tail -20 "$rspamd_log" "$work/rspamd/stdout.log" 2> /dev/null
-    finish
-    exit
-fi
+start_rspamd_with_redis fleet-multimap "$url" "multimap.conf for a fleet is"
 
 wait_until_exempt "$rspamd_port" info@example.com
 check "rspamd fetches the map over HTTP" "$?" 0

@@ -8,12 +8,7 @@
 # stopped by PID.
 set -u
 cli=$1
-here=$(cd "$(dirname "$0")" && pwd)
-readme=$here/../../README.md
-source "$here/../support/check.sh"
-source "$here/servers.sh"
-source "$here/debian_packages.sh"
-source "$here/smtp_client.sh"
+source "$(dirname "$0")/e2e_common.sh"
 
 # The fixture lists hold: Info@Example.COM, *@müller.de, vertrieb@Straße.de (UTF-8), and
 # einkauf@Bäcker.de, *@Partner.ORG, "*@ mit-leerzeichen.de" (Windows-1252), plus a comment, a
@@ -44,13 +39,10 @@ refused        swaks        foreign    info@example.com
 TABLE
 )
 
-[ "$(id -u)" -eq 0 ] || skip "needs root: Postfix's master and postgrey start as root"
-for tool in postgrey swaks python3 dpkg-deb apt-get; do
-    command -v "$tool" > /dev/null || skip "$tool is not installed"
-done
+require_root "Postfix's master and postgrey start as root"
+require_tools postgrey swaks python3 dpkg-deb apt-get
 
-work=$(mktemp -d /tmp/greylist-e2e-XXXXXX)
-chmod 755 "$work"
+make_work_folder
 conf=$work/postfix
 root=$work/root
 postfix_lib=$root/usr/lib/postfix

@@ -8,10 +8,7 @@
 # a restart, and a build that changes nothing must not make rspamd read the map again.
 set -u
 cli=$1
-here=$(cd "$(dirname "$0")" && pwd)
-readme=$here/../../README.md
-source "$here/../support/check.sh"
-source "$here/servers.sh"
+source "$(dirname "$0")/e2e_common.sh"
 
 # The fixture lists hold: Info@Example.COM, *@müller.de, vertrieb@Straße.de (UTF-8), and
 # einkauf@Bäcker.de, *@Partner.ORG, "*@ mit-leerzeichen.de" (Windows-1252), plus lines that
@@ -43,13 +40,10 @@ shared         x@müller.de              x@anderswo.test
 TABLE
 )
 
-[ "$(id -u)" -eq 0 ] || skip "needs root: the servers run as their own users"
-for tool in rspamd redis-server python3 setpriv; do
-    command -v "$tool" > /dev/null || skip "$tool is not installed"
-done
+require_root "the servers run as their own users"
+require_tools rspamd redis-server python3 setpriv
 
-work=$(mktemp -d /tmp/greylist-e2e-XXXXXX)
-chmod 755 "$work"
+make_work_folder
 source "$here/rspamd_servers.sh"
 map=$work/greylist-ausnahmen.map
 trap 'stop_rspamd_servers; rm -rf "$work"' EXIT
@@ -64,19 +58,7 @@ check "greylist-cli build --format rspamd exits 0" "$?" 0
 lock_ports
 take_port redis_port
 take_port rspamd_port
-start_redis "$redis_port"
-check "Redis listens on 127.0.0.1:$redis_port" "$?" 0
-write_rspamd_config rspamd-multimap "$map" "$rspamd_port" "$redis_port"
-check "the README's multimap.conf, greylist.conf and redis.conf are found" "$?" 0
-start_rspamd "$rspamd_port"
-started=$?
-release_ports
-check "rspamd listens on 127.0.0.1:$rspamd_port" "$started" 0
-if [ "$started" -ne 0 ]; then
-    tail -20 "$rspamd_log" "$work/rspamd/stdout.log" 2> /dev/null
-    finish
-    exit
-fi
+start_rspamd_with_redis rspamd-multimap "$map" "multimap.conf, greylist.conf and redis.conf are"
 run_rspamd_cases "$rspamd_port"
 check "rspamd drops the non-ASCII envelope sender" \
     "$(grep -ac "bad from header: 'x@ünbekannt.de'" "$rspamd_log")" 1

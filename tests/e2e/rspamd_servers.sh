@@ -93,6 +93,26 @@ start_rspamd() {
 }
 
 # rspamd_scan PORT SENDER [HEADER_FROM]: the action and the symbols that explain it.
+# Redis, then rspamd with the README's block NAME reading MAP (a path or a URL), on the ports
+# taken before (redis_port, rspamd_port), whose lock it gives up; a test whose rspamd does not
+# start ends here with what rspamd said.
+start_rspamd_with_redis() {
+    local block=$1 map=$2 what=$3 started
+    start_redis "$redis_port"
+    check "Redis listens on 127.0.0.1:$redis_port" "$?" 0
+    write_rspamd_config "$block" "$map" "$rspamd_port" "$redis_port"
+    check "the README's $what found" "$?" 0
+    start_rspamd "$rspamd_port"
+    started=$?
+    release_ports
+    check "rspamd listens on 127.0.0.1:$rspamd_port" "$started" 0
+    if [ "$started" -ne 0 ]; then
+        tail -20 "$rspamd_log" "$work/rspamd/stdout.log" 2> /dev/null
+        finish
+        exit
+    fi
+}
+
 rspamd_scan() {
     python3 "$here/rspamd_scan.py" "$1" "$2" "${3:-$2}" 2>&1 | tail -1
 }
