@@ -6,10 +6,10 @@
 #include <QTextBlock>
 #include <QToolButton>
 #include <QtTest>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
-#include "contacts/contact_folder.h"
 #include "editor/list_editor_window.h"
 #include "main/main_window.h"
 #include "support/gui_fixture.h"
@@ -43,6 +43,18 @@ private:
     QString statusFolder() { return find<ui::StatusPanels>("Status")->panelText(1); }
     QWidget* currentPage() { return find<QTabWidget>("control")->currentWidget(); }
     static QString bytes(const std::string& path) { return QString::fromStdString(path); }
+
+    // The paths of the regular *.kontakt files of folder in the order the file system gives
+    // them, which is the order a run reads them in.
+    static QStringList listsInDirectoryOrder(const std::string& folder) {
+        QStringList paths;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (entry.is_regular_file() && entry.path().extension() == ".kontakt") {
+                paths << bytes(folder + "/" + entry.path().filename().string());
+            }
+        }
+        return paths;
+    }
     // Double-clicks that line of the log; the line of the editor window it opens (0-based), or
     // -1 when the editor shows another list.
     int openFindingOnLogLine(int logLine) {
@@ -171,11 +183,7 @@ private slots:
         fixture_->dir.mkdir("transfer");
         open();
         click("btsave");
-        QStringList expected;
-        const std::string folder = fixture_->dir / "kontakte";
-        for (const std::string& name : contacts::ListContactFiles(folder)) {
-            expected << bytes(folder + "/" + name);
-        }
+        QStringList expected = listsInDirectoryOrder(fixture_->dir / "kontakte");
         QCOMPARE(expected.size(), 3);
         expected << QString()
                  << QStringLiteral("Datei %1 erstellt")
@@ -249,13 +257,8 @@ private slots:
         QCOMPARE(box.text,
                  QStringLiteral("Datei %1 kann nicht geöffnet werden.").arg(bytes(locked)));
 
-        QStringList before;
-        for (const std::string& name : contacts::ListContactFiles(folder)) {
-            if (name == "b.kontakt") {
-                break;
-            }
-            before << bytes(folder + "/" + name);
-        }
+        QStringList before = listsInDirectoryOrder(folder);
+        before.erase(std::find(before.begin(), before.end(), bytes(locked)), before.end());
         QCOMPARE(log(), before.join(u'\n'));
         QCOMPARE(slurp(fixture_->dir / "transfer/twexlist.txt"), std::string("<missing>"));
     }
