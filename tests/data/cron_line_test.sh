@@ -26,11 +26,7 @@ command=${command//\/usr\/bin\/greylist-cli/$cli}
 command=${command//\/usr\/sbin\/postmap/$work/postmap}
 command=${command//\/srv\/greylist/$work/srv}
 command=${command//\/etc\/postfix/$work/postfix}
-# Every path the line names must now be the CLI under test or lie in the scratch folder: a path added to the README's
-# line later must never reach the machine's own /etc, /srv or /usr.
-leftover=$(echo "$command" | grep -oE '(^|[ =])/[^ ;&|}]+' | grep -vF -e "$work" -e "$cli")
-check "every path of the cron line is moved into the scratch folder [$leftover]" "$leftover" ""
-[ -z "$leftover" ] || { finish; exit 1; }
+require_paths_within "$command" "$work" "$cli"
 # Like postmap, it writes the .db a moment after the table was written (file times are as coarse
 # as the kernel's clock tick).
 printf '#!/bin/sh\necho "$1" >> %s/postmap-calls\nsleep 0.05\n: > "$1.db"\n' "$work" > "$work/postmap"

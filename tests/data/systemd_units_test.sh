@@ -44,6 +44,7 @@ printf 'info@example.com\r\n' > "$work/kontakte/a.kontakt"
 contacts=$(echo "$build" | sed -n 's/.* -c \([^ ]*\).*/\1/p')
 command_line=${build//"$contacts"/$work/kontakte}
 command_line=${command_line//"$table"/$work/postfix/table}
+require_paths_within "$command_line" "$work" /usr/bin/greylist-cli
 read -r -a words <<< "$command_line"
 "$cli" "${words[@]:1}" > "$work/log" 2>&1
 check "the build service's command runs [$(cat "$work/log")]" "$?" 0

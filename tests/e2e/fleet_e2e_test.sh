@@ -133,6 +133,7 @@ sync_script=$work/sync.sh
     sed -e "s|greylist-cli build|\"\$cli\" build|" -e "s|/srv/greylist/kontakte|$work/kontakte|" \
         -e "s|/srv/greylist/postfix/|$work/postfix/|" \
         -e "s|root@\$host:/etc/postfix/|$work/hosts/\$host/|" > "$sync_script"
+require_paths_within "$(cat "$sync_script")" "$work" /dev/null
 run_sync() {
     cli=$cli bash "$sync_script"
 }
