@@ -58,9 +58,6 @@ bool LooksLikeUtf16(std::string_view bytes) {
     return allNul(0) != allNul(1);
 }
 
-// An entry in a message: decoded as the program shows every text, a long one cut short.
-std::string Quoted(std::string_view entry) { return QuotedExcerpt(entry); }
-
 const char* EncodingName(std::string_view entry) {
     return DetectEncoding(entry) == TextEncoding::Utf8 ? "UTF-8" : "Windows-1252";
 }
@@ -209,7 +206,7 @@ private:
             // Cut at the limit, the domain is always too long as well: one finding says it.
             Add(path, number_, "cut",
                 FormatMessage(messages::lint::kCut,
-                              {std::to_string(kMaxEntryTail), Quoted(entry.substr(0, 40))}),
+                              {std::to_string(kMaxEntryTail), QuotedExcerpt(entry.substr(0, 40))}),
                 line);
             return;
         }
@@ -220,15 +217,16 @@ private:
         }
         const std::string_view domain = std::string_view(entry).substr(2);
         if (TrimmedDomainPart(entry).size() != domain.size() && !TrimmedDomainPart(entry).empty()) {
-            Add(path, number_, "spaces", FormatMessage(messages::lint::kSpaces, Quoted(entry)),
-                line);
+            Add(path, number_, "spaces",
+                FormatMessage(messages::lint::kSpaces, QuotedExcerpt(entry)), line);
         }
         std::optional<std::string> quick = QuickDomainProblem(entry);
         const bool judgedQuickly = quick.has_value();
         const std::string problem = judgedQuickly ? std::move(*quick) : ProblemOf(entry);
         if (!problem.empty()) {
             Add(path, number_, "invalid-domain",
-                FormatMessage(messages::lint::kInvalidDomain, {Quoted(entry), problem}), line);
+                FormatMessage(messages::lint::kInvalidDomain, {QuotedExcerpt(entry), problem}),
+                line);
         } else {
             LintValidDomain(path, entry, line, judgedQuickly);
         }
@@ -283,10 +281,10 @@ private:
                        const std::string& other, const LineRef& otherLine) {
         const char* how = AsUtf8(entry) == AsUtf8(other) ? messages::lint::kOnlyInEncoding
                                                          : messages::lint::kOnlyInCase;
-        const std::string message =
-            FormatMessage(messages::lint::kVariant,
-                          {Quoted(entry), EncodingName(entry), Quoted(other), EncodingName(other),
-                           paths_[otherLine.path], std::to_string(otherLine.line), how});
+        const std::string message = FormatMessage(
+            messages::lint::kVariant,
+            {QuotedExcerpt(entry), EncodingName(entry), QuotedExcerpt(other), EncodingName(other),
+             paths_[otherLine.path], std::to_string(otherLine.line), how});
         for (const LineRef& line : lines) {
             Add(line.path, line.line, "variant", message, line.text);
         }

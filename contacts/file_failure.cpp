@@ -1,11 +1,11 @@
 #include "contacts/file_failure.h"
 
 #include <cerrno>
-#include <filesystem>
 
 #include "contacts/error_cause.h"
 #include "contacts/file_io.h"
 #include "contacts/messages.h"
+#include "contacts/temp_file.h"
 
 namespace contacts {
 namespace {
@@ -13,12 +13,9 @@ namespace {
 // The import's texts for the errors that have one; empty for the rest.
 std::string InOutText(const FileFailure& failure) {
     switch (failure.error) {
-        case ENOENT: {
-            const std::string folder = std::filesystem::path(failure.path).parent_path().string();
-            // A bare name lies in the current folder.
-            return IsDirectory(folder.empty() ? "." : folder) ? messages::kFileNotFound
-                                                              : messages::kInvalidFileName;
-        }
+        case ENOENT:
+            return IsDirectory(FolderOf(failure.path)) ? messages::kFileNotFound
+                                                       : messages::kInvalidFileName;
         case ENOTDIR:
             return messages::kInvalidFileName;
         case EMFILE:

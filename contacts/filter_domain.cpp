@@ -24,6 +24,7 @@ struct IdnaCloser {
 };
 
 constexpr std::size_t kMaxDomainBytes = 253;
+constexpr std::size_t kMaxLabel = 63;
 
 const UIDNA& Uts46() {
     static const std::unique_ptr<UIDNA, IdnaCloser> idna([] {
@@ -87,15 +88,6 @@ bool Map(IdnaStep step, const std::u16string& in, std::u16string& out, std::stri
     return true;
 }
 
-std::string ToUtf8(const std::u16string& text) {
-    std::optional<std::string> utf8 = Encode(text, TextEncoding::Utf8);
-    if (!utf8) {
-        // Only a lone surrogate has no UTF-8 form; ICU never returns one for a domain.
-        throw UserError(messages::kNoUtf8Form);
-    }
-    return std::move(*utf8);
-}
-
 bool IsLetterDigitHyphen(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
 }
@@ -104,7 +96,6 @@ bool IsLetterDigitHyphen(char c) {
 // them an A-label. UTS #46 maps such a name to its lowercase form and finds no error; anything
 // else goes the full way (the tests compare both on random names).
 bool IsPlainHostName(std::string_view name) {
-    constexpr std::size_t kMaxLabel = 63;
     if (name.empty() || name.size() > kMaxDomainBytes) {
         return false;
     }
@@ -129,8 +120,6 @@ bool IsPlainHostName(std::string_view name) {
 // within 63 bytes as A-labels even at the most a Punycode digit string takes per letter:
 // UTS #46 maps and accepts them. Anything else goes the full way (the tests compare both).
 bool IsPlainLatinHostName(std::string_view name) {
-    constexpr std::size_t kMaxName = 253;
-    constexpr std::size_t kMaxLabel = 63;
     constexpr std::size_t kMostPunycodePerLetter = 6;
     thread_local std::u16string text;
     if (!DecodeWithinLatin1(name, text)) {
@@ -168,7 +157,7 @@ bool IsPlainLatinHostName(std::string_view name) {
         nameLength += longest + 1;
         start = end + 1;
     }
-    return nameLength - 1 <= kMaxName;
+    return nameLength - 1 <= kMaxDomainBytes;
 }
 
 }  // namespace
@@ -178,7 +167,7 @@ bool IsPlainDomainEntry(std::string_view entry) {
 }
 
 std::string FullCaseFold(std::string_view utf8) {
-    return ToUtf8(DecodedWithCase(utf8, CaseMapping::Fold));
+    return EncodeUtf8(DecodedWithCase(utf8, CaseMapping::Fold));
 }
 
 std::string_view TrimmedDomainPart(std::string_view entry) {
@@ -239,8 +228,8 @@ FilterDomain DomainOfEntry(std::string_view entry) {
         domain.problem = messages::domain::kTrailingDot;
         return domain;
     }
-    domain.ascii = ToUtf8(ascii);
-    domain.unicode = ToUtf8(unicode);
+    domain.ascii = EncodeUtf8(ascii);
+    domain.unicode = EncodeUtf8(unicode);
     return domain;
 }
 

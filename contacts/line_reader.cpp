@@ -86,14 +86,6 @@ int ReadListLines(const std::string& path, const std::function<void()>& onOpened
     return ReadLines(path, onOpened, unnumbered, reading, pieceSize);
 }
 
-void ReadListLinesOrThrow(const std::string& path, const std::function<void()>& onOpened,
-                          const std::function<void(std::string_view)>& onLine,
-                          ListReading* reading) {
-    if (const int error = ReadListLines(path, onOpened, onLine, reading); error != 0) {
-        throw FileError({FileFailure::Step::Open, error, path});
-    }
-}
-
 int ReadNumberedListLines(const std::string& path, const NumberedLine& onLine, ListReading* reading,
                           std::size_t pieceSize) {
     return ReadLines(

@@ -49,9 +49,4 @@ void ReadNumberedListLinesOrThrow(const std::string& path, const NumberedLine& o
 void ReadNumberedListLinesOrThrow(const std::string& path, const std::function<void()>& onOpened,
                                   const NumberedLine& onLine, ListReading* reading = nullptr);
 
-/// ReadListLines that fails with "Datei %s kann nicht geöffnet werden".
-void ReadListLinesOrThrow(const std::string& path, const std::function<void()>& onOpened,
-                          const std::function<void(std::string_view)>& onLine,
-                          ListReading* reading = nullptr);
-
 }  // namespace contacts

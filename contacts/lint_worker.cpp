@@ -136,14 +136,10 @@ void LintWorker::Lint(const Batch& batch) {
                 linter_.Line(line, event.number, EntryFromLine(line, entry_) ? &entry_ : nullptr);
                 break;
             }
-            case Event::ListEnds: {
-                const ListReading& whole = batch.readings[event.number];
-                reading_.fileSize = whole.fileSize;
-                reading_.nulOffset = whole.nulOffset;
-                reading_.nulStartsLine = whole.nulStartsLine;
+            case Event::ListEnds:
+                reading_ = batch.readings[event.number];  // the whole reading, head included
                 linter_.EndList();
                 break;
-            }
         }
     }
 }

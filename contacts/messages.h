@@ -109,7 +109,6 @@ inline constexpr const char* kMixedScripts =
 // ICU failing where it never should.
 inline constexpr const char* kNoIdna = "ICU-IDNA nicht verfügbar: %s";
 inline constexpr const char* kNoScriptCheck = "ICU-Schriftprüfung nicht verfügbar: %s";
-inline constexpr const char* kNoUtf8Form = "Unicode-Text ohne UTF-8-Form";
 
 // Sorting.
 inline constexpr const char* kOutOfMemory = "Zu wenig Arbeitsspeicher";

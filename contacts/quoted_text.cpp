@@ -18,8 +18,7 @@ std::string QuotedExcerpt(std::string_view bytes) {
     if (encoding == TextEncoding::Utf8) {
         return "»" + std::string(bytes.substr(0, cut)) + "…«";
     }
-    // Every Windows-1252 text has a UTF-8 form.
-    return "»" + Encode(Decode(bytes.substr(0, cut), encoding), TextEncoding::Utf8).value() + "…«";
+    return "»" + EncodeUtf8(Decode(bytes.substr(0, cut), encoding)) + "…«";
 }
 
 }  // namespace contacts

@@ -15,8 +15,7 @@ using namespace std::string_literals;
 
 std::string OpenErrorOf(const std::string& path) {
     try {
-        contacts::ReadListLinesOrThrow(
-            path, [] {}, [](std::string_view) {});
+        contacts::ReadNumberedListLinesOrThrow(path, [](std::string_view, std::size_t) {});
     } catch (const contacts::UserError& error) {
         return error.what();
     }
@@ -36,8 +35,8 @@ TEST(FileIoTest, ReadsLinesAndTextByTheirRules) {
     TempDir dir;
     const std::string path = dir.write("a.kontakt", "a\n\rb\r\nc\0d"s);
     std::vector<std::string> lines;
-    contacts::ReadListLinesOrThrow(
-        path, [] {}, [&](std::string_view line) { lines.emplace_back(line); });
+    contacts::ReadNumberedListLinesOrThrow(
+        path, [&](std::string_view line, std::size_t) { lines.emplace_back(line); });
     EXPECT_EQ(lines, (std::vector<std::string>{"a", "", "b", "c"}));
     EXPECT_EQ(contacts::ReadText(path), "a\r\n\r\nb\r\nc");
 }
