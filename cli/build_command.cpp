@@ -84,20 +84,44 @@ BuildSettings Settings(const Options& options, const contacts::ProgramFolderPlac
 struct EntryRemark {
     std::string entry;
     std::string text;
+    bool warning;  // else a note
 };
 
-void RemarkAtEachOrigin(const std::vector<EntryRemark>& remarks,
-                        const std::vector<std::string>& paths,
-                        const std::function<void(const std::string&)>& print) {
-    if (remarks.empty()) {
+std::vector<EntryRemark> RemarksOf(const contacts::WhitelistRunResult& result) {
+    std::vector<EntryRemark> remarks;
+    for (const auto& item : result.rejected) {
+        remarks.push_back({item.entry,
+                           contacts::QuotedExcerpt(item.entry) + " ergibt keine gültige Domain (" +
+                               item.problem + ") und fehlt in der Ausgabe.",
+                           true});
+    }
+    // Postfix folds the Unicode form of these domains into another domain.
+    for (const contacts::FoldedForm& form : result.folded) {
+        remarks.push_back({form.entry,
+                           "»" + form.unicode + "« steht nur als " + form.ascii +
+                               " in der Tabelle: Postfix faltet die Unicode-Form zu »" +
+                               form.folded + "«, einer anderen Domain.",
+                           false});
+    }
+    return remarks;
+}
+
+// The warnings and notes of a run at the list lines they come from: the lists are read once
+// more for all of them together, and not at all when nothing would be printed.
+void RemarkAtEachOrigin(const contacts::WhitelistRunResult& result, Reporter& report) {
+    const std::vector<EntryRemark> remarks = RemarksOf(result);
+    if (remarks.empty() || report.quiet()) {
         return;
     }
     std::set<std::string, std::less<>> entries;
     for (const EntryRemark& remark : remarks) {
         entries.insert(remark.entry);
     }
-    const auto origins = contacts::FindEntryOrigins(paths, entries);
+    const auto origins = contacts::FindEntryOrigins(result.listsRead, entries);
     for (const EntryRemark& remark : remarks) {
+        const auto print = [&](const std::string& line) {
+            remark.warning ? report.Warning(line) : report.Note(line);
+        };
         const auto found = origins.find(remark.entry);
         if (found == origins.end()) {
             print(remark.text);
@@ -107,30 +131,6 @@ void RemarkAtEachOrigin(const std::vector<EntryRemark>& remarks,
             print(origin.path + ':' + std::to_string(origin.line) + ": " + remark.text);
         }
     }
-}
-
-void WarnAboutRejected(const std::vector<contacts::RejectedEntry>& rejected,
-                       const std::vector<std::string>& paths, Reporter& report) {
-    std::vector<EntryRemark> remarks;
-    for (const auto& item : rejected) {
-        remarks.push_back({item.entry, contacts::QuotedExcerpt(item.entry) +
-                                           " ergibt keine gültige Domain (" + item.problem +
-                                           ") und fehlt in der Ausgabe."});
-    }
-    RemarkAtEachOrigin(remarks, paths,
-                       [&report](const std::string& line) { report.Warning(line); });
-}
-
-// Postfix folds the Unicode form of these domains into another domain.
-void NoteFoldedForms(const std::vector<contacts::FoldedForm>& folded,
-                     const std::vector<std::string>& paths, Reporter& report) {
-    std::vector<EntryRemark> remarks;
-    for (const contacts::FoldedForm& form : folded) {
-        remarks.push_back({form.entry, "»" + form.unicode + "« steht nur als " + form.ascii +
-                                           " in der Tabelle: Postfix faltet die Unicode-Form zu »" +
-                                           form.folded + "«, einer anderen Domain."});
-    }
-    RemarkAtEachOrigin(remarks, paths, [&report](const std::string& line) { report.Note(line); });
 }
 
 void ReportChange(const contacts::WhitelistChange& change, Reporter& report) {
@@ -215,8 +215,7 @@ int Build(const Options& options, const contacts::ProgramFolderPlace& program, R
     } catch (const contacts::TargetIsContactList& error) {
         throw UsageError(error.what());
     }
-    WarnAboutRejected(result.rejected, result.listsRead, report);
-    NoteFoldedForms(result.folded, result.listsRead, report);
+    RemarkAtEachOrigin(result, report);
 
     switch (result.outcome) {
         case contacts::WhitelistOutcome::Checked:

@@ -29,6 +29,8 @@ public:
         }
     }
 
+    /// --quiet: warnings, notes and the log are left out.
+    bool quiet() const { return quiet_; }
     void Warning(std::string_view text) { Remark("Warnung: ", text); }
     void Note(std::string_view text) { Remark("Hinweis: ", text); }
 
