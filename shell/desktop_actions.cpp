@@ -1,7 +1,6 @@
 #include "shell/desktop_actions.h"
 
 #include <QDesktopServices>
-#include <QStandardPaths>
 #include <QUrl>
 
 #include <QUtf8StringView>
@@ -24,7 +23,8 @@ bool DesktopLauncher::startProgram(const std::string& program,
 }
 
 bool DesktopLauncher::hasProgram(const std::string& name) {
-    return !QStandardPaths::findExecutable(QString::fromStdString(name)).isEmpty();
+    // The same search that starts it, so that what is found here also starts.
+    return ResolveProgram(name).has_value();
 }
 
 DesktopActions::DesktopActions(Launcher& launcher, FailureReport reportFailure)

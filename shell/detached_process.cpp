@@ -20,8 +20,8 @@ bool IsExecutableFile(const std::string& path) {
            ::access(path.c_str(), X_OK) == 0;
 }
 
-// The file program names, searched on the PATH as the shell does when it holds no slash (an
-// empty PATH entry is the current folder); nothing when there is no such executable file.
+}  // namespace
+
 std::optional<std::string> ResolveProgram(const std::string& program) {
     if (program.empty()) {
         return std::nullopt;
@@ -44,8 +44,6 @@ std::optional<std::string> ResolveProgram(const std::string& program) {
         folders.remove_prefix(colon + 1);
     }
 }
-
-}  // namespace
 
 bool StartDetached(const std::string& program, const std::vector<std::string>& arguments) {
     // Everything the child needs is made before fork, the program's path too: the window's
