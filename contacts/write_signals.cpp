@@ -28,7 +28,9 @@ extern "C" void RemoveTempAndEnd(int signal) {
     std::raise(signal);
 }
 
-sigset_t EndingSignals() {
+}  // namespace
+
+sigset_t EndingSignalSet() {
     sigset_t set;
     sigemptyset(&set);
     for (const int signal : kEndingSignals) {
@@ -36,8 +38,6 @@ sigset_t EndingSignals() {
     }
     return set;
 }
-
-}  // namespace
 
 void PrepareProcessForFileWrites() {
     std::signal(SIGXFSZ, SIG_IGN);
@@ -54,7 +54,7 @@ void PrepareProcessForFileWrites() {
 }
 
 WriteInProgress::WriteInProgress() {
-    const sigset_t set = EndingSignals();
+    const sigset_t set = EndingSignalSet();
     ::pthread_sigmask(SIG_BLOCK, &set, &previousMask_);
 }
 

@@ -4,6 +4,10 @@
 
 namespace contacts {
 
+/// SIGINT, SIGTERM and SIGHUP: the signals that end a run, and that wait while a file is
+/// written.
+sigset_t EndingSignalSet();
+
 /// Prepares the process for writing files: a file size limit becomes a write error instead of
 /// a kill (SIGXFSZ ignored), and SIGINT, SIGTERM and SIGHUP remove the temporary file being
 /// written, if any, before they end the process as they would have.

@@ -1,23 +1,25 @@
 #include "main/ending_signals.h"
 
-#include <QSocketNotifier>
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
+#include <QSocketNotifier>
 
 #include <cerrno>
+
+#include "contacts/write_signals.h"
 
 namespace {
 
 // The ending signals the process does not ignore: Linux keeps a blocked signal pending even
 // when it is ignored, so an ignored one must stay out of the set to stay ignored.
-sigset_t EndingSignalSet() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+sigset_t EndingSignalsNotIgnored() {
+    sigset_t set = contacts::EndingSignalSet();
+    for (int number = 1; number < NSIG; ++number) {
         struct sigaction current {};
-        if (::sigaction(number, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
-            sigaddset(&set, number);
+        if (sigismember(&set, number) == 1 && ::sigaction(number, nullptr, &current) == 0 &&
+            current.sa_handler == SIG_IGN) {
+            sigdelset(&set, number);
         }
     }
     return set;
@@ -37,7 +39,7 @@ sigset_t EndingSignalSet() {
 }  // namespace
 
 EndingSignals::EndingSignals() {
-    const sigset_t set = EndingSignalSet();
+    const sigset_t set = EndingSignalsNotIgnored();
     ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
     descriptor_ = ::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
     if (descriptor_ < 0) {
