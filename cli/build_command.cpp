@@ -53,9 +53,7 @@ std::string NoTransferFolder(const contacts::ProgramFolderPlace& program) {
 
 BuildSettings Settings(const Options& options, const contacts::ProgramFolderPlace& program) {
     AllowOnly(options, {"--contacts", "--output", "--format", "--max-loss", "--force", "--check"});
-    if (!options.operands.empty()) {
-        throw UsageError("Unerwartetes Argument " + options.operands.front());
-    }
+    AllowNoOperands(options);
     BuildSettings settings;
     settings.contactFolder = ContactFolderOption(options, program);
     const auto target = contacts::WhitelistTarget(options.output, program.folder);

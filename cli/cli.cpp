@@ -14,12 +14,10 @@ namespace {
 
 int Import(const Options& options, const contacts::ProgramFolderPlace& program, Reporter& report) {
     AllowOnly(options, {"--contacts"});
-    if (options.operands.size() != 1 || options.operands.front().empty()) {
-        throw UsageError(options.operands.size() > 1 ? "Nur eine Quelldatei erlaubt"
-                                                     : "Keine Quelldatei angegeben");
-    }
-    const std::string destination = contacts::ImportContactList(
-        options.operands.front(), ContactFolderOption(options, program));
+    const std::string& source =
+        SingleOperand(options, "Keine Quelldatei angegeben", "Nur eine Quelldatei erlaubt");
+    const std::string destination =
+        contacts::ImportContactList(source, ContactFolderOption(options, program));
     report.Answer(contacts::FormatMessage(contacts::messages::kFileCreated, destination));
     return kSuccess;
 }

@@ -35,12 +35,9 @@ void PrintJson(const contacts::LintFinding& finding, bool first, std::ostream& o
 
 int Explain(const Options& options, const contacts::ProgramFolderPlace& program, Reporter& report) {
     AllowOnly(options, {"--contacts"});
-    if (options.operands.size() != 1 || options.operands.front().empty()) {
-        throw UsageError(options.operands.size() > 1
-                             ? "Nur eine Adresse, Domain oder ein Eintrag erlaubt"
-                             : "Keine Adresse, Domain oder Eintrag angegeben");
-    }
-    const std::string entry = contacts::EntryForQuery(options.operands.front());
+    const std::string entry = contacts::EntryForQuery(
+        SingleOperand(options, "Keine Adresse, Domain oder Eintrag angegeben",
+                      "Nur eine Adresse, Domain oder ein Eintrag erlaubt"));
     bool yielded = false;
     for (const contacts::ExplainingLine& line :
          contacts::ExplainEntry(ContactLists(options, program), entry)) {
@@ -63,9 +60,7 @@ int Explain(const Options& options, const contacts::ProgramFolderPlace& program,
 
 int Lint(const Options& options, const contacts::ProgramFolderPlace& program, Reporter& report) {
     AllowOnly(options, {"--contacts", "--json"});
-    if (!options.operands.empty()) {
-        throw UsageError("Unerwartetes Argument " + options.operands.front());
-    }
+    AllowNoOperands(options);
     // Sorted by list, the findings of each list come in line order; none is held.
     std::vector<std::string> paths = ContactLists(options, program);
     std::sort(paths.begin(), paths.end());

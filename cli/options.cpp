@@ -176,6 +176,20 @@ void AllowOnly(const Options& options, const std::vector<std::string>& allowed) 
     }
 }
 
+void AllowNoOperands(const Options& options) {
+    if (!options.operands.empty()) {
+        throw UsageError("Unerwartetes Argument " + options.operands.front());
+    }
+}
+
+const std::string& SingleOperand(const Options& options, const char* noneText,
+                                 const char* manyText) {
+    if (options.operands.size() != 1 || options.operands.front().empty()) {
+        throw UsageError(options.operands.size() > 1 ? manyText : noneText);
+    }
+    return options.operands.front();
+}
+
 std::string ContactFolderOption(const Options& options,
                                 const contacts::ProgramFolderPlace& program) {
     std::string folder;

@@ -41,6 +41,14 @@ Options ParseOptions(const std::vector<std::string>& args);
 /// Fails with a UsageError when options holds an option whose long name is not in allowed.
 void AllowOnly(const Options& options, const std::vector<std::string>& allowed);
 
+/// Fails with a UsageError when the command was given operands.
+void AllowNoOperands(const Options& options);
+
+/// The one non-empty operand of a command; a UsageError with none (or an empty one) or with
+/// more than one, saying so in noneText or manyText.
+const std::string& SingleOperand(const Options& options, const char* noneText,
+                                 const char* manyText);
+
 /// The contact folder of a command: --contacts, which must be a folder that can be read, or the
 /// default of the program folder, held to the same rule; without trailing "/", so that the
 /// paths of its lists join cleanly.
