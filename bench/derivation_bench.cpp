@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "contacts/whitelist_collection.h"
-#include "contacts/whitelist_entry.h"
+#include "core/whitelist/whitelist_collection.h"
+#include "core/whitelist/whitelist_entry.h"
 
 namespace {
 
@@ -22,10 +22,10 @@ std::vector<std::string> MakeLines(std::size_t count, std::size_t domains) {
     return lines;
 }
 
-void Collect(const std::vector<std::string>& lines, contacts::WhitelistCollection& whitelist) {
+void Collect(const std::vector<std::string>& lines, core::WhitelistCollection& whitelist) {
     std::string entry;
     for (const std::string& line : lines) {
-        if (contacts::EntryFromLine(line, entry)) {
+        if (core::EntryFromLine(line, entry)) {
             whitelist.Add(entry);
         }
     }
@@ -33,9 +33,9 @@ void Collect(const std::vector<std::string>& lines, contacts::WhitelistCollectio
 
 void BM_CollectLines(benchmark::State& state) {
     const auto lines = MakeLines(100000, static_cast<std::size_t>(state.range(0)));
-    const contacts::ListOrder order("de_DE");
+    const core::ListOrder order("de_DE");
     for (auto _ : state) {
-        contacts::WhitelistCollection whitelist(order);
+        core::WhitelistCollection whitelist(order);
         Collect(lines, whitelist);
         benchmark::DoNotOptimize(whitelist.size());
     }
@@ -46,8 +46,8 @@ BENCHMARK(BM_CollectLines)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond
 void BM_OrderedReadOut(benchmark::State& state) {
     const auto lines = MakeLines(static_cast<std::size_t>(state.range(0)),
                                  static_cast<std::size_t>(state.range(0)));
-    const contacts::ListOrder order("de_DE");
-    contacts::WhitelistCollection whitelist(order);
+    const core::ListOrder order("de_DE");
+    core::WhitelistCollection whitelist(order);
     Collect(lines, whitelist);
     for (auto _ : state) {
         benchmark::DoNotOptimize(whitelist.Ordered());

@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     }
     const std::string folder = argv[1];
     ui::QtDialogBackend dialogs;
-    shell::DesktopLauncher launcher;
+    desktop::DesktopLauncher launcher;
 
     QElapsedTimer sinceBeat;
     qint64 longestStill = 0;

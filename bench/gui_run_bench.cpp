@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
                                               folder + "kontakte");
     std::filesystem::create_directory(folder + "transfer");
     ui::QtDialogBackend dialogs;
-    shell::DesktopLauncher launcher;
+    desktop::DesktopLauncher launcher;
     MainWindow window(folder, dialogs, launcher);
     window.show();
     QApplication::processEvents();

@@ -7,15 +7,15 @@
 
 #include "cli/cli.h"
 #include "cli/reporter.h"
-#include "contacts/contact_folder.h"
-#include "contacts/entry_origins.h"
-#include "contacts/list_order.h"
-#include "contacts/messages.h"
-#include "contacts/quoted_text.h"
-#include "contacts/user_error.h"
-#include "contacts/whitelist_format.h"
-#include "contacts/whitelist_guard.h"
-#include "contacts/whitelist_run.h"
+#include "core/lint/entry_origins.h"
+#include "core/lists/contact_folder.h"
+#include "core/messages.h"
+#include "core/text/quoted_text.h"
+#include "core/user_error.h"
+#include "core/whitelist/list_order.h"
+#include "core/whitelist/whitelist_format.h"
+#include "core/whitelist/whitelist_guard.h"
+#include "core/whitelist/whitelist_run.h"
 
 namespace cli {
 namespace {
@@ -25,8 +25,8 @@ constexpr const char* kStdout = "-";
 struct BuildSettings {
     std::string contactFolder;
     std::string target;
-    contacts::WhitelistFormat format = contacts::WhitelistFormat::Twexlist;
-    double maxLoss = contacts::kDefaultMaxLossPercent;
+    core::WhitelistFormat format = core::WhitelistFormat::Twexlist;
+    double maxLoss = core::kDefaultMaxLossPercent;
     bool force = false;
     bool check = false;
 };
@@ -43,26 +43,26 @@ double ParseMaxLoss(const std::string& text) {
 }
 
 // Where the whitelist was looked for: the folder, and why it is the program folder.
-std::string NoTransferFolder(const contacts::ProgramFolderPlace& program) {
+std::string NoTransferFolder(const core::ProgramFolderPlace& program) {
     std::string where = program.folder;
-    if (program.kind == contacts::ProgramFolderKind::Configured) {
+    if (program.kind == core::ProgramFolderKind::Configured) {
         where += " (GREYLIST_HOME)";
     }
     return "Kein Ordner transfer in " + where + ": bitte --output DATEI angeben";
 }
 
-BuildSettings Settings(const Options& options, const contacts::ProgramFolderPlace& program) {
+BuildSettings Settings(const Options& options, const core::ProgramFolderPlace& program) {
     AllowOnly(options, {"--contacts", "--output", "--format", "--max-loss", "--force", "--check"});
     AllowNoOperands(options);
     BuildSettings settings;
     settings.contactFolder = ContactFolderOption(options, program);
-    const auto target = contacts::WhitelistTarget(options.output, program.folder);
+    const auto target = core::WhitelistTarget(options.output, program.folder);
     if (!target) {
         throw UsageError(NoTransferFolder(program));
     }
     settings.target = *target;
     if (options.format) {
-        const auto format = contacts::WhitelistFormatNamed(*options.format);
+        const auto format = core::WhitelistFormatNamed(*options.format);
         if (!format) {
             throw UsageError("Unbekanntes Format " + *options.format +
                              " (twexlist, postfix, exim oder rspamd)");
@@ -85,16 +85,16 @@ struct EntryRemark {
     bool warning;  // else a note
 };
 
-std::vector<EntryRemark> RemarksOf(const contacts::WhitelistRunResult& result) {
+std::vector<EntryRemark> RemarksOf(const core::WhitelistRunResult& result) {
     std::vector<EntryRemark> remarks;
     for (const auto& item : result.rejected) {
         remarks.push_back({item.entry,
-                           contacts::QuotedExcerpt(item.entry) + " ergibt keine gültige Domain (" +
+                           core::QuotedExcerpt(item.entry) + " ergibt keine gültige Domain (" +
                                item.problem + ") und fehlt in der Ausgabe.",
                            true});
     }
     // Postfix folds the Unicode form of these domains into another domain.
-    for (const contacts::FoldedForm& form : result.folded) {
+    for (const core::FoldedForm& form : result.folded) {
         remarks.push_back({form.entry,
                            "»" + form.unicode + "« steht nur als " + form.ascii +
                                " in der Tabelle: Postfix faltet die Unicode-Form zu »" +
@@ -106,7 +106,7 @@ std::vector<EntryRemark> RemarksOf(const contacts::WhitelistRunResult& result) {
 
 // The warnings and notes of a run at the list lines they come from: the lists are read once
 // more for all of them together, and not at all when nothing would be printed.
-void RemarkAtEachOrigin(const contacts::WhitelistRunResult& result, Reporter& report) {
+void RemarkAtEachOrigin(const core::WhitelistRunResult& result, Reporter& report) {
     const std::vector<EntryRemark> remarks = RemarksOf(result);
     if (remarks.empty() || report.quiet()) {
         return;
@@ -115,7 +115,7 @@ void RemarkAtEachOrigin(const contacts::WhitelistRunResult& result, Reporter& re
     for (const EntryRemark& remark : remarks) {
         entries.insert(remark.entry);
     }
-    const auto origins = contacts::FindEntryOrigins(result.listsRead, entries);
+    const auto origins = core::FindEntryOrigins(result.listsRead, entries);
     for (const EntryRemark& remark : remarks) {
         const auto print = [&](const std::string& line) {
             remark.warning ? report.Warning(line) : report.Note(line);
@@ -125,13 +125,13 @@ void RemarkAtEachOrigin(const contacts::WhitelistRunResult& result, Reporter& re
             print(remark.text);
             continue;
         }
-        for (const contacts::LineOrigin& origin : found->second) {
+        for (const core::LineOrigin& origin : found->second) {
             print(origin.path + ':' + std::to_string(origin.line) + ": " + remark.text);
         }
     }
 }
 
-void ReportChange(const contacts::WhitelistChange& change, Reporter& report) {
+void ReportChange(const core::WhitelistChange& change, Reporter& report) {
     for (const std::string_view line : change.added) {
         report.Answer("+ " + std::string(line));
     }
@@ -150,16 +150,14 @@ std::string Percent(double value) {
 
 // Why the guard keeps the file: the rule that applies, and a change of format when the lines
 // there are written in another one, as then every entry seems to fall away.
-std::string RefusalReason(const contacts::WhitelistRunResult& result,
-                          const BuildSettings& settings) {
-    const contacts::WhitelistChange& change = *result.change;
+std::string RefusalReason(const core::WhitelistRunResult& result, const BuildSettings& settings) {
+    const core::WhitelistChange& change = *result.change;
     std::string reason;
-    const auto existingFormat = contacts::WhitelistFormatOfFile(result.existingBytes);
+    const auto existingFormat = core::WhitelistFormatOfFile(result.existingBytes);
     if (existingFormat && *existingFormat != settings.format) {
-        reason = "sie steht im Format " +
-                 std::string(contacts::WhitelistFormatName(*existingFormat)) +
-                 ", die neue im Format " +
-                 std::string(contacts::WhitelistFormatName(settings.format)) + "; ";
+        reason = "sie steht im Format " + std::string(core::WhitelistFormatName(*existingFormat)) +
+                 ", die neue im Format " + std::string(core::WhitelistFormatName(settings.format)) +
+                 "; ";
     }
     if (change.newCount == 0) {
         return reason + "sie wäre leer statt " + std::to_string(change.existingCount) +
@@ -171,26 +169,26 @@ std::string RefusalReason(const contacts::WhitelistRunResult& result,
            Percent(settings.maxLoss) + " %)";
 }
 
-void WriteToStdout(const contacts::FileContent& content, std::ostream& out) {
+void WriteToStdout(const core::FileContent& content, std::ostream& out) {
     content.ForEachPiece([&out](std::string_view piece) {
         out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
         return out ? 0 : 1;
     });
     out.flush();
     if (!out) {
-        throw contacts::UserError(contacts::messages::kStreamWriteError);
+        throw core::UserError(core::messages::kStreamWriteError);
     }
 }
 
 }  // namespace
 
-int Build(const Options& options, const contacts::ProgramFolderPlace& program, Reporter& report) {
+int Build(const Options& options, const core::ProgramFolderPlace& program, Reporter& report) {
     const BuildSettings settings = Settings(options, program);
     // With the whitelist on stdout, the log goes to stderr.
     const bool toStdout = settings.target == kStdout;
     const auto log = [&](std::string_view line) { report.Log(line, toStdout); };
 
-    contacts::WhitelistRunRequest request;
+    core::WhitelistRunRequest request;
     request.contactFolder = settings.contactFolder;
     request.target = settings.target;
     request.format = settings.format;
@@ -202,21 +200,21 @@ int Build(const Options& options, const contacts::ProgramFolderPlace& program, R
         request.log = log;
     }
     if (toStdout) {
-        request.stream = [&report](const contacts::FileContent& content) {
+        request.stream = [&report](const core::FileContent& content) {
             WriteToStdout(content, report.out());
         };
     }
-    const contacts::ListOrder order(contacts::ListOrder::UserLocaleName());
-    contacts::WhitelistRunResult result;
+    const core::ListOrder order(core::ListOrder::UserLocaleName());
+    core::WhitelistRunResult result;
     try {
-        result = contacts::RunWhitelist(request, order);
-    } catch (const contacts::TargetIsContactList& error) {
+        result = core::RunWhitelist(request, order);
+    } catch (const core::TargetIsContactList& error) {
         throw UsageError(error.what());
     }
     RemarkAtEachOrigin(result, report);
 
     switch (result.outcome) {
-        case contacts::WhitelistOutcome::Checked:
+        case core::WhitelistOutcome::Checked:
             ReportChange(*result.change, report);
             if (result.wouldBeRefused) {
                 report.Error("Whitelist " + settings.target +
@@ -225,20 +223,19 @@ int Build(const Options& options, const contacts::ProgramFolderPlace& program, R
                 return kRefused;
             }
             return result.wouldChange ? kChanged : kSuccess;
-        case contacts::WhitelistOutcome::Refused:
+        case core::WhitelistOutcome::Refused:
             report.Error("Whitelist " + settings.target +
                          " nicht ersetzt: " + RefusalReason(result, settings) +
                          ". Mit --force wird sie trotzdem geschrieben.");
             return kRefused;
-        case contacts::WhitelistOutcome::Unchanged:
+        case core::WhitelistOutcome::Unchanged:
             log("");
-            log(contacts::FormatMessage(contacts::messages::kFileUnchanged, settings.target));
+            log(core::FormatMessage(core::messages::kFileUnchanged, settings.target));
             break;
-        case contacts::WhitelistOutcome::Written:
+        case core::WhitelistOutcome::Written:
             log("");
-            log(toStdout
-                    ? std::string("Whitelist auf die Standardausgabe geschrieben")
-                    : contacts::FormatMessage(contacts::messages::kFileCreated, settings.target));
+            log(toStdout ? std::string("Whitelist auf die Standardausgabe geschrieben")
+                         : core::FormatMessage(core::messages::kFileCreated, settings.target));
             break;
     }
     // The log on stderr: the end of Run looks at stdout only.

@@ -5,24 +5,24 @@
 #include "cli/inspect_commands.h"
 #include "cli/options.h"
 #include "cli/reporter.h"
-#include "contacts/contact_import.h"
-#include "contacts/messages.h"
-#include "contacts/user_error.h"
+#include "core/lists/contact_import.h"
+#include "core/messages.h"
+#include "core/user_error.h"
 
 namespace cli {
 namespace {
 
-int Import(const Options& options, const contacts::ProgramFolderPlace& program, Reporter& report) {
+int Import(const Options& options, const core::ProgramFolderPlace& program, Reporter& report) {
     AllowOnly(options, {"--contacts"});
     const std::string& source =
         SingleOperand(options, "Keine Quelldatei angegeben", "Nur eine Quelldatei erlaubt");
     const std::string destination =
-        contacts::ImportContactList(source, ContactFolderOption(options, program));
-    report.Answer(contacts::FormatMessage(contacts::messages::kFileCreated, destination));
+        core::ImportContactList(source, ContactFolderOption(options, program));
+    report.Answer(core::FormatMessage(core::messages::kFileCreated, destination));
     return kSuccess;
 }
 
-int Dispatch(const std::vector<std::string>& args, const contacts::ProgramFolderPlace& program,
+int Dispatch(const std::vector<std::string>& args, const core::ProgramFolderPlace& program,
              std::ostream& out, std::ostream& err) {
     const Options options = ParseOptions(args);
     if (options.help) {
@@ -54,18 +54,18 @@ int Dispatch(const std::vector<std::string>& args, const contacts::ProgramFolder
 
 }  // namespace
 
-int Run(const std::vector<std::string>& args, const contacts::ProgramFolderPlace& program,
+int Run(const std::vector<std::string>& args, const core::ProgramFolderPlace& program,
         std::ostream& out, std::ostream& err) {
     int status = kFailure;
     try {
         status = Dispatch(args, program, out, err);
     } catch (const UsageError& error) {
-        err << "greylist-cli: " << Printable(contacts::WithFullStop(error.what())) << '\n'
+        err << "greylist-cli: " << Printable(core::WithFullStop(error.what())) << '\n'
             << "Aufruf: greylist-cli --help\n";
         return kUsage;
     } catch (const std::exception& error) {
         out.flush();
-        err << Printable(contacts::WithFullStop(contacts::MessageNamingPath(error))) << '\n';
+        err << Printable(core::WithFullStop(core::MessageNamingPath(error))) << '\n';
         return kFailure;
     }
     if (!out.flush()) {

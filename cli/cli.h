@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "contacts/contact_folder.h"
+#include "core/lists/contact_folder.h"
 
 namespace cli {
 
@@ -15,7 +15,7 @@ enum ExitCode { kSuccess = 0, kFailure = 1, kUsage = 2, kRefused = 3, kChanged =
 /// folder and output as the program's start-up rules do, and is looked at only by a command
 /// that needs it. A log that cannot be written (closed pipe, full disk) never stops the run; it
 /// is reported at the end and gives exit 1.
-int Run(const std::vector<std::string>& args, const contacts::ProgramFolderPlace& program,
+int Run(const std::vector<std::string>& args, const core::ProgramFolderPlace& program,
         std::ostream& out, std::ostream& err);
 
 }  // namespace cli

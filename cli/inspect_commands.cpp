@@ -5,25 +5,25 @@
 
 #include "cli/cli.h"
 #include "cli/json.h"
-#include "contacts/contact_lint.h"
-#include "contacts/entry_origins.h"
-#include "contacts/quoted_text.h"
-#include "contacts/text_codec.h"
-#include "contacts/whitelist_run.h"
+#include "core/lint/contact_lint.h"
+#include "core/lint/entry_origins.h"
+#include "core/text/quoted_text.h"
+#include "core/text/text_codec.h"
+#include "core/whitelist/whitelist_run.h"
 
 namespace cli {
 namespace {
 
 std::vector<std::string> ContactLists(const Options& options,
-                                      const contacts::ProgramFolderPlace& program) {
-    return contacts::ContactListPaths(ContactFolderOption(options, program));
+                                      const core::ProgramFolderPlace& program) {
+    return core::ContactListPaths(ContactFolderOption(options, program));
 }
 
-void PrintFinding(const contacts::LintFinding& finding, Reporter& report) {
+void PrintFinding(const core::LintFinding& finding, Reporter& report) {
     report.Answer(finding.path + ':' + std::to_string(finding.line) + ": " + finding.message);
 }
 
-void PrintJson(const contacts::LintFinding& finding, bool first, std::ostream& out) {
+void PrintJson(const core::LintFinding& finding, bool first, std::ostream& out) {
     out << (first ? "\n" : ",\n") << "  {\"path\": " << JsonString(finding.path)
         << JsonPathBytes(finding.path) << ", \"line\": " << finding.line
         << ", \"kind\": " << JsonString(finding.kind)
@@ -33,32 +33,32 @@ void PrintJson(const contacts::LintFinding& finding, bool first, std::ostream& o
 
 }  // namespace
 
-int Explain(const Options& options, const contacts::ProgramFolderPlace& program, Reporter& report) {
+int Explain(const Options& options, const core::ProgramFolderPlace& program, Reporter& report) {
     AllowOnly(options, {"--contacts"});
-    const std::string entry = contacts::EntryForQuery(
-        SingleOperand(options, "Keine Adresse, Domain oder Eintrag angegeben",
-                      "Nur eine Adresse, Domain oder ein Eintrag erlaubt"));
+    const std::string entry =
+        core::EntryForQuery(SingleOperand(options, "Keine Adresse, Domain oder Eintrag angegeben",
+                                          "Nur eine Adresse, Domain oder ein Eintrag erlaubt"));
     bool yielded = false;
-    for (const contacts::ExplainingLine& line :
-         contacts::ExplainEntry(ContactLists(options, program), entry)) {
+    for (const core::ExplainingLine& line :
+         core::ExplainEntry(ContactLists(options, program), entry)) {
         std::string text = line.origin.path + ':' + std::to_string(line.origin.line) + ": " +
-                           contacts::AsUtf8(line.origin.text);
+                           core::AsUtf8(line.origin.text);
         if (!line.sameEntry) {
-            text += "   [dieselbe Domain als " + contacts::AsUtf8(line.entry) + ']';
+            text += "   [dieselbe Domain als " + core::AsUtf8(line.entry) + ']';
         }
         report.Answer(text);
         yielded = yielded || line.sameEntry;
     }
     if (!yielded) {
         report.Answer("Keine Zeile der Kontaktlisten ergibt den Eintrag " +
-                      contacts::QuotedExcerpt(entry) + ".");
+                      core::QuotedExcerpt(entry) + ".");
         return kChanged;
     }
-    report.Answer("Eintrag: " + contacts::AsUtf8(entry));
+    report.Answer("Eintrag: " + core::AsUtf8(entry));
     return kSuccess;
 }
 
-int Lint(const Options& options, const contacts::ProgramFolderPlace& program, Reporter& report) {
+int Lint(const Options& options, const core::ProgramFolderPlace& program, Reporter& report) {
     AllowOnly(options, {"--contacts", "--json"});
     AllowNoOperands(options);
     // Sorted by list, the findings of each list come in line order; none is held.
@@ -69,7 +69,7 @@ int Lint(const Options& options, const contacts::ProgramFolderPlace& program, Re
         report.out() << '[';
     }
     const std::size_t findings =
-        contacts::LintContactLists(paths, [&](const contacts::LintFinding& finding) {
+        core::LintContactLists(paths, [&](const core::LintFinding& finding) {
             if (options.json) {
                 PrintJson(finding, lists.empty(), report.out());
             } else {

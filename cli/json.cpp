@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "contacts/text_codec.h"
+#include "core/text/text_codec.h"
 
 namespace cli {
 namespace {
@@ -18,7 +18,7 @@ void AppendEscaped(std::string& json, unsigned code) {
 }  // namespace
 
 std::string JsonString(std::string_view bytes) {
-    const std::string utf8 = contacts::AsUtf8(bytes);
+    const std::string utf8 = core::AsUtf8(bytes);
     std::string json = "\"";
     for (std::size_t i = 0; i < utf8.size(); ++i) {
         const auto c = static_cast<unsigned char>(utf8[i]);
@@ -39,7 +39,7 @@ std::string JsonString(std::string_view bytes) {
 }
 
 std::string JsonPathBytes(std::string_view path) {
-    if (contacts::DetectEncoding(path) == contacts::TextEncoding::Utf8) {
+    if (core::DetectEncoding(path) == core::TextEncoding::Utf8) {
         return "";
     }
     std::string json = ", \"path_utf8\": false, \"path_bytes\": [";

@@ -6,7 +6,7 @@
 #include <set>
 #include <string_view>
 
-#include "contacts/contact_folder.h"
+#include "core/lists/contact_folder.h"
 
 namespace cli {
 namespace {
@@ -190,15 +190,14 @@ const std::string& SingleOperand(const Options& options, const char* noneText,
     return options.operands.front();
 }
 
-std::string ContactFolderOption(const Options& options,
-                                const contacts::ProgramFolderPlace& program) {
+std::string ContactFolderOption(const Options& options, const core::ProgramFolderPlace& program) {
     std::string folder;
     if (options.contacts) {
         // Where the window would show an empty folder, a server run must not write an empty list.
-        contacts::RequireReadableFolder(*options.contacts);
+        core::RequireReadableFolder(*options.contacts);
         folder = *options.contacts;
     } else {
-        folder = contacts::DefaultContactFolder(program);
+        folder = core::DefaultContactFolder(program);
     }
     // An empty folder is the root folder, as its lists' paths "/" + name say.
     while (folder.ends_with('/')) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "contacts/contact_folder.h"
+#include "core/lists/contact_folder.h"
 
 namespace cli {
 
@@ -52,7 +52,6 @@ const std::string& SingleOperand(const Options& options, const char* noneText,
 /// The contact folder of a command: --contacts, which must be a folder that can be read, or the
 /// default of the program folder, held to the same rule; without trailing "/", so that the
 /// paths of its lists join cleanly.
-std::string ContactFolderOption(const Options& options,
-                                const contacts::ProgramFolderPlace& program);
+std::string ContactFolderOption(const Options& options, const core::ProgramFolderPlace& program);
 
 }  // namespace cli

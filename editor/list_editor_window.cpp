@@ -17,11 +17,11 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "contacts/contact_folder.h"
-#include "contacts/contact_lint.h"
-#include "contacts/contact_list_sort.h"
-#include "contacts/file_io.h"
-#include "contacts/line_reader.h"
+#include "core/files/file_io.h"
+#include "core/lint/contact_lint.h"
+#include "core/lists/contact_folder.h"
+#include "core/lists/contact_list_sort.h"
+#include "core/lists/line_reader.h"
 #include "ui/display_text.h"
 #include "ui/message_boxes.h"
 #include "ui/named.h"
@@ -41,7 +41,7 @@ QIcon ThemeIcon(const char* name, QStyle::StandardPixmap fallback, const QStyle*
 int BoxLineOf(const std::string& path, std::size_t number) {
     int line = 0;
     int found = -1;
-    contacts::ReadNumberedListLines(path, [&](std::string_view, std::size_t lineNumber) {
+    core::ReadNumberedListLines(path, [&](std::string_view, std::size_t lineNumber) {
         if (found < 0 && lineNumber >= number) {
             found = line;
         }
@@ -56,14 +56,14 @@ constexpr std::size_t kMostMarkedFindings = 10000;
 }  // namespace
 
 ListEditorWindow::ListEditorWindow(std::function<std::string()> contactFolder,
-                                   ui::DialogBackend& dialogs, shell::Launcher& launcher)
+                                   ui::DialogBackend& dialogs, desktop::Launcher& launcher)
     : contactFolder_(std::move(contactFolder)),
       dialogs_(dialogs),
       desktopActions_(launcher,
                       [this](const char* pattern, const std::string& path) {
                           ui::ShowInfoBox(dialogs_, this, ui::ToDisplay(pattern, path));
                       }),
-      listOrder_(contacts::ListOrder::UserLocaleName()) {
+      listOrder_(core::ListOrder::UserLocaleName()) {
     setObjectName(QStringLiteral("FgreylistPruefung"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Alias Listen überprüfen"));
@@ -155,7 +155,7 @@ void ListEditorWindow::connectHandlers() {
 
 void ListEditorWindow::fillTabs() {
     tabs_->clear();
-    tabNames_ = contacts::ListContactFiles(contactFolder_());
+    tabNames_ = core::ListContactFiles(contactFolder_());
     for (const std::string& name : tabNames_) {
         tabs_->addTab(ui::ToDisplay(name));
     }
@@ -177,12 +177,12 @@ void ListEditorWindow::showSelectedList() {
     // A list that cannot be read leaves currentFile_ with the text shown, so a save never writes
     // one list's text into another.
     loadFile(
-        contacts::ContactListPath(contactFolder_(), tabNames_[static_cast<std::size_t>(selected)]));
+        core::ContactListPath(contactFolder_(), tabNames_[static_cast<std::size_t>(selected)]));
     setStatus(ui::ToDisplay("Datei %s geöffnet...", currentFile_));
 }
 
 void ListEditorWindow::loadFile(const std::string& path) {
-    std::string bytes = contacts::ReadText(path);
+    std::string bytes = core::ReadText(path);
     currentFile_ = path;
     const ui::DisplayText shown = ui::TextForDisplay(bytes);
     if (shown.text != boxText()) {
@@ -206,8 +206,8 @@ void ListEditorWindow::markFindings() {
     QTextCharFormat wavy;
     wavy.setUnderlineStyle(QTextCharFormat::WaveUnderline);
     wavy.setUnderlineColor(Qt::red);
-    for (const contacts::LintFinding& finding :
-         contacts::LintListBytes(currentFile_, cleanBytes_, kMostMarkedFindings)) {
+    for (const core::LintFinding& finding :
+         core::LintListBytes(currentFile_, cleanBytes_, kMostMarkedFindings)) {
         const int block = static_cast<int>(finding.line) - 1;
         QString& messages = findingsByBlock_[block];
         const bool marked = !messages.isEmpty();
@@ -234,7 +234,7 @@ QString ListEditorWindow::findingsAt(const QPoint& pos) const {
 void ListEditorWindow::showLine(const std::string& path, std::size_t line) {
     const std::string folder = contactFolder_();
     for (std::size_t tab = 0; tab < tabNames_.size(); ++tab) {
-        if (contacts::ContactListPath(folder, tabNames_[tab]) != path) {
+        if (core::ContactListPath(folder, tabNames_[tab]) != path) {
             continue;
         }
         tabs_->setCurrentIndex(static_cast<int>(tab));
@@ -258,11 +258,11 @@ void ListEditorWindow::markModified() {
 void ListEditorWindow::saveList() {
     if (isModified()) {
         ui::EncodedText encoded = ui::TextFromDisplay(boxText(), encoding_);
-        contacts::WriteText(currentFile_, encoded.bytes);
+        core::WriteText(currentFile_, encoded.bytes);
         cleanBytes_ = std::move(encoded.bytes);
         encoding_ = encoded.encoding;
     } else {
-        contacts::WriteText(currentFile_, cleanBytes_);
+        core::WriteText(currentFile_, cleanBytes_);
     }
     setStatus(ui::ToDisplay("Datei %s gespeichert...", currentFile_));
     setModified(false);
@@ -273,7 +273,7 @@ void ListEditorWindow::sortList() {
     if (isModified()) {
         saveList();
     }
-    contacts::SortContactList(currentFile_, listOrder_);
+    core::SortContactList(currentFile_, listOrder_);
     loadFile(currentFile_);
 }
 

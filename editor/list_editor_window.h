@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "contacts/list_order.h"
-#include "contacts/text_codec.h"
-#include "shell/desktop_actions.h"
+#include "core/text/text_codec.h"
+#include "core/whitelist/list_order.h"
+#include "desktop/desktop_actions.h"
 #include "ui/dialog_backend.h"
 
 class QComboBox;
@@ -32,7 +32,7 @@ class ListEditorWindow : public QMainWindow {
 public:
     /// contactFolder gives the main window's current contact folder at every load.
     ListEditorWindow(std::function<std::string()> contactFolder, ui::DialogBackend& dialogs,
-                     shell::Launcher& launcher);
+                     desktop::Launcher& launcher);
     ~ListEditorWindow() override;
 
     /// True while the text was changed after it was last loaded or saved.
@@ -78,12 +78,12 @@ private:
 
     std::function<std::string()> contactFolder_;
     ui::DialogBackend& dialogs_;
-    shell::DesktopActions desktopActions_;
-    contacts::ListOrder listOrder_;
+    desktop::DesktopActions desktopActions_;
+    core::ListOrder listOrder_;
     std::vector<std::string> tabNames_;  // the file names behind the tab captions, as bytes
     std::string currentFile_;
     std::string cleanBytes_;  // the bytes of the text as last loaded or saved
-    contacts::TextEncoding encoding_ = contacts::TextEncoding::Utf8;
+    core::TextEncoding encoding_ = core::TextEncoding::Utf8;
     bool loading_ = false;                    // while a large text goes into the box in steps
     std::map<int, QString> findingsByBlock_;  // the marked lines (0-based) and their messages
 

@@ -9,20 +9,20 @@
 #include <string_view>
 #include <vector>
 
-#include "contacts/file_content.h"
-#include "contacts/line_format.h"
-#include "contacts/whitelist_entry.h"
-#include "contacts/whitelist_run.h"
+#include "core/files/file_content.h"
+#include "core/text/line_format.h"
+#include "core/whitelist/whitelist_entry.h"
+#include "core/whitelist/whitelist_run.h"
 #include "input_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const contacts::ListOrder order("de_DE");
+    static const core::ListOrder order("de_DE");
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     std::set<std::string> distinct;
     std::string entry;
-    contacts::ForEachLine(input, [&](std::string_view line) {
+    core::ForEachLine(input, [&](std::string_view line) {
         const bool hasAt = line.find('@') != std::string_view::npos;
-        if (contacts::EntryFromLine(line, entry) != hasAt) {
+        if (core::EntryFromLine(line, entry) != hasAt) {
             std::abort();
         }
         if (!hasAt) {
@@ -39,19 +39,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The whitelist run itself, on a folder holding the input as its one list.
     static const ContactFolder folder;
     folder.Holding(input);
-    contacts::WhitelistRunRequest request;
+    core::WhitelistRunRequest request;
     request.contactFolder = folder.path();
     std::string whitelist;
-    request.stream = [&whitelist](const contacts::FileContent& content) {
+    request.stream = [&whitelist](const core::FileContent& content) {
         content.ForEachPiece([&whitelist](std::string_view piece) {
             whitelist.append(piece);
             return 0;
         });
     };
-    const contacts::WhitelistRunResult result = contacts::RunWhitelist(request, order);
+    const core::WhitelistRunResult result = core::RunWhitelist(request, order);
     std::vector<std::string_view> ordered;
-    contacts::ForEachLine(whitelist,
-                          [&ordered](std::string_view line) { ordered.push_back(line); });
+    core::ForEachLine(whitelist, [&ordered](std::string_view line) { ordered.push_back(line); });
     if (result.entries != distinct.size() || ordered.size() != distinct.size()) {
         std::abort();
     }

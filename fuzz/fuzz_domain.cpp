@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "contacts/filter_domain.h"
+#include "core/whitelist/filter_domain.h"
 
 namespace {
 
@@ -25,10 +25,9 @@ std::string AsciiLower(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string entry = "*@" + std::string(reinterpret_cast<const char*>(data), size);
-    const contacts::FilterDomain domain = contacts::DomainOfEntry(entry);
-    if (contacts::IsPlainDomainEntry(entry) &&
-        (!domain.problem.empty() ||
-         domain.ascii != AsciiLower(contacts::TrimmedDomainPart(entry)))) {
+    const core::FilterDomain domain = core::DomainOfEntry(entry);
+    if (core::IsPlainDomainEntry(entry) &&
+        (!domain.problem.empty() || domain.ascii != AsciiLower(core::TrimmedDomainPart(entry)))) {
         std::abort();
     }
     if (!domain.problem.empty()) {
@@ -39,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::string::npos) {
         std::abort();
     }
-    const contacts::FilterDomain again = contacts::DomainOfEntry("*@" + domain.ascii);
+    const core::FilterDomain again = core::DomainOfEntry("*@" + domain.ascii);
     if (!again.problem.empty() || again.ascii != domain.ascii) {
         std::abort();
     }

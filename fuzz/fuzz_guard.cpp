@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "contacts/file_content.h"
-#include "contacts/line_format.h"
-#include "contacts/whitelist_guard.h"
+#include "core/files/file_content.h"
+#include "core/text/line_format.h"
+#include "core/whitelist/whitelist_guard.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ namespace {
 std::vector<std::string_view> DistinctLines(std::string_view bytes) {
     std::vector<std::string_view> lines;
     std::set<std::string_view> seen;
-    contacts::ForEachLine(bytes, [&](std::string_view line) {
+    core::ForEachLine(bytes, [&](std::string_view line) {
         if (!line.empty() && seen.insert(line).second) {
             lines.push_back(line);
         }
@@ -34,11 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t split = std::min(input.find('\xFF'), input.size());
     const std::string_view existingBytes = input.substr(0, split);
     std::vector<std::string_view> freshLines;
-    contacts::ForEachLine(input.substr(std::min(split + 1, input.size())),
-                          [&](std::string_view line) { freshLines.push_back(line); });
+    core::ForEachLine(input.substr(std::min(split + 1, input.size())),
+                      [&](std::string_view line) { freshLines.push_back(line); });
 
-    const contacts::WhitelistChange change = contacts::CompareWhitelists(
-        existingBytes, contacts::FileContent::LinesWithCrLf(freshLines));
+    const core::WhitelistChange change =
+        core::CompareWhitelists(existingBytes, core::FileContent::LinesWithCrLf(freshLines));
 
     const std::vector<std::string_view> existing = DistinctLines(existingBytes);
     const std::set<std::string_view> existingSet(existing.begin(), existing.end());

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "contacts/contact_import.h"
+#include "core/lists/contact_import.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ std::size_t SourceLines(std::string_view source) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view source(reinterpret_cast<const char*>(data), size);
-    const std::string list = contacts::ImportedContactList(source);
+    const std::string list = core::ImportedContactList(source);
     std::size_t lines = 0;
     std::size_t at = 0;
     while (at < list.size()) {

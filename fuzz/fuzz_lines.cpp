@@ -8,28 +8,28 @@
 #include <string_view>
 #include <vector>
 
-#include "contacts/line_format.h"
-#include "contacts/line_reader.h"
+#include "core/lists/line_reader.h"
+#include "core/text/line_format.h"
 #include "input_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    const auto lines = contacts::SplitLines(input);
+    const auto lines = core::SplitLines(input);
     for (const std::string& line : lines) {
         if (line.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
             std::abort();
         }
     }
-    const std::string written = contacts::JoinLines(lines);
-    if (contacts::JoinLines(contacts::SplitLines(written)) != written ||
-        contacts::SplitLines(written) != lines) {
+    const std::string written = core::JoinLines(lines);
+    if (core::JoinLines(core::SplitLines(written)) != written ||
+        core::SplitLines(written) != lines) {
         std::abort();
     }
 
     static InputFile file;
     const std::size_t pieceSize = size == 0 ? 1 : 1 + data[0] % 64;
     std::vector<std::string> streamed;
-    const int error = contacts::ReadListLines(
+    const int error = core::ReadListLines(
         file.Holding(input), [] {}, [&](std::string_view line) { streamed.emplace_back(line); },
         nullptr, pieceSize);
     if (error != 0 || streamed != lines) {

@@ -6,19 +6,19 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "contacts/contact_lint.h"
-#include "contacts/line_format.h"
+#include "core/lint/contact_lint.h"
+#include "core/text/line_format.h"
 #include "input_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static InputFile file;
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     std::size_t lines = 0;
-    contacts::ForEachLine(input, [&lines](std::string_view) { ++lines; });
+    core::ForEachLine(input, [&lines](std::string_view) { ++lines; });
     std::size_t previous = 0;
     std::size_t handed = 0;
-    const std::size_t counted = contacts::LintContactLists(
-        {file.Holding(input)}, [&](const contacts::LintFinding& finding) {
+    const std::size_t counted =
+        core::LintContactLists({file.Holding(input)}, [&](const core::LintFinding& finding) {
             // A NUL that ends the list early is found on the line after the last one read;
             // variants of one entry are found once the whole list is read, after the others.
             const bool inLineOrder = finding.kind != "variant";

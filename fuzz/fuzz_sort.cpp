@@ -9,17 +9,17 @@
 #include <string_view>
 #include <vector>
 
-#include "contacts/line_format.h"
-#include "contacts/list_order.h"
+#include "core/text/line_format.h"
+#include "core/whitelist/list_order.h"
 
 namespace {
 
 constexpr std::size_t kItems = 60000;  // above the size sorted on two threads
 
-const contacts::ListOrder& OrderFor(std::uint8_t choice) {
-    static const contacts::ListOrder orders[] = {
-        contacts::ListOrder("de_DE"), contacts::ListOrder("root"), contacts::ListOrder("cs_CZ"),
-        contacts::ListOrder("da_DK"), contacts::ListOrder("sv_SE")};
+const core::ListOrder& OrderFor(std::uint8_t choice) {
+    static const core::ListOrder orders[] = {core::ListOrder("de_DE"), core::ListOrder("root"),
+                                             core::ListOrder("cs_CZ"), core::ListOrder("da_DK"),
+                                             core::ListOrder("sv_SE")};
     return orders[choice % std::size(orders)];
 }
 
@@ -29,10 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) {
         return 0;
     }
-    const contacts::ListOrder& order = OrderFor(data[0]);
+    const core::ListOrder& order = OrderFor(data[0]);
     const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
     std::vector<std::string_view> lines;
-    contacts::ForEachLine(input, [&lines](std::string_view line) { lines.push_back(line); });
+    core::ForEachLine(input, [&lines](std::string_view line) { lines.push_back(line); });
     if (lines.empty()) {
         return 0;
     }

@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "contacts/line_format.h"
-#include "contacts/text_codec.h"
+#include "core/text/line_format.h"
+#include "core/text/text_codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    const std::string text = contacts::NormalizeText(input);
-    if (contacts::NormalizeText(text) != text || text.find('\0') != std::string::npos) {
+    const std::string text = core::NormalizeText(input);
+    if (core::NormalizeText(text) != text || text.find('\0') != std::string::npos) {
         std::abort();
     }
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         }
     }
-    const contacts::TextEncoding encoding = contacts::DetectEncoding(input);
-    if (contacts::Encode(contacts::Decode(input, encoding), encoding) != std::string(input)) {
+    const core::TextEncoding encoding = core::DetectEncoding(input);
+    if (core::Encode(core::Decode(input, encoding), encoding) != std::string(input)) {
         std::abort();
     }
     return 0;

@@ -7,14 +7,14 @@
 
 #include <cerrno>
 
-#include "contacts/write_signals.h"
+#include "core/files/write_signals.h"
 
 namespace {
 
 // The ending signals the process does not ignore: Linux keeps a blocked signal pending even
 // when it is ignored, so an ignored one must stay out of the set to stay ignored.
 sigset_t EndingSignalsNotIgnored() {
-    sigset_t set = contacts::EndingSignalSet();
+    sigset_t set = core::EndingSignalSet();
     for (int number = 1; number < NSIG; ++number) {
         struct sigaction current {};
         if (sigismember(&set, number) == 1 && ::sigaction(number, nullptr, &current) == 0 &&

@@ -2,15 +2,15 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
-#include "contacts/contact_folder.h"
-#include "contacts/write_signals.h"
+#include "core/files/write_signals.h"
+#include "core/lists/contact_folder.h"
+#include "desktop/desktop_actions.h"
 #include "main/ending_signals.h"
 #include "main/main_window.h"
-#include "shell/desktop_actions.h"
 #include "ui/qt_dialog_backend.h"
 
 int main(int argc, char** argv) {
-    contacts::PrepareProcessForFileWrites();
+    core::PrepareProcessForFileWrites();
     EndingSignals endingSignals;
     QApplication application(argc, argv);
     endingSignals.handleInEventLoop();
@@ -20,8 +20,8 @@ int main(int argc, char** argv) {
         QApplication::installTranslator(&qtTexts);
     }
     ui::QtDialogBackend dialogs;
-    shell::DesktopLauncher launcher;
-    MainWindow window(contacts::ProgramFolder(), dialogs, launcher);
+    desktop::DesktopLauncher launcher;
+    MainWindow window(core::ProgramFolder(), dialogs, launcher);
     window.show();
     return QApplication::exec();
 }

@@ -10,10 +10,10 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "contacts/contact_folder.h"
-#include "contacts/contact_import.h"
-#include "contacts/messages.h"
-#include "contacts/user_error.h"
+#include "core/lists/contact_folder.h"
+#include "core/lists/contact_import.h"
+#include "core/messages.h"
+#include "core/user_error.h"
 #include "editor/list_editor_window.h"
 #include "ui/application_title.h"
 #include "ui/display_text.h"
@@ -60,7 +60,7 @@ QString InitialFolder(const std::string& programFolder) {
 }  // namespace
 
 MainWindow::MainWindow(std::string programFolder, ui::DialogBackend& dialogs,
-                       shell::Launcher& launcher, QWidget* parent)
+                       desktop::Launcher& launcher, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
@@ -71,7 +71,7 @@ MainWindow::MainWindow(std::string programFolder, ui::DialogBackend& dialogs,
                       [this](const char* pattern, const std::string& path) {
                           ui::ShowInfoBox(dialogs_, this, ui::ToDisplay(pattern, path));
                       }),
-      listOrder_(contacts::ListOrder::UserLocaleName()),
+      listOrder_(core::ListOrder::UserLocaleName()),
       saveDialog_(ui::RememberingFileDialog::Kind::Save, QStringLiteral("Whitelist speichern"),
                   {QStringLiteral("Textdateien (*.txt)"), QStringLiteral("Alle Dateien (*)")},
                   QStringLiteral("twexlist.txt")),
@@ -83,7 +83,7 @@ MainWindow::MainWindow(std::string programFolder, ui::DialogBackend& dialogs,
     setFixedSize(kClientWidth, kClientHeight);
     createControls();
     connectHandlers();
-    contactFolder_ = contacts::InitialContactFolder(programFolder_);
+    contactFolder_ = core::InitialContactFolder(programFolder_);
     showContactFolder();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
@@ -165,10 +165,9 @@ void MainWindow::importFile() {
         return;
     }
     const std::string destination =
-        contacts::ImportContactList(ui::ToPathBytes(*source), contactFolder_);
-    ui::ShowInfoBox(
-        dialogs_, this,
-        ui::ToDisplay(contacts::FormatMessage(contacts::messages::kFileCreated, destination)));
+        core::ImportContactList(ui::ToPathBytes(*source), contactFolder_);
+    ui::ShowInfoBox(dialogs_, this,
+                    ui::ToDisplay(core::FormatMessage(core::messages::kFileCreated, destination)));
 }
 
 ListEditorWindow* MainWindow::editLists() {
@@ -205,7 +204,7 @@ void MainWindow::openFinding(int logLine) {
     }
 }
 
-bool MainWindow::confirmLoss(const contacts::WhitelistChange& change) {
+bool MainWindow::confirmLoss(const core::WhitelistChange& change) {
     const QString text = QStringLiteral(
                              "Die neue Whitelist hätte %1 statt %2 Einträge, %3 fielen weg. "
                              "Trotzdem speichern?")
@@ -218,7 +217,7 @@ bool MainWindow::confirmLoss(const contacts::WhitelistChange& change) {
 
 void MainWindow::runWhitelist() {
     std::string target;
-    if (const auto transfer = contacts::WhitelistTarget(std::nullopt, programFolder_)) {
+    if (const auto transfer = core::WhitelistTarget(std::nullopt, programFolder_)) {
         target = *transfer;
     } else {
         const std::optional<QString> chosen =
@@ -232,32 +231,30 @@ void MainWindow::runWhitelist() {
     // What was logged before a failure is shown with its error box.
     std::optional<QString> summary;
     const auto showLog = qScopeGuard([this, &summary] { runLog_->show(summary); });
-    contacts::WhitelistRunRequest request;
+    core::WhitelistRunRequest request;
     request.contactFolder = contactFolder_;
     request.target = target;
     request.log = [this](std::string_view line) { runLog_->addLine(line); };
-    request.onFinding = [this](const contacts::LintFinding& finding) {
-        runLog_->addFinding(finding);
-    };
-    request.confirmLoss = [this](const contacts::WhitelistChange& change) {
+    request.onFinding = [this](const core::LintFinding& finding) { runLog_->addFinding(finding); };
+    request.confirmLoss = [this](const core::WhitelistChange& change) {
         return confirmLoss(change);
     };
-    const contacts::WhitelistRunResult result = contacts::RunWhitelist(request, listOrder_);
+    const core::WhitelistRunResult result = core::RunWhitelist(request, listOrder_);
     summary = RunSummary(result.entries, result.listsRead.size(), result.findings);
     presentRun(target, result);
 }
 
-void MainWindow::presentRun(const std::string& target, const contacts::WhitelistRunResult& result) {
+void MainWindow::presentRun(const std::string& target, const core::WhitelistRunResult& result) {
     runLog_->addLine("");
     switch (result.outcome) {
-        case contacts::WhitelistOutcome::Refused:
-            runLog_->addLine(contacts::FormatMessage(kWhitelistKept, target));
+        case core::WhitelistOutcome::Refused:
+            runLog_->addLine(core::FormatMessage(kWhitelistKept, target));
             return;
-        case contacts::WhitelistOutcome::Unchanged:
-            runLog_->addLine(contacts::FormatMessage(contacts::messages::kFileUnchanged, target));
+        case core::WhitelistOutcome::Unchanged:
+            runLog_->addLine(core::FormatMessage(core::messages::kFileUnchanged, target));
             break;
         default:
-            runLog_->addLine(contacts::FormatMessage(contacts::messages::kFileCreated, target));
+            runLog_->addLine(core::FormatMessage(core::messages::kFileCreated, target));
             break;
     }
     // The file holds the whitelist of the run now; it is shown without reading it back.

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "contacts/list_order.h"
-#include "contacts/whitelist_run.h"
+#include "core/whitelist/list_order.h"
+#include "core/whitelist/whitelist_run.h"
+#include "desktop/desktop_actions.h"
 #include "main/run_log.h"
-#include "shell/desktop_actions.h"
 #include "ui/dialog_backend.h"
 #include "ui/file_dialogs.h"
 
@@ -30,7 +30,7 @@ class MainWindow : public QWidget {
 
 public:
     /// programFolder ends in "/"; the contact folder is found there at creation.
-    MainWindow(std::string programFolder, ui::DialogBackend& dialogs, shell::Launcher& launcher,
+    MainWindow(std::string programFolder, ui::DialogBackend& dialogs, desktop::Launcher& launcher,
                QWidget* parent = nullptr);
     /// Editor windows still open go with the main window: they read its contact folder.
     ~MainWindow() override;
@@ -54,18 +54,18 @@ private:
     ListEditorWindow* editLists();
     void runWhitelist();
     /// The log's end, the findings and the written whitelist of a finished run.
-    void presentRun(const std::string& target, const contacts::WhitelistRunResult& result);
+    void presentRun(const std::string& target, const core::WhitelistRunResult& result);
     /// "Die neue Whitelist hätte ...": true to replace the whitelist anyway.
-    bool confirmLoss(const contacts::WhitelistChange& change);
+    bool confirmLoss(const core::WhitelistChange& change);
     void openFinding(int logLine);
     void showContactFolder();
 
     const std::string programFolder_;
     ui::DialogBackend& dialogs_;
-    shell::Launcher& launcher_;
-    shell::DesktopActions desktopActions_;
+    desktop::Launcher& launcher_;
+    desktop::DesktopActions desktopActions_;
     std::string contactFolder_;
-    contacts::ListOrder listOrder_;
+    core::ListOrder listOrder_;
     ui::RememberingFileDialog saveDialog_;
     ui::RememberingFileDialog openDialog_;
     std::vector<QPointer<ListEditorWindow>> editors_;

@@ -26,7 +26,7 @@ void RunLog::clear() {
 
 void RunLog::addLine(std::string_view line) { lines_.append(ui::ToDisplay(line)); }
 
-void RunLog::addFinding(const contacts::LintFinding& finding) {
+void RunLog::addFinding(const core::LintFinding& finding) {
     if (findings_.size() == kMostShownFindings) {
         ++findingsNotShown_;
         return;

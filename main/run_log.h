@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "contacts/contact_lint.h"
+#include "core/lint/contact_lint.h"
 
 class QPlainTextEdit;
 
@@ -27,7 +27,7 @@ public:
     /// Empties the box and forgets the findings of the run before.
     void clear();
     void addLine(std::string_view line);
-    void addFinding(const contacts::LintFinding& finding);
+    void addFinding(const core::LintFinding& finding);
     /// Puts the lines gathered so far into the box, then the findings and summary when given.
     void show(const std::optional<QString>& summary = std::nullopt);
 

@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "contacts/line_format.h"
+#include "core/text/line_format.h"
 
 namespace ui {
 namespace {
@@ -14,7 +14,7 @@ QString FromUtf16(const std::u16string& text) {
 }  // namespace
 
 QString ToDisplay(std::string_view bytes) {
-    return FromUtf16(contacts::Decode(bytes, contacts::DetectEncoding(bytes)));
+    return FromUtf16(core::Decode(bytes, core::DetectEncoding(bytes)));
 }
 
 QString ToDisplay(std::string_view pattern, std::string_view path) {
@@ -28,15 +28,15 @@ QString ToDisplay(std::string_view pattern, std::string_view path) {
 }
 
 DisplayText TextForDisplay(std::string_view fileText) {
-    const contacts::TextEncoding encoding = contacts::DetectEncoding(fileText);
+    const core::TextEncoding encoding = core::DetectEncoding(fileText);
     // The box's line break is "\n", made on the bytes: QString::replace was far slower on a
     // million breaks.
     std::string lines;
-    contacts::TextWithLineBreaks(fileText, "\n", lines);
-    return {FromUtf16(contacts::Decode(lines, encoding)), encoding};
+    core::TextWithLineBreaks(fileText, "\n", lines);
+    return {FromUtf16(core::Decode(lines, encoding)), encoding};
 }
 
-EncodedText TextFromDisplay(const QString& text, contacts::TextEncoding encoding) {
+EncodedText TextFromDisplay(const QString& text, core::TextEncoding encoding) {
     std::u16string fileText;
     fileText.reserve(static_cast<std::size_t>(text.size()) + 64);
     for (const QChar c : text) {
@@ -46,10 +46,10 @@ EncodedText TextFromDisplay(const QString& text, contacts::TextEncoding encoding
             fileText.push_back(c.unicode());
         }
     }
-    if (auto bytes = contacts::Encode(fileText, encoding)) {
+    if (auto bytes = core::Encode(fileText, encoding)) {
         return {std::move(*bytes), encoding};
     }
-    return {contacts::EncodeUtf8(fileText), contacts::TextEncoding::Utf8};
+    return {core::EncodeUtf8(fileText), core::TextEncoding::Utf8};
 }
 
 std::string ToPathBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }

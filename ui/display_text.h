@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "contacts/text_codec.h"
+#include "core/text/text_codec.h"
 
 namespace ui {
 
@@ -20,7 +20,7 @@ QString ToDisplay(std::string_view pattern, std::string_view path);
 /// encoding is kept so that saving gives the same bytes back.
 struct DisplayText {
     QString text;
-    contacts::TextEncoding encoding;
+    core::TextEncoding encoding;
 };
 DisplayText TextForDisplay(std::string_view fileText);
 
@@ -28,9 +28,9 @@ DisplayText TextForDisplay(std::string_view fileText);
 /// U+2028 and U+2029), in encoding, or as UTF-8 when a character does not fit it.
 struct EncodedText {
     std::string bytes;
-    contacts::TextEncoding encoding;
+    core::TextEncoding encoding;
 };
-EncodedText TextFromDisplay(const QString& text, contacts::TextEncoding encoding);
+EncodedText TextFromDisplay(const QString& text, core::TextEncoding encoding);
 
 /// A Qt path as the bytes the file system uses.
 std::string ToPathBytes(const QString& path);

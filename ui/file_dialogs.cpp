@@ -1,6 +1,6 @@
 #include "ui/file_dialogs.h"
 
-#include "contacts/file_io.h"
+#include "core/files/file_io.h"
 #include "ui/display_text.h"
 
 namespace ui {
@@ -31,7 +31,7 @@ std::optional<QString> RememberingFileDialog::execute(DialogBackend& dialogs, QW
 
 void ChooseFolder(DialogBackend& dialogs, QWidget* owner, const QString& label,
                   std::string& folder) {
-    if (!contacts::IsDirectory(folder)) {
+    if (!core::IsDirectory(folder)) {
         folder.clear();
     }
     const std::optional<QString> chosen = dialogs.chooseFolder(owner, label, ToDisplay(folder));

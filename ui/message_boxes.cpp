@@ -1,6 +1,6 @@
 #include "ui/message_boxes.h"
 
-#include "contacts/user_error.h"
+#include "core/user_error.h"
 #include "ui/application_title.h"
 #include "ui/display_text.h"
 
@@ -11,12 +11,12 @@ void ShowInfoBox(DialogBackend& dialogs, QWidget* owner, const QString& text) {
 }
 
 void ShowErrorBox(DialogBackend& dialogs, QWidget* owner, const std::exception& error) {
-    const std::string message = contacts::MessageOf(error);
-    const auto* withPath = dynamic_cast<const contacts::UserError*>(&error);
+    const std::string message = core::MessageOf(error);
+    const auto* withPath = dynamic_cast<const core::UserError*>(&error);
     QString text = withPath != nullptr && !withPath->pattern().empty()
                        ? ToDisplay(withPath->pattern(), withPath->path())
                        : ToDisplay(message);
-    if (contacts::WithFullStop(message) != message) {
+    if (core::WithFullStop(message) != message) {
         text += u'.';
     }
     dialogs.showMessage(owner, {QString::fromUtf8(kApplicationTitle), text, MessageIcon::Stop});

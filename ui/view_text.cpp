@@ -4,8 +4,8 @@
 #include <QTextCursor>
 #include <algorithm>
 
-#include "contacts/line_format.h"
-#include "contacts/text_codec.h"
+#include "core/text/line_format.h"
+#include "core/text/text_codec.h"
 
 namespace ui {
 namespace {
@@ -25,17 +25,17 @@ std::size_t PieceEnd(std::string_view bytes, std::size_t at, std::size_t size) {
 // Decodes a piece of whole lines, each line on its own: a file put together from lists in
 // different encodings shows every line right.
 void DecodeEachLine(std::string_view piece, std::u16string& decoded, std::u16string& line) {
-    if (contacts::IsAscii(piece)) {
+    if (core::IsAscii(piece)) {
         decoded.assign(piece.begin(), piece.end());
         return;
     }
-    if (contacts::DecodeIfUtf8(piece, decoded)) {
+    if (core::DecodeIfUtf8(piece, decoded)) {
         return;  // then every line is valid UTF-8 too
     }
     decoded.clear();
     while (!piece.empty()) {
         const std::size_t end = std::min(piece.find('\n'), piece.size() - 1) + 1;
-        contacts::DecodeDetected(piece.substr(0, end), line);
+        core::DecodeDetected(piece.substr(0, end), line);
         decoded += line;
         piece.remove_prefix(end);
     }
@@ -54,7 +54,7 @@ public:
     }
 
     void Add(std::string_view lines) {
-        contacts::TextWithLineBreaks(lines, "\n", normalized_);
+        core::TextWithLineBreaks(lines, "\n", normalized_);
         DecodeEachLine(normalized_, decoded_, line_);
         piece_.resize(static_cast<qsizetype>(decoded_.size()));
         QChar* out = piece_.data();
@@ -101,7 +101,7 @@ private:
 }  // namespace
 
 void ShowFileText(QPlainTextEdit& box, std::string_view fileBytes, qsizetype pieceBytes) {
-    const std::string_view bytes = contacts::UpToFirstNul(fileBytes);
+    const std::string_view bytes = core::UpToFirstNul(fileBytes);
     ViewDocument document(box);
     for (std::size_t at = 0; at < bytes.size();) {
         const std::size_t end = PieceEnd(bytes, at, static_cast<std::size_t>(pieceBytes));
@@ -111,7 +111,7 @@ void ShowFileText(QPlainTextEdit& box, std::string_view fileBytes, qsizetype pie
     document.Show();
 }
 
-void ShowFileText(QPlainTextEdit& box, const contacts::FileContent& content) {
+void ShowFileText(QPlainTextEdit& box, const core::FileContent& content) {
     ViewDocument document(box);
     content.ForEachPiece([&document](std::string_view piece) {
         document.Add(piece);

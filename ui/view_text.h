@@ -3,7 +3,7 @@
 #include <QtGlobal>
 #include <string_view>
 
-#include "contacts/file_content.h"
+#include "core/files/file_content.h"
 
 class QPlainTextEdit;
 
@@ -24,6 +24,6 @@ void ShowFileText(QPlainTextEdit& box, std::string_view fileBytes,
 
 /// The same for a file's content still in memory (a whitelist just written or found
 /// unchanged), so that it is not read back; its pieces end at line ends.
-void ShowFileText(QPlainTextEdit& box, const contacts::FileContent& content);
+void ShowFileText(QPlainTextEdit& box, const core::FileContent& content);
 
 }  // namespace ui

@@ -9,7 +9,7 @@
 
 #include "cli/json.h"
 #include "cli/reporter.h"
-#include "contacts/quoted_text.h"
+#include "core/text/quoted_text.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -22,8 +22,7 @@ protected:
     int Run(std::vector<std::string> args) {
         out_.str("");
         err_.str("");
-        return cli::Run(args, {dir_.path() + "/", contacts::ProgramFolderKind::Portable}, out_,
-                        err_);
+        return cli::Run(args, {dir_.path() + "/", core::ProgramFolderKind::Portable}, out_, err_);
     }
 
     TempDir dir_;
@@ -225,7 +224,7 @@ TEST_F(CliTest, WhitelistOnStdoutWithALogThatCannotBeWrittenFails) {
     dir_.write("kontakte/a.kontakt", "x@a.de\r\n");
     std::ostream closed(nullptr);
     EXPECT_EQ(cli::Run({"build", "-c", dir_ / "kontakte", "-o", "-"},
-                       {dir_.path() + "/", contacts::ProgramFolderKind::Portable}, out_, closed),
+                       {dir_.path() + "/", core::ProgramFolderKind::Portable}, out_, closed),
               cli::kFailure);
     EXPECT_EQ(out_.str(), "*@a.de\r\n");
 }
@@ -599,7 +598,7 @@ namespace {
 // is an error, and nothing is written or made.
 class CliDefaultFolderTest : public CliTest {
 protected:
-    int RunWith(const contacts::ProgramFolderPlace& program, std::vector<std::string> args) {
+    int RunWith(const core::ProgramFolderPlace& program, std::vector<std::string> args) {
         out_.str("");
         err_.str("");
         return cli::Run(args, program, out_, err_);
@@ -607,10 +606,10 @@ protected:
 };
 
 TEST_F(CliDefaultFolderTest, AMissingDefaultFolderFailsEveryCommandAndWritesNothing) {
-    using contacts::ProgramFolderKind;
+    using core::ProgramFolderKind;
     const std::string target = dir_ / "w.txt";
-    const contacts::ProgramFolderPlace misspelt{dir_ / "servr/", ProgramFolderKind::Configured};
-    const contacts::ProgramFolderPlace noHome{"", ProgramFolderKind::UserData};
+    const core::ProgramFolderPlace misspelt{dir_ / "servr/", ProgramFolderKind::Configured};
+    const core::ProgramFolderPlace noHome{"", ProgramFolderKind::UserData};
     const std::string misspeltError = "Verzeichnis " + (dir_ / "servr/") +
                                       " kann nicht gelesen werden: Datei oder Verzeichnis nicht "
                                       "gefunden.\n";
@@ -637,8 +636,7 @@ TEST_F(CliDefaultFolderTest, AMissingDefaultFolderFailsEveryCommandAndWritesNoth
 }
 
 TEST_F(CliDefaultFolderTest, HelpVersionAndAnyCallWithContactsMakeNoFolder) {
-    const contacts::ProgramFolderPlace data{dir_ / "data/greylist/",
-                                            contacts::ProgramFolderKind::UserData};
+    const core::ProgramFolderPlace data{dir_ / "data/greylist/", core::ProgramFolderKind::UserData};
     dir_.write("k/a.kontakt", "x@a.de\r\n");
     const std::vector<std::vector<std::string>> calls = {
         {"--help"},
@@ -659,7 +657,7 @@ TEST_F(CliDefaultFolderTest, HelpVersionAndAnyCallWithContactsMakeNoFolder) {
 
 TEST_F(CliDefaultFolderTest, TheMissingTransferFolderIsNamedWithWhereItWasLookedFor) {
     const std::string home = dir_.mkdir("server") + "/";
-    EXPECT_EQ(RunWith({home, contacts::ProgramFolderKind::Configured}, {"build"}), cli::kUsage);
+    EXPECT_EQ(RunWith({home, core::ProgramFolderKind::Configured}, {"build"}), cli::kUsage);
     EXPECT_EQ(err_.str(), "greylist-cli: Kein Ordner transfer in " + home +
                               " (GREYLIST_HOME): bitte --output DATEI angeben.\n"
                               "Aufruf: greylist-cli --help\n");
@@ -775,7 +773,7 @@ TEST(QuotedExcerptTest, QuotesAtMostEightyBytesCutBetweenCharacters) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(contacts::QuotedExcerpt(c.bytes), c.quoted);
+        EXPECT_EQ(core::QuotedExcerpt(c.bytes), c.quoted);
     }
 }
 

@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "shell/desktop_actions.h"
+#include "desktop/desktop_actions.h"
 
 namespace testing_support {
 
 /// A launcher that starts nothing and records what it was asked to open or start, as bytes.
-class RecordingLauncher : public shell::Launcher {
+class RecordingLauncher : public desktop::Launcher {
 public:
     bool openTarget(const std::string& target) override;
     bool startProgram(const std::string& program,

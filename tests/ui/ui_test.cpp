@@ -4,14 +4,14 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "contacts/user_error.h"
+#include "core/user_error.h"
 #include "ui/display_text.h"
 #include "ui/stepped_text_load.h"
 #include "ui/text_box_text.h"
 #include "ui/view_text.h"
 #include "ui/wrapping_tab_bar.h"
 
-using contacts::TextEncoding;
+using core::TextEncoding;
 
 class UiTest : public QObject {
     Q_OBJECT
@@ -57,7 +57,7 @@ private slots:
     void textThatNoEncodingHoldsIsAnErrorNotAnEmptyFile() {
         const QString unpaired = QStringLiteral("a.de\n") + QChar(0xD800) + "b.de";
         for (const TextEncoding encoding : {TextEncoding::Utf8, TextEncoding::Windows1252}) {
-            QVERIFY_THROWS_EXCEPTION(contacts::UserError, ui::TextFromDisplay(unpaired, encoding));
+            QVERIFY_THROWS_EXCEPTION(core::UserError, ui::TextFromDisplay(unpaired, encoding));
         }
     }
 
@@ -116,7 +116,7 @@ private slots:
     void eachLineOfAShownFileIsDecodedOnItsOwn() {
         const std::vector<std::string_view> lines = {"*@b\xC3\xBCro.de", "*@b\xFCro.de",
                                                      "*@plain.de"};
-        const contacts::FileContent content = contacts::FileContent::LinesWithCrLf(lines);
+        const core::FileContent content = core::FileContent::LinesWithCrLf(lines);
         const std::string bytes = "*@b\xC3\xBCro.de\r\n*@b\xFCro.de\r\n*@plain.de\r\n";
         QPlainTextEdit fromBytes;
         ui::ShowFileText(fromBytes, bytes);

@@ -1,0 +1,60 @@
+#include "core/files/file_failure.h"
+
+#include <cerrno>
+
+#include "core/files/error_cause.h"
+#include "core/files/file_io.h"
+#include "core/files/temp_file.h"
+#include "core/messages.h"
+
+namespace core {
+namespace {
+
+// The import's texts for the errors that have one; empty for the rest.
+std::string InOutText(const FileFailure& failure) {
+    switch (failure.error) {
+        case ENOENT:
+            return IsDirectory(FolderOf(failure.path)) ? messages::kFileNotFound
+                                                       : messages::kInvalidFileName;
+        case ENOTDIR:
+            return messages::kInvalidFileName;
+        case EMFILE:
+        case ENFILE:
+            return messages::kTooManyOpenFiles;
+        case EACCES:
+        case EPERM:
+        case EISDIR:  // a folder cannot be opened as a file
+            return messages::kFileAccessDenied;
+        default:
+            return {};
+    }
+}
+
+}  // namespace
+
+UserError FileError(const FileFailure& failure) {
+    switch (failure.step) {
+        case FileFailure::Step::Open:
+        case FileFailure::Step::Read:
+            return UserError(messages::kCannotOpen, failure.path);
+        case FileFailure::Step::Create:
+            return UserError(messages::kCannotCreate, failure.path);
+        case FileFailure::Step::Lock:
+            return UserError(WithCause(messages::kCannotLock, failure.error), failure.path);
+        case FileFailure::Step::Write:
+            break;
+    }
+    // The fixed text names no file; a window or the command line names none either.
+    return UserError(WithCause(messages::kStreamWriteError, failure.error));
+}
+
+UserError InOutError(const FileFailure& failure) {
+    std::string text = InOutText(failure);
+    if (text.empty()) {
+        text = WithCause(FormatMessage(messages::kInOutError, std::to_string(failure.error)),
+                         failure.error);
+    }
+    return UserError(text, failure.path);
+}
+
+}  // namespace core

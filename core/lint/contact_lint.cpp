@@ -1,0 +1,366 @@
+#include "core/lint/contact_lint.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "core/files/file_io.h"
+#include "core/lint/lint_entry_checks.h"
+#include "core/lists/contact_folder.h"
+#include "core/lists/line_reader.h"
+#include "core/messages.h"
+#include "core/text/line_format.h"
+#include "core/text/quoted_text.h"
+#include "core/text/text_codec.h"
+#include "core/user_error.h"
+#include "core/whitelist/filter_domain.h"
+#include "core/whitelist/whitelist_entry.h"
+
+namespace core {
+namespace {
+
+struct LineRef {
+    std::size_t path;  // index into the paths
+    std::size_t line;
+    std::string text;
+};
+
+bool IsComment(std::string_view line) {
+    const std::size_t first = line.find_first_not_of(" \t");
+    return first != std::string_view::npos && (line[first] == ';' || line[first] == '#');
+}
+
+bool IsBlank(std::string_view line) {
+    return line.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+// A list saved as UTF-16: a byte-order mark, or NUL in every second byte of its start and none
+// in the others. A start of NUL bytes is what a crash leaves, never a UTF-16 character.
+bool LooksLikeUtf16(std::string_view bytes) {
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+        return true;
+    }
+    const std::size_t sample = std::min<std::size_t>(bytes.size(), kListHeadSize) & ~std::size_t{1};
+    if (sample < 4 || bytes.starts_with(std::string_view("\0\0", 2))) {
+        return false;
+    }
+    const auto allNul = [&](std::size_t from) {
+        for (std::size_t i = from; i < sample; i += 2) {
+            if (bytes[i] != '\0') {
+                return false;
+            }
+        }
+        return true;
+    };
+    return allNul(0) != allNul(1);
+}
+
+const char* EncodingName(std::string_view entry) {
+    return DetectEncoding(entry) == TextEncoding::Utf8 ? "UTF-8" : "Windows-1252";
+}
+
+// The key under which entries that differ only in encoding or in case are the same: the
+// decoded text, lowercased in full.
+std::u16string SameDomainKey(std::string_view entry) {
+    std::u16string key;
+    if (!DecodeWithinLatin1(entry, key)) {
+        return DecodedWithCase(entry, CaseMapping::Lowercase);
+    }
+    LowercaseLatin1(key);  // the common umlauts, without ICU
+    return key;
+}
+
+std::uint64_t SpellingHash(std::string_view entry) {
+    return std::hash<std::u16string>{}(SameDomainKey(entry));
+}
+
+// Enough for the international entries of real lists, little for a million distinct ones.
+constexpr std::size_t kRememberedProblems = 100000;
+// Spellings noted before the first compaction: 16 MB.
+constexpr std::size_t kSpellingsCompactedAt = 1 << 20;
+
+}  // namespace
+
+class ContactLinter::Impl {
+public:
+    explicit Impl(FindingSink sink) : sink_(std::move(sink)) {}
+
+    void BeginList(const std::string& path, const ListReading& reading) {
+        paths_.push_back(path);
+        listHasNonAscii_.push_back(false);
+        reading_ = &reading;
+        number_ = 0;
+        lines_ = 0;
+        utf16_ = false;
+        lastEntry_.clear();
+    }
+
+    void Line(std::string_view line, std::size_t number, const std::string* entry) {
+        if (++lines_ == 1) {
+            utf16_ = LooksLikeUtf16(reading_->head);
+        }
+        number_ = number;
+        lastEntry_ = entry != nullptr ? *entry : std::string();
+        if (!utf16_) {
+            LintLine(line, entry);
+        }
+    }
+
+    void EndList() {
+        const std::size_t path = paths_.size() - 1;
+        if (utf16_ || (lines_ == 0 && LooksLikeUtf16(reading_->head))) {
+            // Its lines mean nothing; one finding says why.
+            Add(path, 1, "utf-16", messages::lint::kUtf16, "");
+            return;
+        }
+        if (reading_->nulOffset != UINT64_MAX && !reading_->nulStartsLine) {
+            Add(path, number_,
+                NulInLineFinding(lastEntry_, reading_->fileSize - reading_->nulOffset), "");
+            return;
+        }
+        if (reading_->nulOffset != UINT64_MAX) {
+            // The NUL starts the line after the last one read.
+            Add(path, number_ + 1, "nul",
+                FormatMessage(messages::lint::kNulEndsList,
+                              std::to_string(reading_->fileSize - reading_->nulOffset)),
+                "");
+        }
+    }
+
+    // Entries that give separate whitelist entries for what is one domain: their lines are
+    // found in a second reading, which only lists with non-ASCII entries need.
+    void Finish() {
+        FindVariantSpellings();
+        if (variantSpellings_.empty()) {
+            return;
+        }
+        std::map<std::u16string, std::map<std::string, std::vector<LineRef>>> groups;
+        std::string entry;
+        for (std::size_t path = 0; path < paths_.size(); ++path) {
+            if (!listHasNonAscii_[path]) {
+                continue;
+            }
+            ReadNumberedListLines(paths_[path], [&](std::string_view line, std::size_t number) {
+                if (EntryFromLine(line, entry) && !IsAscii(entry) &&
+                    variantSpellings_.contains(SpellingHash(entry))) {
+                    groups[SameDomainKey(entry)][entry].push_back(
+                        {path, number, std::string(line)});
+                }
+            });
+        }
+        for (const auto& [key, entries] : groups) {
+            for (const auto& [one, lines] : entries) {
+                for (const auto& [other, otherLines] : entries) {
+                    if (other != one) {
+                        ReportVariant(one, lines, other, otherLines.front());
+                    }
+                }
+            }
+        }
+    }
+
+    std::size_t count() const { return count_; }
+
+private:
+    void Add(std::size_t path, std::size_t line, const char* kind, std::string message,
+             std::string_view text) {
+        ++count_;
+        sink_({paths_[path], line, kind, std::move(message), std::string(text)});
+    }
+
+    void Add(std::size_t path, std::size_t line, std::optional<EntryFinding> finding,
+             std::string_view text) {
+        if (finding) {
+            Add(path, line, finding->kind, std::move(finding->message), text);
+        }
+    }
+
+    // What a valid domain may still hide: one label only, or characters the filter formats
+    // change unseen. A name of ASCII or Latin-1 letters hides no such character.
+    void LintValidDomain(std::size_t path, const std::string& entry, std::string_view line,
+                         bool judgedQuickly) {
+        if (judgedQuickly || IsAscii(entry)) {
+            Add(path, number_, SingleLabelFinding(entry, TrimmedDomainPart(entry)), line);
+            return;
+        }
+        const FilterDomain domain = DomainOfEntry(entry);
+        Add(path, number_, SingleLabelFinding(entry, domain.unicode), line);
+        for (EntryFinding& finding : HiddenCharacterFindings(entry, domain.unicode)) {
+            Add(path, number_, std::move(finding), line);
+        }
+    }
+
+    void LintLine(std::string_view line, const std::string* found) {
+        const std::size_t path = paths_.size() - 1;
+        if (found == nullptr) {
+            if (!IsBlank(line) && !IsComment(line)) {
+                Add(path, number_, "no-entry", messages::lint::kNoEntry, line);
+            }
+            return;
+        }
+        const std::string& entry = *found;
+        if (EntryIsCut(line)) {
+            // Cut at the limit, the domain is always too long as well: one finding says it.
+            Add(path, number_, "cut",
+                FormatMessage(messages::lint::kCut,
+                              {std::to_string(kMaxEntryTail), QuotedExcerpt(entry.substr(0, 40))}),
+                line);
+            return;
+        }
+        if (IsPlainDomainEntry(entry)) {
+            // most lines: nothing more to find, and nothing to work out
+            Add(path, number_, SingleLabelFinding(entry, std::string_view(entry).substr(2)), line);
+            return;
+        }
+        const std::string_view domain = std::string_view(entry).substr(2);
+        if (TrimmedDomainPart(entry).size() != domain.size() && !TrimmedDomainPart(entry).empty()) {
+            Add(path, number_, "spaces",
+                FormatMessage(messages::lint::kSpaces, QuotedExcerpt(entry)), line);
+        }
+        std::optional<std::string> quick = QuickDomainProblem(entry);
+        const bool judgedQuickly = quick.has_value();
+        const std::string problem = judgedQuickly ? std::move(*quick) : ProblemOf(entry);
+        if (!problem.empty()) {
+            Add(path, number_, "invalid-domain",
+                FormatMessage(messages::lint::kInvalidDomain, {QuotedExcerpt(entry), problem}),
+                line);
+        } else {
+            LintValidDomain(path, entry, line, judgedQuickly);
+        }
+        if (!IsAscii(entry)) {
+            listHasNonAscii_[path] = true;
+            NoteSpelling(entry);
+        }
+    }
+
+    // Notes the spelling (by the hash of its key) and the bytes (by their hash) of an entry;
+    // spellings seen with different bytes are the candidates whose lines are looked at again at
+    // the end. Noted in a plain array, sorted and made unique when it has grown: a lookup per
+    // line would cost a cache miss each.
+    void NoteSpelling(std::string_view entry) {
+        spellings_.emplace_back(SpellingHash(entry), std::hash<std::string_view>{}(entry));
+        if (spellings_.size() >= compactAt_) {
+            CompactSpellings();
+        }
+    }
+
+    void CompactSpellings() {
+        std::sort(spellings_.begin(), spellings_.end());
+        spellings_.erase(std::unique(spellings_.begin(), spellings_.end()), spellings_.end());
+        compactAt_ = std::max(kSpellingsCompactedAt, spellings_.size() * 2);
+    }
+
+    void FindVariantSpellings() {
+        CompactSpellings();
+        for (std::size_t i = 1; i < spellings_.size(); ++i) {
+            if (spellings_[i].first == spellings_[i - 1].first) {
+                variantSpellings_.insert(spellings_[i].first);
+            }
+        }
+        spellings_ = {};
+    }
+
+    // The problem of an entry's domain that takes ICU, remembered: an international domain of
+    // other letters than Latin-1 ones repeats in real lists.
+    std::string ProblemOf(const std::string& entry) {
+        const auto found = problems_.find(entry);
+        if (found != problems_.end()) {
+            return found->second;
+        }
+        std::string problem = DomainProblem(entry);
+        if (problems_.size() < kRememberedProblems) {
+            problems_.emplace(entry, problem);
+        }
+        return problem;
+    }
+
+    void ReportVariant(const std::string& entry, const std::vector<LineRef>& lines,
+                       const std::string& other, const LineRef& otherLine) {
+        const char* how = AsUtf8(entry) == AsUtf8(other) ? messages::lint::kOnlyInEncoding
+                                                         : messages::lint::kOnlyInCase;
+        const std::string message = FormatMessage(
+            messages::lint::kVariant,
+            {QuotedExcerpt(entry), EncodingName(entry), QuotedExcerpt(other), EncodingName(other),
+             paths_[otherLine.path], std::to_string(otherLine.line), how});
+        for (const LineRef& line : lines) {
+            Add(line.path, line.line, "variant", message, line.text);
+        }
+    }
+
+    FindingSink sink_;
+    std::vector<std::string> paths_;
+    std::vector<bool> listHasNonAscii_;
+    const ListReading* reading_ = nullptr;
+    std::size_t number_ = 0;  // of the current line, as an editor shows it
+    std::size_t lines_ = 0;   // read so far
+    std::string lastEntry_;   // of the last line read
+    bool utf16_ = false;
+    std::size_t count_ = 0;
+    std::unordered_map<std::string, std::string> problems_;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> spellings_;
+    std::size_t compactAt_ = kSpellingsCompactedAt;
+    std::unordered_set<std::uint64_t> variantSpellings_;
+};
+
+ContactLinter::ContactLinter(FindingSink sink) : impl_(std::make_unique<Impl>(std::move(sink))) {}
+ContactLinter::~ContactLinter() = default;
+void ContactLinter::BeginList(const std::string& path, const ListReading& reading) {
+    impl_->BeginList(path, reading);
+}
+void ContactLinter::Line(std::string_view line, std::size_t number, const std::string* entry) {
+    impl_->Line(line, number, entry);
+}
+void ContactLinter::EndList() { impl_->EndList(); }
+void ContactLinter::Finish() { impl_->Finish(); }
+std::size_t ContactLinter::count() const { return impl_->count(); }
+
+std::size_t LintContactLists(const std::vector<std::string>& paths, const FindingSink& sink) {
+    ContactLinter linter(sink);
+    std::string entry;
+    for (const std::string& path : paths) {
+        if (!IsContactListEntry(path)) {
+            continue;
+        }
+        ListReading reading;
+        linter.BeginList(path, reading);
+        ReadNumberedListLinesOrThrow(
+            path,
+            [&](std::string_view line, std::size_t number) {
+                linter.Line(line, number, EntryFromLine(line, entry) ? &entry : nullptr);
+            },
+            &reading);
+        linter.EndList();
+    }
+    linter.Finish();
+    return linter.count();
+}
+
+std::vector<LintFinding> LintListBytes(const std::string& path, std::string_view bytes,
+                                       std::size_t most) {
+    std::vector<LintFinding> findings;
+    ContactLinter linter([&findings, most](const LintFinding& finding) {
+        if (findings.size() < most) {
+            findings.push_back(finding);
+        }
+    });
+    ListReading reading;
+    reading.fileSize = bytes.size();
+    reading.head = std::string(bytes.substr(0, kListHeadSize));
+    if (const std::size_t nul = bytes.find('\0'); nul != std::string_view::npos) {
+        reading.nulOffset = nul;
+        reading.nulStartsLine = nul == 0 || bytes[nul - 1] == '\r' || bytes[nul - 1] == '\n';
+    }
+    linter.BeginList(path, reading);
+    std::string entry;
+    std::size_t number = 0;
+    ForEachLine(bytes, [&](std::string_view line) {
+        linter.Line(line, ++number, EntryFromLine(line, entry) ? &entry : nullptr);
+    });
+    linter.EndList();
+    return findings;
+}
+
+}  // namespace core

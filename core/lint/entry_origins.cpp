@@ -1,0 +1,82 @@
+#include "core/lint/entry_origins.h"
+
+#include <unordered_map>
+
+#include "core/files/file_io.h"
+#include "core/lists/contact_folder.h"
+#include "core/lists/line_reader.h"
+#include "core/text/text_codec.h"
+#include "core/whitelist/filter_domain.h"
+#include "core/whitelist/whitelist_entry.h"
+
+namespace core {
+
+std::map<std::string, std::vector<LineOrigin>> FindEntryOrigins(
+    const std::vector<std::string>& paths, const std::set<std::string, std::less<>>& entries) {
+    std::map<std::string, std::vector<LineOrigin>> origins;
+    std::string entry;
+    for (const std::string& path : paths) {
+        ReadNumberedListLines(path, [&](std::string_view line, std::size_t number) {
+            if (EntryFromLine(line, entry) && entries.contains(entry)) {
+                origins[entry].push_back({path, number, std::string(line)});
+            }
+        });
+    }
+    return origins;
+}
+
+std::string EntryForQuery(std::string_view query) {
+    std::string entry;
+    if (query.find('@') != std::string_view::npos) {
+        EntryFromLine(query, entry);
+    } else {
+        EntryFromLine("*@" + std::string(query), entry);
+    }
+    return entry;
+}
+
+namespace {
+
+bool MayBeInternational(std::string_view entry) {
+    return entry.find("xn--") != std::string_view::npos || !IsAscii(entry);
+}
+
+}  // namespace
+
+std::vector<ExplainingLine> ExplainEntry(const std::vector<std::string>& paths,
+                                         const std::string& entry) {
+    const FilterDomain target = DomainOfEntry(entry);
+    // Other forms of the domain matter only for a valid international domain.
+    const bool lookForOtherForms =
+        target.problem.empty() && (target.ascii != target.unicode || MayBeInternational(entry));
+    std::unordered_map<std::string, std::string> asciiOf;
+    std::vector<ExplainingLine> lines;
+    std::string lineEntry;
+    for (const std::string& path : paths) {
+        if (!IsContactListEntry(path)) {
+            continue;
+        }
+        ReadNumberedListLinesOrThrow(path, [&](std::string_view line, std::size_t number) {
+            if (!EntryFromLine(line, lineEntry)) {
+                return;
+            }
+            if (lineEntry == entry) {
+                lines.push_back({{path, number, std::string(line)}, lineEntry, true});
+                return;
+            }
+            if (!lookForOtherForms || !MayBeInternational(lineEntry)) {
+                return;
+            }
+            auto found = asciiOf.find(lineEntry);
+            if (found == asciiOf.end()) {
+                found = asciiOf.emplace(lineEntry, DomainOfEntry(lineEntry).ascii).first;
+            }
+            if (found->second == target.ascii) {
+                lines.push_back({{path, number, std::string(line)}, lineEntry, false});
+            }
+        });
+    }
+    return lines;
+}
+
+}  // namespace core

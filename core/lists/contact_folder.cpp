@@ -1,0 +1,199 @@
+#include "core/lists/contact_folder.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+#include "core/files/error_cause.h"
+#include "core/files/file_io.h"
+#include "core/messages.h"
+#include "core/user_error.h"
+
+namespace core {
+namespace {
+
+constexpr std::string_view kExtension = ".kontakt";
+// The name of the shared-data folder of an installed copy and of the user's data folder.
+constexpr const char* kDataName = "greylist";
+constexpr const char* kContactsName = "kontakte";
+
+bool HasContactExtension(std::string_view name) {
+    if (name.size() < kExtension.size()) {
+        return false;
+    }
+    const std::string_view tail = name.substr(name.size() - kExtension.size());
+    return std::equal(tail.begin(), tail.end(), kExtension.begin(), [](char a, char b) {
+        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+    });
+}
+
+struct DirCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+UserError FolderError(const std::string& folder, std::string_view cause) {
+    return UserError(WithCause(messages::kCannotReadFolder, cause), folder);
+}
+
+}  // namespace
+
+std::string ExecutableFolder() {
+    std::error_code error;
+    const std::string executable = std::filesystem::read_symlink("/proc/self/exe", error).string();
+    return executable.substr(0, executable.rfind('/') + 1);
+}
+
+ProgramFolderPlace ProgramFolderPlaceFor(const std::string& executableFolder,
+                                         const EnvironmentLookup& env) {
+    const auto set = [&env](const char* name) {
+        const char* value = env(name);
+        return value != nullptr && *value != '\0' ? std::optional<std::string>(value)
+                                                  : std::nullopt;
+    };
+    if (const auto home = set("GREYLIST_HOME")) {
+        return {home->ends_with('/') ? *home : *home + "/", ProgramFolderKind::Configured};
+    }
+    if (!IsDirectory(executableFolder + "../share/" + kDataName)) {
+        return {executableFolder, ProgramFolderKind::Portable};
+    }
+    std::string dataHome;
+    if (const auto xdg = set("XDG_DATA_HOME"); xdg && xdg->starts_with('/')) {
+        dataHome = *xdg;
+    } else if (const auto home = set("HOME")) {
+        dataHome = *home + "/.local/share";
+    } else {
+        return {"", ProgramFolderKind::UserData};
+    }
+    return {dataHome + "/" + kDataName + "/", ProgramFolderKind::UserData};
+}
+
+ProgramFolderPlace ProgramFolderPlaceOfProcess() {
+    return ProgramFolderPlaceFor(ExecutableFolder(),
+                                 [](const char* name) { return std::getenv(name); });
+}
+
+std::string ProgramFolder() {
+    const ProgramFolderPlace place = ProgramFolderPlaceOfProcess();
+    if (place.kind != ProgramFolderKind::UserData) {
+        return place.folder;
+    }
+    if (place.folder.empty()) {
+        return ExecutableFolder();
+    }
+    std::error_code ignored;  // without it the program folder itself is the contact folder
+    std::filesystem::create_directories(place.folder + kContactsName, ignored);
+    return place.folder;
+}
+
+std::string InitialContactFolder(const std::string& programFolder) {
+    const std::string kontakte = programFolder + kContactsName;
+    return IsDirectory(kontakte) ? kontakte : programFolder;
+}
+
+std::string DefaultContactFolder(const ProgramFolderPlace& place) {
+    switch (place.kind) {
+        case ProgramFolderKind::Portable:
+            break;
+        case ProgramFolderKind::Configured:
+            RequireReadableFolder(place.folder);
+            break;
+        case ProgramFolderKind::UserData: {
+            if (place.folder.empty()) {
+                throw FolderError("~/.local/share/greylist/kontakte", messages::kHomeNotSet);
+            }
+            const std::string kontakte = place.folder + kContactsName;
+            std::error_code error;
+            if (!IsDirectory(kontakte) && !std::filesystem::create_directories(kontakte, error)) {
+                throw FolderError(kontakte, ErrorCause(error.value()));
+            }
+            break;
+        }
+    }
+    return InitialContactFolder(place.folder);
+}
+
+void RequireReadableFolder(const std::string& folder) {
+    const std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
+    if (!dir) {
+        throw FolderError(folder, ErrorCause(errno));
+    }
+}
+
+std::optional<std::string> TransferTarget(const std::string& programFolder) {
+    const std::string transfer = programFolder + "transfer";
+    if (programFolder.empty() || !IsDirectory(transfer)) {
+        return std::nullopt;
+    }
+    return transfer + "/twexlist.txt";
+}
+
+bool IsContactListEntry(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        return S_ISREG(info.st_mode);
+    }
+    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+std::vector<std::string> ListContactFiles(const std::string& folder) {
+    std::vector<std::string> names;
+    // An empty folder searches the root folder, as "/" + name then names its files.
+    const std::unique_ptr<DIR, DirCloser> dir(::opendir((folder + "/").c_str()));
+    if (!dir && errno == ENOENT) {
+        return names;
+    }
+    if (!dir) {
+        throw FolderError(folder, ErrorCause(errno));
+    }
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (entry == nullptr && errno != 0) {
+            throw FolderError(folder, ErrorCause(errno));
+        }
+        if (entry == nullptr) {
+            break;
+        }
+        const std::string_view name = entry->d_name;
+        if (HasContactExtension(name) &&
+            IsContactListEntry(ContactListPath(folder, entry->d_name))) {
+            names.emplace_back(name);
+        }
+    }
+    return names;
+}
+
+bool WouldBeContactList(const std::string& path, const std::string& folder) {
+    constexpr int kMaxLinks = 40;  // as the kernel follows them
+    std::filesystem::path target(path);
+    std::error_code error;
+    for (int links = 0; links < kMaxLinks && std::filesystem::is_symlink(target, error); ++links) {
+        const std::filesystem::path link = std::filesystem::read_symlink(target, error);
+        if (error) {
+            return false;
+        }
+        target = link.is_absolute() ? link : target.parent_path() / link;
+    }
+    if (!HasContactExtension(target.filename().string())) {
+        return false;
+    }
+    const std::string parent = target.parent_path().empty() ? "." : target.parent_path().string();
+    struct stat written {};
+    struct stat contacts {};
+    return ::stat(parent.c_str(), &written) == 0 &&
+           ::stat((folder + "/").c_str(), &contacts) == 0 && written.st_dev == contacts.st_dev &&
+           written.st_ino == contacts.st_ino;
+}
+
+std::string ContactListPath(const std::string& folder, const std::string& name) {
+    return folder + "/" + name;
+}
+
+}  // namespace core

@@ -1,0 +1,128 @@
+#pragma once
+
+// Every German text the core produces, in one place. A "%s" stands for a path or a quoted
+// entry, filled in by FormatMessage.
+namespace core::messages {
+
+// Reading and writing files.
+inline constexpr const char* kCannotOpen = "Datei %s kann nicht geöffnet werden";
+inline constexpr const char* kCannotCreate = "Datei %s kann nicht erstellt werden";
+inline constexpr const char* kCannotLock = "Datei %s kann nicht gesperrt werden";
+inline constexpr const char* kStreamWriteError = "Stream-Schreibfehler";
+inline constexpr const char* kFileCreated = "Datei %s erstellt";
+inline constexpr const char* kFileUnchanged = "Datei %s ist unverändert";
+inline constexpr const char* kCannotReadFolder = "Verzeichnis %s kann nicht gelesen werden";
+inline constexpr const char* kHomeNotSet = "HOME ist nicht gesetzt";
+inline constexpr const char* kTargetWouldBeContactList = "Das Ziel %s wäre eine Kontaktliste in %s";
+inline constexpr const char* kTargetIsContactList = "Das Ziel %s ist eine der Kontaktlisten %s";
+
+// The import's input/output errors, by the failed step's error.
+inline constexpr const char* kFileNotFound = "Datei nicht gefunden";
+inline constexpr const char* kInvalidFileName = "Ungültiger Dateiname";
+inline constexpr const char* kTooManyOpenFiles = "Zu viele geöffnete Dateien";
+inline constexpr const char* kFileAccessDenied = "Dateizugriff verweigert";
+inline constexpr const char* kInOutError = "E/A-Fehler %s";  // the error number
+inline constexpr const char* kNotRegularFile = "%s ist keine reguläre Datei";
+
+// The cause of a failed system call, as the C library's German messages name it.
+namespace cause {
+inline constexpr const char* kNotFound = "Datei oder Verzeichnis nicht gefunden";
+inline constexpr const char* kNoPermission = "Keine Berechtigung";
+inline constexpr const char* kNotADirectory = "Ist kein Verzeichnis";
+inline constexpr const char* kIsADirectory = "Ist ein Verzeichnis";
+inline constexpr const char* kExists = "Die Datei existiert bereits";
+inline constexpr const char* kLinkLoop = "Zu viele Ebenen aus symbolischen Verknüpfungen";
+inline constexpr const char* kNameTooLong = "Der Dateiname ist zu lang";
+inline constexpr const char* kReadOnlyFileSystem = "Das Dateisystem ist nur lesbar";
+inline constexpr const char* kNoSpace = "Auf dem Gerät ist kein Speicherplatz mehr verfügbar";
+inline constexpr const char* kQuotaExceeded =
+    "Der zugewiesene Plattenplatz (Quota) ist überschritten";
+inline constexpr const char* kFileTooLarge = "Datei zu groß";
+inline constexpr const char* kInOut = "Eingabe-/Ausgabefehler";
+inline constexpr const char* kTooManyOpenFiles = "Zu viele offene Dateien";
+inline constexpr const char* kSystemError = "Systemfehler %s";  // the error number
+}  // namespace cause
+
+// Why an entry gives no domain a mail filter takes.
+namespace domain {
+inline constexpr const char* kEmpty = "leere Domain";
+inline constexpr const char* kSecondAt = "weiteres @ in der Domain";
+inline constexpr const char* kTrailingDot = "Punkt am Ende der Domain";
+inline constexpr const char* kTooLong = "Domain länger als 253 Bytes";
+inline constexpr const char* kInvalid = "ungültige Domain";
+inline constexpr const char* kDisallowed = "Zeichen, die eine Domain nicht enthalten kann";
+inline constexpr const char* kEmptyLabel = "leerer Namensteil";
+inline constexpr const char* kLabelTooLong = "Namensteil länger als 63 Zeichen";
+inline constexpr const char* kNameTooLong = "Domain länger als 253 Zeichen";
+inline constexpr const char* kLeadingHyphen = "Bindestrich am Anfang eines Namensteils";
+inline constexpr const char* kTrailingHyphen = "Bindestrich am Ende eines Namensteils";
+inline constexpr const char* kHyphen34 = "Bindestriche an 3. und 4. Stelle";
+inline constexpr const char* kLeadingCombiningMark =
+    "Namensteil beginnt mit einem Kombinationszeichen";
+inline constexpr const char* kPunycode = "ungültiges Punycode";
+inline constexpr const char* kAceLabel = "ungültiges A-Label (xn--…)";
+inline constexpr const char* kLabelHasDot = "Punkt in einem Namensteil";
+inline constexpr const char* kBidi = "unzulässige Mischung der Schreibrichtungen";
+inline constexpr const char* kContextJ = "unzulässiges Verbindungszeichen";
+inline constexpr const char* kContextOPunctuation = "unzulässiges Satzzeichen";
+inline constexpr const char* kContextODigits = "Ziffern aus verschiedenen Schriften";
+}  // namespace domain
+
+// What lint finds in a contact list; "%s" takes quoted entries, numbers and paths in order.
+namespace lint {
+inline constexpr const char* kUtf16 =
+    "Die Liste sieht nach UTF-16 aus und ergibt so keine Einträge; sie muss als UTF-8 oder "
+    "Windows-1252 gespeichert sein.";
+inline constexpr const char* kNulEndsList =
+    "Ein NUL-Byte beendet das Lesen der Liste; die %s Bytes ab ihm werden nicht gelesen.";
+inline constexpr const char* kNulEndsLineAndList =
+    "Ein NUL-Byte schneidet die Zeile ab und das Lesen der Liste; die %s Bytes ab ihm werden "
+    "nicht gelesen.";
+inline constexpr const char* kNulCutsLine =
+    "Ein NUL-Byte schneidet die Zeile ab: sie ergibt nur %s; die %s Bytes ab ihm werden nicht "
+    "gelesen.";
+inline constexpr const char* kNoEntry =
+    "Die Zeile ergibt keinen Eintrag: sie enthält kein @ und ist kein Kommentar (; oder #).";
+inline constexpr const char* kCut = "Der Eintrag wird nach %s Zeichen abgeschnitten: %s …";
+inline constexpr const char* kSpaces =
+    "Leerzeichen oder Tabulator um die Domain in %s: twexlist.txt behält sie, ein Filter, der "
+    "die Datei wörtlich liest, findet den Eintrag nicht; die Formate postfix, exim und rspamd "
+    "schreiben die Domain ohne sie.";
+inline constexpr const char* kInvalidDomain =
+    "%s ist keine gültige Domain für einen Mailfilter: %s.";
+inline constexpr const char* kVariant =
+    "%s (%s) unterscheidet sich von %s (%s, %s:%s) %s und ergibt doch einen eigenen Eintrag.";
+inline constexpr const char* kOnlyInEncoding = "nur in der Kodierung";
+inline constexpr const char* kOnlyInCase = "nur in der Groß-/Kleinschreibung";
+inline constexpr const char* kSingleLabel =
+    "%s nennt eine Domain ohne Punkt: der Eintrag gilt für eine ganze Top-Level-Domain oder "
+    "einen lokalen Namen.";
+inline constexpr const char* kInvisible =
+    "%s enthält ein unsichtbares Zeichen (%s), das die Mailfilter-Formate weglassen: dort steht "
+    "%s.";
+inline constexpr const char* kUnusualDot =
+    "%s trennt Namensteile mit %s statt eines Punkts; die Mailfilter-Formate schreiben %s.";
+inline constexpr const char* kMixedScripts =
+    "%s mischt Schriften im Namensteil %s, wie es gefälschte Domains tun.";
+}  // namespace lint
+
+// ICU failing where it never should.
+inline constexpr const char* kNoIdna = "ICU-IDNA nicht verfügbar: %s";
+inline constexpr const char* kNoScriptCheck = "ICU-Schriftprüfung nicht verfügbar: %s";
+
+// Sorting.
+inline constexpr const char* kOutOfMemory = "Zu wenig Arbeitsspeicher";
+inline constexpr const char* kNoCollation = "Die Sortierordnung kann nicht geladen werden";
+inline constexpr const char* kLineTooLongToSort = "Eine Zeile ist zu lang zum Sortieren";
+inline constexpr const char* kTooManyLinesToSort = "Zu viele Zeilen zum Sortieren";
+inline constexpr const char* kNoSortKey = "Eine Zeile kann nicht sortiert werden";
+inline constexpr const char* kListHasNulBytes =
+    "Datei %s enthält Nullbytes und wird nicht sortiert, damit nichts verloren geht";
+
+// Text that cannot be encoded or handed to Unicode processing.
+inline constexpr const char* kTextTooLongForUnicode =
+    "Ein Text ist zu lang für die Unicode-Verarbeitung (2 GB oder mehr)";
+inline constexpr const char* kUnpairedSurrogate =
+    "Der Text enthält ein ungültiges Zeichen (ein halbes Surrogatpaar)";
+
+}  // namespace core::messages

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/fast/hash_slots.h"
+#include "core/fast/huge_page_allocator.h"
+#include "core/whitelist/list_order.h"
+
+namespace core {
+
+/// The duplicate-free whitelist: exact byte-wise uniqueness, read out in list order. It only
+/// grows; each whitelist run starts one of its own. Entries live in large shared blocks and an
+/// open-addressing index, so a million entries cost little more than their bytes.
+class WhitelistCollection {
+public:
+    explicit WhitelistCollection(const ListOrder& order) : order_(order) {}
+
+    /// Adds entry unless an equal one (byte for byte) is already there; true if added.
+    bool Add(std::string_view entry);
+
+    /// Add, taking over the bytes of a very long entry instead of copying them (entry is then
+    /// left empty); a short one is copied and stays.
+    bool AddTakingOver(std::string&& entry);
+
+    /// Adds each of entries as Add does. Their places in the index are looked up together, so
+    /// that the waits for memory overlap: with a million entries, most of the time of adding.
+    void AddAll(std::span<const std::string_view> entries);
+
+    std::size_t size() const { return entries_.size(); }
+
+    /// The entries in list order, sorted where they are, valid until the next Add; the views
+    /// themselves stay valid while the collection lives. The index is let go meanwhile (its
+    /// places no longer fit) and the next Add builds it again.
+    std::span<const std::string_view> Ordered();
+
+private:
+    bool Insert(std::string_view entry, std::string* takeOver);
+    bool InsertHashed(std::string_view entry, std::uint32_t hash, std::string* takeOver);
+    std::string_view Store(std::string_view entry);
+    /// Grows the index, if needed, so that more entries fit.
+    void MakeRoom(std::size_t more);
+
+    const ListOrder& order_;
+    struct BlockDeleter {
+        std::size_t size;
+        void operator()(char* block) const { HugePageAllocator<char>().deallocate(block, size); }
+    };
+
+    HugeVector<std::string_view> entries_;
+    HashSlots slots_;  // the index of entries_
+    std::vector<std::unique_ptr<char[], BlockDeleter>> blocks_;
+    std::vector<std::string> longEntries_;  // taken over whole; their bytes never move
+    std::size_t blockSize_ = 0;
+    std::size_t blockUsed_ = 0;
+};
+
+/// Entries gathered for WhitelistCollection::AddAll, a few dozen at a time; Flush adds the rest.
+class EntryBatch {
+public:
+    explicit EntryBatch(WhitelistCollection& whitelist) : whitelist_(whitelist) {}
+
+    void Add(std::string_view entry) {
+        bytes_ += entry;
+        ends_[count_++] = bytes_.size();
+        if (count_ == kSize) {
+            Flush();
+        }
+    }
+    void Flush();
+
+private:
+    static constexpr std::size_t kSize = 32;
+
+    WhitelistCollection& whitelist_;
+    std::string bytes_;
+    std::size_t ends_[kSize] = {};
+    std::size_t count_ = 0;
+};
+
+}  // namespace core

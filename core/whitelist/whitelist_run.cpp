@@ -1,0 +1,188 @@
+#include "core/whitelist/whitelist_run.h"
+
+#include <sys/stat.h>
+
+#include "core/fast/lint_worker.h"
+#include "core/files/atomic_file.h"
+#include "core/files/file_io.h"
+#include "core/lists/contact_folder.h"
+#include "core/lists/line_reader.h"
+#include "core/messages.h"
+#include "core/whitelist/whitelist_collection.h"
+#include "core/whitelist/whitelist_entry.h"
+
+namespace core {
+namespace {
+
+// Longer entries are added one by one; a very long one is taken over without a copy.
+constexpr std::size_t kBatchedEntrySize = 4096;
+
+// Everything the result's comparison points into.
+struct RunBytes {
+    explicit RunBytes(const ListOrder& order) : whitelist(order) {}
+    WhitelistCollection whitelist;
+    FormattedWhitelist formatted;
+    std::string existing;
+};
+
+// Reads one contact list, logs its path once it is open, adds the entry of every line, and
+// hands every line to the linter when there is one.
+void CollectContactList(const std::string& path, WhitelistCollection& whitelist, const LogLine& log,
+                        LintWorker* linter) {
+    std::string entry;
+    EntryBatch batch(whitelist);
+    ListReading reading;
+    if (linter != nullptr) {
+        linter->BeginList(path);
+    }
+    ReadNumberedListLinesOrThrow(
+        path,
+        [&] {
+            if (log) {
+                log(path);
+            }
+        },
+        [&](std::string_view line, std::size_t number) {
+            const bool yields = EntryFromLine(line, entry);
+            if (linter != nullptr) {
+                linter->Line(line, number, reading);
+            }
+            if (!yields) {
+                return;
+            }
+            if (entry.size() < kBatchedEntrySize) {
+                batch.Add(entry);
+                return;
+            }
+            batch.Flush();
+            whitelist.AddTakingOver(std::move(entry));  // copies all but a very long entry
+        },
+        linter != nullptr ? &reading : nullptr);
+    batch.Flush();
+    if (linter != nullptr) {
+        linter->EndList(reading);
+    }
+}
+
+// A whitelist written over one of its own sources, or as a new one, would feed on itself in
+// the next run.
+void RefuseContactListAsTarget(const std::string& target, const std::string& contactFolder,
+                               const std::vector<std::string>& paths) {
+    if (WouldBeContactList(target, contactFolder)) {
+        throw TargetIsContactList(
+            FormatMessage(messages::kTargetWouldBeContactList, {target, contactFolder}));
+    }
+    struct stat output {};
+    if (::stat(target.c_str(), &output) != 0 || !S_ISREG(output.st_mode)) {
+        return;
+    }
+    for (const std::string& path : paths) {
+        struct stat list {};
+        if (::stat(path.c_str(), &list) == 0 && list.st_dev == output.st_dev &&
+            list.st_ino == output.st_ino) {
+            throw TargetIsContactList(
+                FormatMessage(messages::kTargetIsContactList, {target, path}));
+        }
+    }
+}
+
+// The comparison of --check: the change, whether there is one, and whether the guard would
+// let it through.
+void Check(const WhitelistRunRequest& request, const FileContent& content, RunBytes& bytes,
+           WhitelistRunResult& result) {
+    const bool exists = IsRegularFile(request.target);
+    if (exists) {
+        bytes.existing = ReadFileBytes(request.target);
+    }
+    result.change = CompareWhitelists(bytes.existing, content);
+    result.existingBytes = bytes.existing;
+    result.wouldChange = !exists || !(content == bytes.existing);
+    result.wouldBeRefused = result.wouldChange && request.guarded &&
+                            LosesTooMuch(*result.change, request.maxLossPercent);
+    result.outcome = WhitelistOutcome::Checked;
+}
+
+// Writes the whitelist unless the file there holds it already or the guard keeps that file.
+WhitelistOutcome Replace(const WhitelistRunRequest& request, const FileContent& content,
+                         RunBytes& bytes, WhitelistRunResult& result) {
+    const bool exists = IsRegularFile(request.target);
+    if (exists && FileHolds(request.target, content)) {
+        return WhitelistOutcome::Unchanged;
+    }
+    // Only an existing whitelist can lose entries.
+    if (exists && request.guarded) {
+        bytes.existing = ReadFileBytes(request.target);
+        result.change = CompareWhitelists(bytes.existing, content);
+        result.existingBytes = bytes.existing;
+        if (LosesTooMuch(*result.change, request.maxLossPercent) &&
+            !(request.confirmLoss && request.confirmLoss(*result.change))) {
+            return WhitelistOutcome::Refused;
+        }
+    }
+    ReplaceFile(request.target, content);
+    return WhitelistOutcome::Written;
+}
+
+}  // namespace
+
+std::optional<std::string> WhitelistTarget(const std::optional<std::string>& given,
+                                           const std::string& programFolder) {
+    return given ? given : TransferTarget(programFolder);
+}
+
+std::vector<std::string> ContactListPaths(const std::string& contactFolder) {
+    std::vector<std::string> paths;
+    for (const std::string& name : ListContactFiles(contactFolder)) {
+        paths.push_back(ContactListPath(contactFolder, name));
+    }
+    return paths;
+}
+
+WhitelistRunResult RunWhitelist(const WhitelistRunRequest& request, const ListOrder& order) {
+    // An empty contact folder names the root folder.
+    RequireReadableFolder(request.contactFolder.empty() ? "/" : request.contactFolder);
+    const std::vector<std::string> paths = ContactListPaths(request.contactFolder);
+    if (!request.stream) {
+        RefuseContactListAsTarget(request.target, request.contactFolder, paths);
+    }
+    const auto bytes = std::make_shared<RunBytes>(order);
+    WhitelistRunResult result;
+    // Findings are made on a thread of their own, from the lines read here.
+    std::optional<LintWorker> linter;
+    if (request.onFinding) {
+        linter.emplace(request.onFinding);
+    }
+    for (const std::string& path : paths) {
+        // A list gone or made a folder since the folder was listed is passed over.
+        if (IsContactListEntry(path)) {
+            CollectContactList(path, bytes->whitelist, request.log, linter ? &*linter : nullptr);
+            result.listsRead.push_back(path);
+        }
+    }
+    if (linter) {
+        result.findings = linter->Finish();
+    }
+    result.entries = bytes->whitelist.size();
+    bytes->formatted = FormatWhitelist(bytes->whitelist.Ordered(), request.format);
+    result.rejected = std::move(bytes->formatted.rejected);
+    result.folded = std::move(bytes->formatted.folded);
+    result.keptBytes = bytes;
+
+    const FileContent content = bytes->formatted.Content();
+    result.content = content;
+    if (request.stream) {
+        request.stream(content);
+        result.outcome = WhitelistOutcome::Written;
+        return result;
+    }
+    // A write killed outright is undone before the whitelist there is read.
+    RecoverInterruptedWrite(request.target);
+    if (request.checkOnly) {
+        Check(request, content, *bytes, result);
+    } else {
+        result.outcome = Replace(request, content, *bytes, result);
+    }
+    return result;
+}
+
+}  // namespace core

@@ -1,0 +1,239 @@
+#include "core/lint/contact_lint.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "core/lint/entry_origins.h"
+#include "core/user_error.h"
+#include "support/case_name.h"
+#include "support/run_as_nobody.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace std::string_literals;
+using testing_support::TempDir;
+
+std::vector<core::LintFinding> Lint(const std::vector<std::string>& paths) {
+    std::vector<core::LintFinding> findings;
+    const std::size_t count = core::LintContactLists(
+        paths, [&findings](const core::LintFinding& finding) { findings.push_back(finding); });
+    EXPECT_EQ(count, findings.size());
+    return findings;
+}
+
+struct FindingCase {
+    const char* name;
+    std::string list;
+    std::size_t line;
+    const char* kind;
+    std::string messageStart;
+};
+
+class LintFindingTest : public testing::TestWithParam<FindingCase> {};
+
+TEST_P(LintFindingTest, ReportsTheLineAndKind) {
+    TempDir dir;
+    const std::string path = dir.write("a.kontakt", GetParam().list);
+    const std::vector<core::LintFinding> findings = Lint({path});
+    ASSERT_EQ(findings.size(), 1u) << (findings.size() > 1 ? findings[1].message : "");
+    EXPECT_EQ(findings[0].path, path);
+    EXPECT_EQ(findings[0].line, GetParam().line);
+    EXPECT_EQ(findings[0].kind, GetParam().kind);
+    EXPECT_TRUE(findings[0].message.starts_with(GetParam().messageStart)) << findings[0].message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, LintFindingTest,
+    testing::Values(
+        FindingCase{"line_without_at", "a@b.de\r\nkeine Adresse\r\n", 2, "no-entry",
+                    "Die Zeile ergibt keinen Eintrag"},
+        FindingCase{"numbered_as_an_editor_shows_a_lone_cr", "a@b.de\nc@d.de\re@f.de\nkeine\n", 3,
+                    "no-entry", "Die Zeile ergibt keinen Eintrag"},
+        FindingCase{"second_at", "*@b@c\r\n", 1, "invalid-domain",
+                    "»*@b@c« ist keine gültige Domain für einen Mailfilter: weiteres @"},
+        FindingCase{"character_a_domain_cannot_hold", "x@exa_mple.de\r\n", 1, "invalid-domain",
+                    "»*@exa_mple.de« ist keine gültige Domain für einen Mailfilter: Zeichen"},
+        FindingCase{"idna_error", "*@xn--a.de\r\n", 1, "invalid-domain",
+                    "»*@xn--a.de« ist keine gültige Domain für einen Mailfilter: ungültiges"},
+        FindingCase{"trailing_space", "a@b.de\r\nx@example.com \r\n", 2, "spaces",
+                    "Leerzeichen oder Tabulator um die Domain in »*@example.com «: twexlist.txt "
+                    "behält sie, ein Filter, der die Datei wörtlich liest, findet den Eintrag "
+                    "nicht; die Formate postfix, exim und rspamd schreiben die Domain ohne sie."},
+        FindingCase{"leading_tab", "*@\texample.com\r\n", 1, "spaces", "Leerzeichen oder Tab"},
+        FindingCase{"cut_at_the_limit", "x@" + std::string(250, 'a') + ".example.de\r\n", 1, "cut",
+                    "Der Eintrag wird nach 255 Zeichen abgeschnitten"},
+        FindingCase{"nul_ends_reading", "a@b.de\r\n\0rest\r\n"s, 2, "nul",
+                    "Ein NUL-Byte beendet das Lesen der Liste; die 7 Bytes ab ihm"},
+        FindingCase{"nul_inside_a_line", "a@b.de\r\n*@in.si\0de.de\r\n"s, 2, "nul-in-line",
+                    "Ein NUL-Byte schneidet die Zeile ab: sie ergibt nur »*@in.si«; die 8 Bytes"},
+        FindingCase{"nul_inside_a_line_without_entry", "a@b.de\r\n; Notiz\0@side.de\r\n"s, 2,
+                    "nul-in-line", "Ein NUL-Byte schneidet die Zeile ab und das Lesen der Liste"},
+        FindingCase{"single_label", "a@b.de\r\n*@de\r\n", 2, "single-label",
+                    "»*@de« nennt eine Domain ohne Punkt"},
+        FindingCase{"single_label_address", "info@Localhost\r\n", 1, "single-label",
+                    "»*@localhost« nennt eine Domain ohne Punkt"},
+        FindingCase{"single_international_label", "*@m\xC3\xBCller\r\n", 1, "single-label",
+                    "»*@müller« nennt eine Domain ohne Punkt"},
+        FindingCase{"soft_hyphen",
+                    "*@a\xC2\xAD"
+                    "b.de\r\n",
+                    1, "invisible",
+                    "»*@a\xC2\xAD"
+                    "b.de« enthält ein unsichtbares Zeichen (U+00AD), das die Mailfilter-Formate "
+                    "weglassen: dort steht »ab.de«."},
+        FindingCase{"zero_width_space",
+                    "*@a\xE2\x80\x8B"
+                    "b.de\r\n",
+                    1, "invisible",
+                    "»*@a\xE2\x80\x8B"
+                    "b.de« enthält ein unsichtbares Zeichen (U+200B)"},
+        FindingCase{"fullwidth_dot",
+                    "*@a\xEF\xBC\x8E"
+                    "de\r\n",
+                    1, "unusual-dot", "»*@a．de« trennt Namensteile mit U+FF0E statt eines Punkts"},
+        FindingCase{"ideographic_dot",
+                    "*@a\xE3\x80\x82"
+                    "de\r\n",
+                    1, "unusual-dot", "»*@a。de« trennt Namensteile mit U+3002"},
+        FindingCase{"latin_and_cyrillic_in_one_label", "*@p\xD0\xB0ypal.de\r\n", 1, "mixed-scripts",
+                    "»*@pаypal.de« mischt Schriften im Namensteil »pаypal«"},
+        FindingCase{"long_entry_quoted_short", "*@" + std::string(300, 'a') + ".de\r\n", 1,
+                    "invalid-domain",
+                    "»*@" + std::string(78, 'a') +
+                        "…« ist keine gültige Domain für einen Mailfilter: Domain länger als 253 "
+                        "Bytes."},
+        FindingCase{"utf16_with_byte_order_mark",
+                    "\xFF\xFE"
+                    "a\0@\0b\0.\0d\0e\0"s,
+                    1, "utf-16", "Die Liste sieht nach UTF-16 aus"},
+        FindingCase{"list_of_nul_bytes_is_no_utf16", std::string(64, '\0'), 1, "nul",
+                    "Ein NUL-Byte beendet das Lesen der Liste; die 64 Bytes"},
+        FindingCase{"nul_bytes_before_the_first_line", "\0\0\0\0a@b.de\r\n"s, 1, "nul",
+                    "Ein NUL-Byte beendet das Lesen der Liste; die 12 Bytes"},
+        FindingCase{"utf16_big_endian", "\0a\0@\0b\0.\0d\0e\0\r\0\n"s, 1, "utf-16",
+                    "Die Liste sieht nach UTF-16 aus"},
+        FindingCase{"utf16_without_byte_order_mark", "a\0@\0b\0.\0d\0e\0\r\0\n\0"s, 1, "utf-16",
+                    "Die Liste sieht nach UTF-16 aus"}),
+    testing_support::CaseName());
+
+TEST(LintTest, CleanListsCommentsAndEmptyLinesGiveNoFinding) {
+    TempDir dir;
+    const std::string path = dir.write(
+        "a.kontakt",
+        "; Kunden\r\n# auch ein Kommentar\r\n\r\n  \r\nInfo@Example.COM\r\n*@m\xC3\xBCller.de\r\n"
+        // one script per label, or the kana and Han that Japanese mixes
+        "*@\xD0\xBF\xD1\x80\xD0\xB8\xD0\xBC\xD0\xB5\xD1\x80.de\r\n"
+        "*@\xE6\x97\xA5\xE6\x9C\xAC\xE3\x81\xB2\xE3\x82\x89\xE3\x82\xAB\xE3\x83\x8A.jp\r\n");
+    const std::vector<core::LintFinding> findings = Lint({path});
+    EXPECT_TRUE(findings.empty()) << findings.front().message;
+}
+
+TEST(LintTest, SameDomainInTwoEncodingsOrCasesNamesEveryLineInvolved) {
+    TempDir dir;
+    const std::string first =
+        dir.write("a.kontakt", "x@m\xC3\xBCller.de\r\n*@M\xC3\x9CLLER.de\r\n");
+    const std::string second = dir.write("b.kontakt", "ok@a.de\r\ny@m\xFCller.de\r\n");
+    const std::vector<core::LintFinding> findings = Lint({second, first});
+    std::vector<std::pair<std::string, std::size_t>> lines;
+    for (const auto& finding : findings) {
+        EXPECT_EQ(finding.kind, "variant");
+        lines.emplace_back(finding.path, finding.line);
+    }
+    // Each line once for every other spelling.
+    std::sort(lines.begin(), lines.end());
+    const std::vector<std::pair<std::string, std::size_t>> expected = {
+        {first, 1}, {first, 1}, {first, 2}, {first, 2}, {second, 2}, {second, 2}};
+    EXPECT_EQ(lines, expected);
+    EXPECT_NE(findings[0].message.find("nur in der"), std::string::npos);
+}
+
+TEST(LintTest, AListThatCannotBeReadIsAnError) {
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    const std::string path = dir.write("a.kontakt", "a@b.de\r\n");
+    ::chmod(path.c_str(), 0);
+    const testing_support::RunAsNobody nobody;
+    EXPECT_THROW(Lint({path}), core::UserError);
+}
+
+TEST(LintTest, FindingsOfAListComeBeforeTheNextListIsRead) {
+    TempDir dir;
+    const std::string first = dir.write("a.kontakt", "keine Adresse\r\n");
+    const std::string second = dir.write("b.kontakt", "a@b.de\r\n");
+    std::vector<std::string> seen;
+    core::LintContactLists({first, second}, [&](const core::LintFinding& finding) {
+        seen.push_back(finding.path);
+        dir.write("b.kontakt", "noch eine\r\n");
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{first, second}));
+}
+
+TEST(LintTest, ASymlinkThatLeadsNowhereCannotBeOpened) {
+    for (const char* target : {"fehlt.kontakt", "schleife.kontakt"}) {
+        TempDir dir;
+        const std::string link = dir / "schleife.kontakt";
+        ASSERT_EQ(::symlink(target, link.c_str()), 0);
+        try {
+            Lint({link});
+            ADD_FAILURE() << target;
+        } catch (const core::UserError& error) {
+            EXPECT_EQ(std::string(error.what()), "Datei " + link + " kann nicht geöffnet werden");
+        }
+    }
+}
+
+TEST(LintTest, ListBytesGiveTheFindingsOfTheListUpToTheLimit) {
+    const std::string bytes = "eins\r\nzwei\r\nx@a.de\r\ndrei\r\n";
+    const auto findings = core::LintListBytes("/x/a.kontakt", bytes, 2);
+    ASSERT_EQ(findings.size(), 2u);
+    EXPECT_EQ(findings[0].line, 1u);
+    EXPECT_EQ(findings[1].line, 2u);
+    EXPECT_EQ(findings[1].path, "/x/a.kontakt");
+    EXPECT_EQ(core::LintListBytes("/x/a.kontakt", bytes, 10).size(), 3u);
+}
+
+struct ExplainCase {
+    const char* name;
+    std::string query;
+    std::vector<std::pair<std::size_t, bool>> lines;  // line number, yields the entry itself
+};
+
+class ExplainTest : public testing::TestWithParam<ExplainCase> {};
+
+TEST_P(ExplainTest, FindsTheLinesOfTheEntry) {
+    TempDir dir;
+    const std::string path = dir.write("a.kontakt",
+                                       "Info@Example.com\r\n"      // 1
+                                       "*@example.com\r\n"         // 2
+                                       "x@sub.example.com\r\n"     // 3
+                                       "a@m\xC3\xBCller.de\r\n"    // 4
+                                       "*@xn--mller-kva.de\r\n"    // 5
+                                       "b@m\xFCller.de\r\n"        // 6
+                                       "c@M\xC3\x9Cller.de\r\n");  // 7
+    std::vector<std::pair<std::size_t, bool>> found;
+    for (const auto& line : core::ExplainEntry({path}, core::EntryForQuery(GetParam().query))) {
+        found.emplace_back(line.origin.line, line.sameEntry);
+    }
+    EXPECT_EQ(found, GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Queries, ExplainTest,
+    testing::Values(ExplainCase{"address_in_any_case", "INFO@EXAMPLE.COM", {{1, true}, {2, true}}},
+                    ExplainCase{"domain", "example.com", {{1, true}, {2, true}}},
+                    ExplainCase{"entry", "*@example.com", {{1, true}, {2, true}}},
+                    ExplainCase{"subdomain_is_another_entry", "sub.example.com", {{3, true}}},
+                    ExplainCase{"unicode_domain_with_its_other_forms",
+                                "m\xC3\xBCller.de",
+                                {{4, true}, {5, false}, {6, false}, {7, false}}},
+                    ExplainCase{"a_label_with_its_unicode_forms",
+                                "xn--mller-kva.de",
+                                {{4, false}, {5, true}, {6, false}, {7, false}}},
+                    ExplainCase{"not_listed", "example.org", {}}),
+    testing_support::CaseName());
+
+}  // namespace
