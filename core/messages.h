@@ -12,6 +12,10 @@ inline constexpr const char* kStreamWriteError = "Stream-Schreibfehler";
 inline constexpr const char* kFileCreated = "Datei %s erstellt";
 inline constexpr const char* kFileUnchanged = "Datei %s ist unverändert";
 inline constexpr const char* kCannotReadFolder = "Verzeichnis %s kann nicht gelesen werden";
+inline constexpr const char* kNoContactLists = "Keine Kontaktlisten (*.kontakt) in %s gefunden";
+// The window's run reads lists from disk; an open editor's text is not among them.
+inline constexpr const char* kUnsavedEditsLeftOut =
+    "Ungespeicherte Änderungen in %s sind nicht enthalten";
 inline constexpr const char* kHomeNotSet = "HOME ist nicht gesetzt";
 inline constexpr const char* kTargetWouldBeContactList = "Das Ziel %s wäre eine Kontaktliste in %s";
 inline constexpr const char* kTargetIsContactList = "Das Ziel %s ist eine der Kontaktlisten %s";

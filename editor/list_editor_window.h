@@ -37,6 +37,8 @@ public:
 
     /// True while the text was changed after it was last loaded or saved.
     bool isModified() const;
+    /// The path of the list the text box shows; empty before the first load.
+    const std::string& currentFile() const { return currentFile_; }
 
     /// Shows the list at path (the tab of that path in the current contact folder, with the
     /// save question of a tab change) with the cursor at the start of its 1-based line.

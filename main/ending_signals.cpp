@@ -55,18 +55,22 @@ EndingSignals::~EndingSignals() {
     }
 }
 
-void EndingSignals::handleInEventLoop() {
+void EndingSignals::handleInEventLoop(Gate gate) {
     if (descriptor_ < 0) {
         return;
     }
+    gate_ = std::move(gate);
     notifier_ = std::make_unique<QSocketNotifier>(descriptor_, QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
         signalfd_siginfo received{};
         ssize_t got = 0;
         while ((got = ::read(descriptor_, &received, sizeof received)) < 0 && errno == EINTR) {
         }
-        if (got == static_cast<ssize_t>(sizeof received)) {
-            EndBy(static_cast<int>(received.ssi_signo));
+        if (got != static_cast<ssize_t>(sizeof received)) {
+            return;
         }
+        const auto number = static_cast<int>(received.ssi_signo);
+        const auto end = [number] { EndBy(number); };
+        gate_ ? gate_(end) : end();
     });
 }

@@ -13,7 +13,6 @@ int main(int argc, char** argv) {
     core::PrepareProcessForFileWrites();
     EndingSignals endingSignals;
     QApplication application(argc, argv);
-    endingSignals.handleInEventLoop();
     QTranslator qtTexts;
     if (qtTexts.load(QStringLiteral("qtbase_de"),
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
@@ -22,6 +21,9 @@ int main(int argc, char** argv) {
     ui::QtDialogBackend dialogs;
     desktop::DesktopLauncher launcher;
     MainWindow window(core::ProgramFolder(), dialogs, launcher);
+    // A run goes on another thread; a signal ends the program once its write is done.
+    endingSignals.handleInEventLoop(
+        [&window](std::function<void()> end) { window.endAfterRun(std::move(end)); });
     window.show();
     return QApplication::exec();
 }

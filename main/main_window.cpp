@@ -2,12 +2,14 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/lists/contact_folder.h"
@@ -27,6 +29,9 @@ namespace {
 constexpr int kClientWidth = 642;
 constexpr int kClientHeight = 416;
 constexpr const char* kWhitelistKept = "Datei %s nicht ersetzt: die bisherige Whitelist bleibt";
+// How often the log of a running run is brought up to date: often enough to follow it, seldom
+// enough that a run of many lists does not spend its time laying out the log.
+constexpr int kProgressMilliseconds = 200;
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, int left,
                         int top, int width) {
@@ -105,6 +110,8 @@ void MainWindow::createControls() {
         MakeButton(this, "btOrdnerzeigen", QStringLiteral("Ordner anzeigen"), 5, 330, 130);
     chooseFolderButton_ =
         MakeButton(this, "btordner", QStringLiteral("Ordner wählen"), 5, 365, 130);
+    cancelButton_ = MakeButton(this, "btabbrechen", QStringLiteral("Abbrechen"), 10, 125, 131);
+    cancelButton_->hide();
 
     pages_ = ui::Named(new QTabWidget(this), "control");
     pages_->setGeometry(150, 0, 492, 397);
@@ -123,6 +130,8 @@ void MainWindow::createControls() {
     status_ = ui::Named(new ui::StatusPanels({120, 50}, this), "Status");
     status_->setGeometry(0, 397, kClientWidth, 19);
     status_->setPanelText(0, QStringLiteral("Kontaktordner:"));
+    findingCount_ = ui::Named(new QLabel(status_), "Befunde");
+    status_->addPermanentWidget(findingCount_);
 
     setTabOrder(runButton_, chooseFolderButton_);
     setTabOrder(chooseFolderButton_, importButton_);
@@ -144,6 +153,7 @@ void MainWindow::connectHandlers() {
     connectClick(chooseFolderButton_, &MainWindow::chooseFolder);
     connectClick(showFolderButton_, &MainWindow::showFolder);
     connectClick(activateButton_, &MainWindow::activateCompanion);
+    connect(cancelButton_, &QPushButton::clicked, this, [this] { windowedRun_.cancel(); });
 }
 
 void MainWindow::showContactFolder() { status_->setPanelText(1, ui::ToDisplay(contactFolder_)); }
@@ -179,7 +189,21 @@ ListEditorWindow* MainWindow::editLists() {
     return editor;
 }
 
+void MainWindow::endAfterRun(std::function<void()> end) {
+    if (!windowedRun_.running()) {
+        end();
+        return;
+    }
+    endAfterRun_ = std::move(end);
+    windowedRun_.cancel();
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (windowedRun_.running()) {
+        event->ignore();
+        endAfterRun([this] { close(); });
+        return;
+    }
     for (const QPointer<ListEditorWindow>& editor : editors_) {
         if (editor && !editor->close()) {
             event->ignore();
@@ -227,21 +251,59 @@ void MainWindow::runWhitelist() {
         }
         target = ui::ToPathBytes(*chosen);
     }
-    runLog_->clear();
+    runLog_->clear(contactFolder_);
+    findingCount_->clear();
+    logUnsavedEdits();
     // What was logged before a failure is shown with its error box.
     std::optional<QString> summary;
     const auto showLog = qScopeGuard([this, &summary] { runLog_->show(summary); });
+    QTimer progress;
+    startShowingProgress(progress);
+    // One run at a time; the button keeps the focus it had, as disabling it would pass it on.
+    const bool hadFocus = runButton_->hasFocus();
+    runButton_->setEnabled(false);
+    const auto afterRun = qScopeGuard([this, hadFocus] {
+        runButton_->setEnabled(true);
+        cancelButton_->hide();
+        if (hadFocus) {
+            runButton_->setFocus();
+        }
+        if (endAfterRun_) {
+            QTimer::singleShot(0, this, std::exchange(endAfterRun_, {}));
+        }
+    });
     core::WhitelistRunRequest request;
     request.contactFolder = contactFolder_;
     request.target = target;
     request.log = [this](std::string_view line) { runLog_->addLine(line); };
     request.onFinding = [this](const core::LintFinding& finding) { runLog_->addFinding(finding); };
     request.confirmLoss = [this](const core::WhitelistChange& change) {
+        // The lists read stand beside the question.
+        runLog_->show();
+        pages_->setCurrentWidget(logPage_);
         return confirmLoss(change);
     };
-    const core::WhitelistRunResult result = core::RunWhitelist(request, listOrder_);
+    const core::WhitelistRunResult result = windowedRun_.run(std::move(request), listOrder_);
     summary = RunSummary(result.entries, result.listsRead.size(), result.findings);
+    if (result.findings > 0) {
+        findingCount_->setText(FindingCount(result.findings));
+    }
     presentRun(target, result);
+}
+
+void MainWindow::startShowingProgress(QTimer& progress) {
+    progress.setInterval(kProgressMilliseconds);
+    connect(&progress, &QTimer::timeout, this, [this] { runLog_->show(); });
+    progress.start();
+}
+
+void MainWindow::logUnsavedEdits() {
+    for (const QPointer<ListEditorWindow>& editor : editors_) {
+        if (editor && editor->isModified() && !editor->currentFile().empty()) {
+            runLog_->addLine(
+                core::FormatMessage(core::messages::kUnsavedEditsLeftOut, editor->currentFile()));
+        }
+    }
 }
 
 void MainWindow::presentRun(const std::string& target, const core::WhitelistRunResult& result) {

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,13 +12,16 @@
 #include "core/whitelist/whitelist_run.h"
 #include "desktop/desktop_actions.h"
 #include "main/run_log.h"
+#include "main/windowed_run.h"
 #include "ui/dialog_backend.h"
 #include "ui/file_dialogs.h"
 
 class ListEditorWindow;
+class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
+class QTimer;
 
 namespace ui {
 class StatusPanels;
@@ -38,6 +42,10 @@ public:
     /// The current contact folder; editor windows read it anew at every load.
     const std::string& contactFolder() const { return contactFolder_; }
 
+    /// Calls end at once, or, while a whitelist run is going, cancels the run's wait and calls
+    /// end once the run has ended, so that a write is never cut off halfway.
+    void endAfterRun(std::function<void()> end);
+
 protected:
     /// Closing ends the program; each editor with unsaved text asks first, and a save that
     /// fails keeps the program open.
@@ -53,6 +61,10 @@ private:
     void importFile();
     ListEditorWindow* editLists();
     void runWhitelist();
+    /// The run's log lines as the run goes, before its question and while it waits.
+    void startShowingProgress(QTimer& progress);
+    /// The open editors' lists with unsaved text, which the run does not read.
+    void logUnsavedEdits();
     /// The log's end, the findings and the written whitelist of a finished run.
     void presentRun(const std::string& target, const core::WhitelistRunResult& result);
     /// "Die neue Whitelist hätte ...": true to replace the whitelist anyway.
@@ -76,11 +88,15 @@ private:
     QPushButton* activateButton_ = nullptr;
     QPushButton* showFolderButton_ = nullptr;
     QPushButton* chooseFolderButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;  // shown while a run waits
     QTabWidget* pages_ = nullptr;
     QWidget* logPage_ = nullptr;
     QPlainTextEdit* logBox_ = nullptr;
     QWidget* resultPage_ = nullptr;
     QPlainTextEdit* resultBox_ = nullptr;
     ui::StatusPanels* status_ = nullptr;
+    QLabel* findingCount_ = nullptr;  // in the status bar, seen from either page
     std::optional<RunLog> runLog_;  // on logBox_
+    WindowedRun windowedRun_;
+    std::function<void()> endAfterRun_;
 };

@@ -13,10 +13,17 @@ QString Counted(std::size_t count, const char* one, const char* many) {
     return QString::number(count) + u' ' + QString::fromUtf8(count == 1 ? one : many);
 }
 
+// A list's path below the contact folder, as the run builds it (folder + "/" + name).
+std::string_view RelativePath(std::string_view path, const std::string& contactFolder) {
+    const std::string prefix = contactFolder + '/';
+    return path.starts_with(prefix) ? path.substr(prefix.size()) : path;
+}
+
 }  // namespace
 
-void RunLog::clear() {
+void RunLog::clear(std::string contactFolder) {
     box_.clear();
+    contactFolder_ = std::move(contactFolder);
     lines_.clear();
     findingLines_.clear();
     findings_.clear();
@@ -31,7 +38,7 @@ void RunLog::addFinding(const core::LintFinding& finding) {
         ++findingsNotShown_;
         return;
     }
-    findingLines_.append(ui::ToDisplay(finding.path) + u':' + QString::number(finding.line) +
+    findingLines_.append(ui::ToDisplay(RelativePath(finding.path, contactFolder_)) + u':' + QString::number(finding.line) +
                          QStringLiteral(": ") + ui::ToDisplay(finding.message));
     findings_.push_back({finding.path, finding.line});
 }
@@ -67,4 +74,8 @@ QString RunSummary(std::size_t entries, std::size_t lists, std::size_t findings)
     return Counted(entries, "Eintrag", "Einträge") + QStringLiteral(" aus ") +
            Counted(lists, "Kontaktliste", "Kontaktlisten") + QStringLiteral(", ") +
            Counted(findings, "Befund", "Befunde");
+}
+
+QString FindingCount(std::size_t findings) {
+    return Counted(findings, "Befund", "Befunde") + QStringLiteral(" im Protokoll");
 }

@@ -24,8 +24,9 @@ class RunLog {
 public:
     explicit RunLog(QPlainTextEdit& box) : box_(box) {}
 
-    /// Empties the box and forgets the findings of the run before.
-    void clear();
+    /// Empties the box and forgets the findings of the run before; findings are shown with their
+    /// paths relative to contactFolder, where long paths would wrap each over several lines.
+    void clear(std::string contactFolder);
     void addLine(std::string_view line);
     void addFinding(const core::LintFinding& finding);
     /// Puts the lines gathered so far into the box, then the findings and summary when given.
@@ -36,6 +37,7 @@ public:
 
 private:
     QPlainTextEdit& box_;
+    std::string contactFolder_;
     QStringList lines_;
     QStringList findingLines_;
     std::vector<FindingPlace> findings_;
@@ -45,3 +47,6 @@ private:
 
 /// "191 Einträge aus 7 Kontaktlisten, 14 Befunde", in the singular where it is one.
 QString RunSummary(std::size_t entries, std::size_t lists, std::size_t findings);
+
+/// "14 Befunde im Protokoll", for the status bar, which either page shows.
+QString FindingCount(std::size_t findings);

@@ -140,7 +140,8 @@ std::vector<std::string> ContactListPaths(const std::string& contactFolder) {
 
 WhitelistRunResult RunWhitelist(const WhitelistRunRequest& request, const ListOrder& order) {
     // An empty contact folder names the root folder.
-    RequireReadableFolder(request.contactFolder.empty() ? "/" : request.contactFolder);
+    const std::string folder = request.contactFolder.empty() ? "/" : request.contactFolder;
+    RequireReadableFolder(folder);
     const std::vector<std::string> paths = ContactListPaths(request.contactFolder);
     if (!request.stream) {
         RefuseContactListAsTarget(request.target, request.contactFolder, paths);
@@ -158,6 +159,10 @@ WhitelistRunResult RunWhitelist(const WhitelistRunRequest& request, const ListOr
             CollectContactList(path, bytes->whitelist, request.log, linter ? &*linter : nullptr);
             result.listsRead.push_back(path);
         }
+    }
+    // Without a word, a run of an empty or wrong folder looks like one that lost entries.
+    if (result.listsRead.empty() && request.log) {
+        request.log(FormatMessage(messages::kNoContactLists, folder));
     }
     if (linter) {
         result.findings = linter->Finish();

@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -382,12 +383,17 @@ private slots:
         window_->show();
         click("btsave");
         const QStringList lines = log().split(u'\n');
-        const QString noEntry = bytes(list) + QStringLiteral(":3: Die Zeile ergibt keinen Eintrag");
+        // Relative to the contact folder: a long path would wrap each finding over lines.
+        const QString noEntry = QStringLiteral("a.kontakt:3: Die Zeile ergibt keinen Eintrag");
         const int at = static_cast<int>(lines.indexOf(
             QRegularExpression(QRegularExpression::escape(noEntry) + QStringLiteral(".*"))));
         QVERIFY(at > 0);
-        QVERIFY(lines[at - 1].startsWith(bytes(list) + QStringLiteral(":2: ")));
+        QVERIFY(lines[at - 1].startsWith(QStringLiteral("a.kontakt:2: ")));
+        QVERIFY(lines.contains(bytes(list)));  // the log names the list in full
         QCOMPARE(lines.back(), QStringLiteral("3 Einträge aus 1 Kontaktliste, 2 Befunde"));
+        // The run ends on the page "Whitelist"; the status bar says the log holds findings.
+        QCOMPARE(currentPage(), find<QWidget>("TabSheet2"));
+        QCOMPARE(find<QLabel>("Befunde")->text(), QStringLiteral("2 Befunde im Protokoll"));
 
         QCOMPARE(openFindingOnLogLine(at), 2);
     }

@@ -1,0 +1,77 @@
+#include "main/windowed_run.h"
+
+#include <QEventLoop>
+#include <QScopeGuard>
+#include <exception>
+#include <memory>
+#include <thread>
+
+core::WhitelistRunRequest WindowedRun::onGuiThread(core::WhitelistRunRequest request) {
+    // Posted to this object, they run on its thread in the order they were posted. The lint
+    // thread has ended and posted all before the run returns, so every finding comes before
+    // the end of the run.
+    if (request.log) {
+        request.log = [this, log = std::make_shared<core::LogLine>(std::move(request.log))](
+                          std::string_view line) {
+            QMetaObject::invokeMethod(
+                this, [log, copy = std::string(line)] { (*log)(copy); }, Qt::QueuedConnection);
+        };
+    }
+    if (request.onFinding) {
+        request.onFinding =
+            [this, sink = std::make_shared<core::FindingSink>(std::move(request.onFinding))](
+                const core::LintFinding& finding) {
+                QMetaObject::invokeMethod(
+                    this, [sink, copy = finding] { (*sink)(copy); }, Qt::QueuedConnection);
+            };
+    }
+    if (request.confirmLoss) {
+        request.confirmLoss = [this, ask = std::move(request.confirmLoss)](
+                                  const core::WhitelistChange& change) {
+            // The run waits for the answer, so the change it points into stays.
+            bool answer = false;
+            std::exception_ptr failure;
+            QMetaObject::invokeMethod(
+                this,
+                [&] {
+                    try {
+                        answer = ask(change);
+                    } catch (...) {
+                        failure = std::current_exception();
+                    }
+                },
+                Qt::BlockingQueuedConnection);
+            if (failure) {
+                std::rethrow_exception(failure);
+            }
+            return answer;
+        };
+    }
+    return request;
+}
+
+core::WhitelistRunResult WindowedRun::run(core::WhitelistRunRequest request,
+                                          const core::ListOrder& order) {
+    running_ = true;
+    cancelled_ = false;
+    const auto ended = qScopeGuard([this] { running_ = false; });
+    const core::WhitelistRunRequest threaded = onGuiThread(std::move(request));
+    core::WhitelistRunResult result;
+    std::exception_ptr failure;
+    QEventLoop loop;
+    std::thread worker([&] {
+        try {
+            result = core::RunWhitelist(threaded, order);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // Queued behind every callback the run posted.
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    return result;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+#include <atomic>
+
+#include "core/whitelist/list_order.h"
+#include "core/whitelist/whitelist_run.h"
+
+/// A whitelist run on a thread of its own, so that the window keeps painting and answering (its
+/// cancel button, the ending signals) while the run reads, asks or waits for a lock. run()
+/// returns when the run has ended; until then the GUI thread's events are handled in a local
+/// event loop. Every callback of the request is called on the GUI thread, in the order the run
+/// made it: log, onFinding (which the run makes on its lint thread) and confirmLoss (the run
+/// waits for the answer), so the window's callbacks need no locks.
+class WindowedRun : public QObject {
+    Q_OBJECT
+
+public:
+    explicit WindowedRun(QObject* parent = nullptr) : QObject(parent) {}
+
+    /// The run's result, or its exception thrown again here.
+    core::WhitelistRunResult run(core::WhitelistRunRequest request, const core::ListOrder& order);
+
+    bool running() const { return running_; }
+
+    /// Asks a running run to stop waiting: it ends at its next check with its own message.
+    void cancel() { cancelled_ = true; }
+
+private:
+    /// The request with each callback handed over to the GUI thread.
+    core::WhitelistRunRequest onGuiThread(core::WhitelistRunRequest request);
+
+    bool running_ = false;
+    std::atomic<bool> cancelled_{false};
+};
