@@ -6,6 +6,7 @@
 #include <set>
 
 #include "cli/cli.h"
+#include "cli/lock_wait.h"
 #include "cli/reporter.h"
 #include "core/lint/entry_origins.h"
 #include "core/lists/contact_folder.h"
@@ -52,7 +53,8 @@ std::string NoTransferFolder(const core::ProgramFolderPlace& program) {
 }
 
 BuildSettings Settings(const Options& options, const core::ProgramFolderPlace& program) {
-    AllowOnly(options, {"--contacts", "--output", "--format", "--max-loss", "--force", "--check"});
+    AllowOnly(options, {"--contacts", "--output", "--format", "--max-loss", "--lock-wait",
+                        "--force", "--check"});
     AllowNoOperands(options);
     BuildSettings settings;
     settings.contactFolder = ContactFolderOption(options, program);
@@ -195,6 +197,9 @@ int Build(const Options& options, const core::ProgramFolderPlace& program, Repor
     request.checkOnly = settings.check;
     request.guarded = !settings.force;
     request.maxLossPercent = settings.maxLoss;
+    const core::LockWait wait = LockWaitOption(options, report);
+    request.onLockWait = wait.onWaiting;
+    request.lockWaitLimit = wait.limit;
     // --check prints only the change, so a script can read it line by line.
     if (!settings.check) {
         request.log = log;

@@ -9,6 +9,11 @@ inline constexpr const char* kCannotOpen = "Datei %s kann nicht geöffnet werden
 inline constexpr const char* kCannotCreate = "Datei %s kann nicht erstellt werden";
 inline constexpr const char* kCannotLock = "Datei %s kann nicht gesperrt werden";
 inline constexpr const char* kStreamWriteError = "Stream-Schreibfehler";
+inline constexpr const char* kWaitingForLock = "Datei %s ist gesperrt; warte …";
+inline constexpr const char* kLockWaitGaveUp =
+    "Datei %s ist weiterhin gesperrt; Schreiben aufgegeben";
+inline constexpr const char* kLockWaitCancelled = "Warten auf die gesperrte Datei %s abgebrochen";
+inline constexpr const char* kRunCancelled = "Lauf abgebrochen; nichts geschrieben";
 inline constexpr const char* kFileCreated = "Datei %s erstellt";
 inline constexpr const char* kFileUnchanged = "Datei %s ist unverändert";
 inline constexpr const char* kCannotReadFolder = "Verzeichnis %s kann nicht gelesen werden";
