@@ -8,6 +8,20 @@
 #include "desktop/detached_process.h"
 
 namespace desktop {
+namespace {
+
+// What the user is told when the desktop cannot help: what is missing, where it is known.
+constexpr const char* kCannotOpen = "%s kann nicht geöffnet werden.";
+constexpr const char* kNoOpener =
+    "%s kann nicht geöffnet werden: xdg-open fehlt (Paket xdg-utils).";
+constexpr const char* kNoTextEditor =
+    "%s kann nicht geöffnet werden: weder notepad noch xdg-open (Paket xdg-utils) gefunden.";
+constexpr const char* kProgramMissing = "Das Programm %s fehlt oder ist nicht ausführbar.";
+constexpr const char* kCannotStart = "Das Programm %s kann nicht gestartet werden.";
+constexpr const char* kOpener = "xdg-open";
+constexpr const char* kTextEditor = "notepad";
+
+}  // namespace
 
 bool DesktopLauncher::openTarget(const std::string& target) {
     if (!QUtf8StringView(target).isValidUtf8()) {
@@ -30,27 +44,27 @@ bool DesktopLauncher::hasProgram(const std::string& name) {
 DesktopActions::DesktopActions(Launcher& launcher, FailureReport reportFailure)
     : launcher_(launcher), reportFailure_(std::move(reportFailure)) {}
 
-void DesktopActions::open(const std::string& target) {
-    if (target.empty()) {
+void DesktopActions::open(const std::string& target) { openOrSay(target, kNoOpener); }
+
+void DesktopActions::openOrSay(const std::string& target, const char* withoutOpener) {
+    if (target.empty() || launcher_.openTarget(target)) {
         return;
     }
-    if (!launcher_.openTarget(target)) {
-        reportFailure_("%s kann nicht geöffnet werden.", target);
-    }
+    reportFailure_(launcher_.hasProgram(kOpener) ? kCannotOpen : withoutOpener, target);
 }
 
 void DesktopActions::openWith(const std::string& program, const std::string& parameters) {
     if (program.empty()) {
         return;
     }
-    if (program == "notepad" && !launcher_.hasProgram(program)) {
-        open(parameters);
+    if (program == kTextEditor && !launcher_.hasProgram(program)) {
+        openOrSay(parameters, kNoTextEditor);
         return;
     }
     const std::vector<std::string> arguments =
         parameters.empty() ? std::vector<std::string>() : std::vector<std::string>{parameters};
     if (!launcher_.startProgram(program, arguments)) {
-        reportFailure_("Das Programm %s kann nicht gestartet werden.", program);
+        reportFailure_(launcher_.hasProgram(program) ? kCannotStart : kProgramMissing, program);
     }
 }
 

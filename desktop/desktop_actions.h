@@ -49,6 +49,9 @@ public:
     void openWith(const std::string& program, const std::string& parameters);
 
 private:
+    /// Opens target; when that fails, says why: withoutOpener when there is no xdg-open.
+    void openOrSay(const std::string& target, const char* withoutOpener);
+
     Launcher& launcher_;
     FailureReport reportFailure_;
 };

@@ -8,7 +8,8 @@ class QSocketNotifier;
 /// SIGINT, SIGTERM and SIGHUP for the window: blocked in every thread and taken in one place,
 /// the event loop, so they never land in the middle of a write on any thread. Each write the
 /// window does runs whole inside one event, or on a run's thread that the gate waits for; the
-/// signal is handled after it and ends the process as it would have. A signal the caller chose to ignore (nohup) stays ignored.
+/// signal is handled after it and ends the process as it would have. A signal the caller chose to
+/// ignore (nohup) stays ignored.
 class EndingSignals {
 public:
     /// Blocks the signals in this thread: construct it before QApplication, which starts

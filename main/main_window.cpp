@@ -277,13 +277,27 @@ void MainWindow::runWhitelist() {
     request.target = target;
     request.log = [this](std::string_view line) { runLog_->addLine(line); };
     request.onFinding = [this](const core::LintFinding& finding) { runLog_->addFinding(finding); };
+    request.onLockWait = [this](const std::string& path) {
+        runLog_->addLine(core::FormatMessage(core::messages::kWaitingForLock, path));
+        runLog_->show();
+        pages_->setCurrentWidget(logPage_);
+        cancelButton_->show();
+    };
     request.confirmLoss = [this](const core::WhitelistChange& change) {
         // The lists read stand beside the question.
         runLog_->show();
         pages_->setCurrentWidget(logPage_);
         return confirmLoss(change);
     };
-    const core::WhitelistRunResult result = windowedRun_.run(std::move(request), listOrder_);
+    core::WhitelistRunResult result;
+    try {
+        result = windowedRun_.run(std::move(request), listOrder_);
+    } catch (const core::WhitelistRunCancelled& cancelled) {
+        // The user asked for it: the log says where the run stopped, no error box.
+        runLog_->addLine("");
+        runLog_->addLine(cancelled.what());
+        return;
+    }
     summary = RunSummary(result.entries, result.listsRead.size(), result.findings);
     if (result.findings > 0) {
         findingCount_->setText(FindingCount(result.findings));

@@ -96,7 +96,7 @@ private:
     QPlainTextEdit* resultBox_ = nullptr;
     ui::StatusPanels* status_ = nullptr;
     QLabel* findingCount_ = nullptr;  // in the status bar, seen from either page
-    std::optional<RunLog> runLog_;  // on logBox_
+    std::optional<RunLog> runLog_;    // on logBox_
     WindowedRun windowedRun_;
     std::function<void()> endAfterRun_;
 };

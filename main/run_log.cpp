@@ -38,8 +38,9 @@ void RunLog::addFinding(const core::LintFinding& finding) {
         ++findingsNotShown_;
         return;
     }
-    findingLines_.append(ui::ToDisplay(RelativePath(finding.path, contactFolder_)) + u':' + QString::number(finding.line) +
-                         QStringLiteral(": ") + ui::ToDisplay(finding.message));
+    findingLines_.append(ui::ToDisplay(RelativePath(finding.path, contactFolder_)) + u':' +
+                         QString::number(finding.line) + QStringLiteral(": ") +
+                         ui::ToDisplay(finding.message));
     findings_.push_back({finding.path, finding.line});
 }
 

@@ -9,7 +9,7 @@
 core::WhitelistRunRequest WindowedRun::onGuiThread(core::WhitelistRunRequest request) {
     // Posted to this object, they run on its thread in the order they were posted. The lint
     // thread has ended and posted all before the run returns, so every finding comes before
-    // the end of the run.
+    // the end of the run. Each copies what it hands over: the run's views do not outlive it.
     if (request.log) {
         request.log = [this, log = std::make_shared<core::LogLine>(std::move(request.log))](
                           std::string_view line) {
@@ -18,34 +18,43 @@ core::WhitelistRunRequest WindowedRun::onGuiThread(core::WhitelistRunRequest req
         };
     }
     if (request.onFinding) {
-        request.onFinding =
-            [this, sink = std::make_shared<core::FindingSink>(std::move(request.onFinding))](
-                const core::LintFinding& finding) {
-                QMetaObject::invokeMethod(
-                    this, [sink, copy = finding] { (*sink)(copy); }, Qt::QueuedConnection);
-            };
-    }
-    if (request.confirmLoss) {
-        request.confirmLoss = [this, ask = std::move(request.confirmLoss)](
-                                  const core::WhitelistChange& change) {
-            // The run waits for the answer, so the change it points into stays.
-            bool answer = false;
-            std::exception_ptr failure;
+        request.onFinding = [this, sink = std::make_shared<core::FindingSink>(std::move(
+                                       request.onFinding))](const core::LintFinding& finding) {
             QMetaObject::invokeMethod(
-                this,
-                [&] {
-                    try {
-                        answer = ask(change);
-                    } catch (...) {
-                        failure = std::current_exception();
-                    }
-                },
-                Qt::BlockingQueuedConnection);
-            if (failure) {
-                std::rethrow_exception(failure);
-            }
-            return answer;
+                this, [sink, copy = finding] { (*sink)(copy); }, Qt::QueuedConnection);
         };
+    }
+    if (request.onLockWait) {
+        request.onLockWait = [this,
+                              told = std::make_shared<std::function<void(const std::string&)>>(
+                                  std::move(request.onLockWait))](const std::string& path) {
+            QMetaObject::invokeMethod(
+                this, [told, path] { (*told)(path); }, Qt::QueuedConnection);
+        };
+    }
+    // Answered from the flag alone, which the GUI thread sets.
+    request.cancelled = [this] { return cancelled_.load(); };
+    if (request.confirmLoss) {
+        request.confirmLoss =
+            [this, ask = std::move(request.confirmLoss)](const core::WhitelistChange& change) {
+                // The run waits for the answer, so the change it points into stays.
+                bool answer = false;
+                std::exception_ptr failure;
+                QMetaObject::invokeMethod(
+                    this,
+                    [&] {
+                        try {
+                            answer = ask(change);
+                        } catch (...) {
+                            failure = std::current_exception();
+                        }
+                    },
+                    Qt::BlockingQueuedConnection);
+                if (failure) {
+                    std::rethrow_exception(failure);
+                }
+                return answer;
+            };
     }
     return request;
 }

@@ -10,8 +10,9 @@
 /// cancel button, the ending signals) while the run reads, asks or waits for a lock. run()
 /// returns when the run has ended; until then the GUI thread's events are handled in a local
 /// event loop. Every callback of the request is called on the GUI thread, in the order the run
-/// made it: log, onFinding (which the run makes on its lint thread) and confirmLoss (the run
-/// waits for the answer), so the window's callbacks need no locks.
+/// made it: log, onFinding (which the run makes on its lint thread), onLockWait, and confirmLoss
+/// (the run waits for the answer), so the window's callbacks need no locks. The request's own
+/// cancelled is replaced by cancel().
 class WindowedRun : public QObject {
     Q_OBJECT
 
@@ -23,7 +24,8 @@ public:
 
     bool running() const { return running_; }
 
-    /// Asks a running run to stop waiting: it ends at its next check with its own message.
+    /// Asks a running run to stop: it ends at its next check (between lists, and several times
+    /// a second while it waits for a lock) with WhitelistRunCancelled, nothing written.
     void cancel() { cancelled_ = true; }
 
 private:

@@ -26,6 +26,11 @@ using LogLine = std::function<void(std::string_view)>;
 inline constexpr double kDefaultMaxLossPercent = 50.0;
 
 /// What a whitelist run is asked to do.
+///
+/// Threads: log, confirmLoss, onLockWait and cancelled are called on the thread that called
+/// RunWhitelist, one after another; onFinding is called on the run's lint thread, at the same
+/// time as those, and never after RunWhitelist has returned. A front end whose callbacks touch
+/// state of another thread (a window's widgets) hands every call over to that thread itself.
 struct WhitelistRunRequest {
     std::string contactFolder;
     /// The whitelist file; it is compared with the new whitelist and left alone when it holds
@@ -45,7 +50,7 @@ struct WhitelistRunRequest {
     std::function<bool(const WhitelistChange&)> confirmLoss;
     /// The path of each contact list as it is read.
     LogLine log;
-    /// Set: what lint finds in the lists, from the same reading.
+    /// Set: what lint finds in the lists, from the same reading; called on the lint thread.
     FindingSink onFinding;
 
     // Waiting for the whitelist's lock. Any program that may read the whitelist may hold a

@@ -1,10 +1,14 @@
 #include <sys/stat.h>
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTextBlock>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 #include <algorithm>
@@ -19,6 +23,24 @@
 #include "ui/wrapping_tab_bar.h"
 
 using testing_support::slurp;
+
+namespace {
+
+// Counts the paint events of the widget it watches.
+class PaintCounter : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++count;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+}  // namespace
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -284,9 +306,22 @@ private slots:
         const std::string old = "*@a.de\r\n*@b.de\r\n*@c.de\r\n*@d.de";  // no final break
         const std::string target = fixture_->dir.write("transfer/twexlist.txt", old);
         fixture_->dialogs.yesNoAnswers = {answer};
+        QString logWhileAsking;
+        QWidget* pageWhileAsking = nullptr;
+        fixture_->dialogs.whileAsking = [&] {
+            logWhileAsking = log();
+            pageWhileAsking = currentPage();
+        };
         open();
+        find<QTabWidget>("control")->setCurrentIndex(1);
         click("btsave");
         QCOMPARE(fixture_->dialogs.questions.size(), std::size_t{1});
+        // The lists read, or that there were none, stand beside the question.
+        QCOMPARE(pageWhileAsking, find<QWidget>("TabSheet1"));
+        QCOMPARE(logWhileAsking,
+                 lists.isEmpty() ? QStringLiteral("Keine Kontaktlisten (*.kontakt) in %1 gefunden")
+                                       .arg(bytes(folder))
+                                 : bytes(folder + "/a.kontakt"));
         const ui::MessageRequest& question = fixture_->dialogs.questions.front();
         QCOMPARE(question.caption, QStringLiteral("Tarnwick - Whitelist generieren"));
         QVERIFY(question.noIsDefault);
@@ -428,6 +463,139 @@ private slots:
         QVERIFY(lines[lines.size() - 3].contains(QStringLiteral(":10000: ")));
     }
 
+    // The second run's log holds that run only, and its status shows its own findings.
+    void secondRunStartsAFreshLog() {
+        const std::string list = fixture_->dir.write("kontakte/a.kontakt", "x@a.de\r\nkaputt\r\n");
+        fixture_->dir.mkdir("transfer");
+        open();
+        click("btsave");
+        QCOMPARE(find<QLabel>("Befunde")->text(), QStringLiteral("1 Befund im Protokoll"));
+        fixture_->dir.write("kontakte/a.kontakt", "x@a.de\r\ny@b.de\r\n");
+        click("btsave");
+        const QString target = bytes(fixture_->dir / "transfer/twexlist.txt");
+        QCOMPARE(log(), QStringList({bytes(list), QString(),
+                                     QStringLiteral("Datei %1 erstellt").arg(target), QString(),
+                                     QStringLiteral("2 Einträge aus 1 Kontaktliste, 0 Befunde")})
+                            .join(u'\n'));
+        QCOMPARE(find<QLabel>("Befunde")->text(), QString());
+    }
+
+    void aFolderWithoutListsSaysSo() {
+        const std::string folder = fixture_->dir.mkdir("kontakte");
+        fixture_->dir.write("kontakte/liste.txt", "x@a.de\r\n");
+        fixture_->dir.mkdir("transfer");
+        open();
+        click("btsave");
+        QCOMPARE(
+            log().split(u'\n').front(),
+            QStringLiteral("Keine Kontaktlisten (*.kontakt) in %1 gefunden").arg(bytes(folder)));
+    }
+
+    // The run reads the lists from disk; text typed in an editor and not saved is named.
+    void unsavedEditorTextIsNamedInTheLog() {
+        const std::string list = fixture_->dir.write("kontakte/a.kontakt", "x@a.de\r\n");
+        fixture_->dir.mkdir("transfer");
+        open();
+        click("btedit");
+        ListEditorWindow* editor = openEditor();
+        testing_support::FindChild<QPlainTextEdit>(editor, "Memo")
+            ->setPlainText(QStringLiteral("x@neu.de\n"));
+        QVERIFY(editor->isModified());
+        click("btsave");
+        QCOMPARE(log().split(u'\n').front(),
+                 QStringLiteral("Ungespeicherte Änderungen in %1 sind nicht enthalten")
+                     .arg(bytes(list)));
+        QCOMPARE(slurp(fixture_->dir / "transfer/twexlist.txt"), std::string("*@a.de\r\n"));
+        QVERIFY(editor->isModified());  // the edit stays in the editor
+    }
+
+    void endAfterRunEndsAtOnceWhenNoRunIsGoing() {
+        open();
+        bool ended = false;
+        window_->endAfterRun([&ended] { ended = true; });
+        QVERIFY(ended);
+    }
+
+    // Another process holds a shared lock on the whitelist: the run waits, the window goes on
+    // painting, says that it waits and offers to cancel; cancelling (the button, or an ending
+    // signal through endAfterRun) ends the run with nothing written.
+    void aRunWaitingForALockKeepsTheWindowAlive_data() {
+        QTest::addColumn<bool>("bySignal");
+        QTest::newRow("Abbrechen") << false;
+        QTest::newRow("ending signal") << true;
+    }
+
+    void aRunWaitingForALockKeepsTheWindowAlive() {
+        QFETCH(bool, bySignal);
+        fixture_->dir.write("kontakte/a.kontakt", "x@a.de\r\ny@b.de\r\nz@c.de\r\n");
+        fixture_->dir.mkdir("transfer");
+        const std::string old = "*@a.de\r\n*@b.de\r\n";
+        const std::string target = fixture_->dir.write("transfer/twexlist.txt", old);
+        QProcess holder;
+        holder.start(QStringLiteral("flock"),
+                     {QStringLiteral("-s"), bytes(target), QStringLiteral("sh"),
+                      QStringLiteral("-c"), QStringLiteral("echo held; exec sleep 60")});
+        QVERIFY(holder.waitForReadyRead(10000));
+        const auto stopHolder = qScopeGuard([&holder] {
+            holder.kill();
+            holder.waitForFinished();
+        });
+
+        open();
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        auto* cancel = find<QPushButton>("btabbrechen");
+        QVERIFY(!cancel->isVisible());
+        QWidget* viewport = find<QPlainTextEdit>("Protokoll")->viewport();
+        PaintCounter paints;
+        viewport->installEventFilter(&paints);
+
+        const QString waiting = QStringLiteral("Datei %1 ist gesperrt; warte …").arg(bytes(target));
+        QElapsedTimer clock;
+        qint64 waitShownAfter = -1;
+        int paintsWhenShown = 0;
+        bool ended = false;
+        bool runButtonDisabled = false;
+        QTimer watcher;
+        watcher.setInterval(20);
+        connect(&watcher, &QTimer::timeout, [&] {
+            if (waitShownAfter < 0 && log().contains(waiting) && cancel->isVisible()) {
+                waitShownAfter = clock.elapsed();
+                runButtonDisabled = !find<QPushButton>("btsave")->isEnabled();
+                paintsWhenShown = paints.count;
+                viewport->update();
+            } else if (waitShownAfter >= 0 && paints.count > paintsWhenShown) {
+                watcher.stop();
+                if (bySignal) {
+                    window_->endAfterRun([&ended] { ended = true; });
+                    QVERIFY(!ended);  // not before the run has ended
+                } else {
+                    QTest::mouseClick(cancel, Qt::LeftButton);
+                }
+            } else if (clock.elapsed() > 20000) {
+                holder.kill();  // lets the run go on rather than wait for its limit
+            }
+        });
+        watcher.start();
+        clock.start();
+        click("btsave");
+
+        QVERIFY(waitShownAfter >= 0);
+        QVERIFY2(waitShownAfter < 2000, qPrintable(QString::number(waitShownAfter)));
+        QVERIFY(runButtonDisabled);
+        QVERIFY(find<QPushButton>("btsave")->isEnabled());
+        QVERIFY(!cancel->isVisible());
+        QCOMPARE(slurp(target), old);
+        QVERIFY(fixture_->dialogs.messages.empty());
+        QCOMPARE(
+            log().split(u'\n').back(),
+            QStringLiteral("Warten auf die gesperrte Datei %1 abgebrochen").arg(bytes(target)));
+        QCOMPARE(currentPage(), find<QWidget>("TabSheet1"));
+        if (bySignal) {
+            QTRY_VERIFY(ended);
+        }
+    }
+
     void folderChoiceConfirmedShowsTheFolder() {
         const std::string chosen = fixture_->dir.mkdir("anders");
         fixture_->dialogs.folderAnswers = {bytes(chosen) + u'/'};
@@ -467,12 +635,43 @@ private slots:
             {programFolder() + "brendock.exe", "Tarnwick"}};
         QVERIFY(fixture_->launcher.started == expected);
         QVERIFY(fixture_->dialogs.messages.empty());
+    }
 
+    // A failure says what is missing, where it is known.
+    void desktopFailuresNameWhatIsMissing_data() {
+        QTest::addColumn<QByteArray>("button");
+        QTest::addColumn<QStringList>("onPath");
+        QTest::addColumn<QString>("pattern");
+        QTest::newRow("Aktivieren, no companion")
+            << QByteArray("btcopy") << QStringList()
+            << QStringLiteral("Das Programm %1 fehlt oder ist nicht ausführbar.");
+        QTest::newRow("Aktivieren, companion there but failing")
+            << QByteArray("btcopy") << QStringList{QStringLiteral("companion")}
+            << QStringLiteral("Das Programm %1 kann nicht gestartet werden.");
+        QTest::newRow("Ordner anzeigen, no xdg-open")
+            << QByteArray("btOrdnerzeigen") << QStringList()
+            << QStringLiteral("%1 kann nicht geöffnet werden: xdg-open fehlt (Paket xdg-utils).");
+        QTest::newRow("Ordner anzeigen, xdg-open there but failing")
+            << QByteArray("btOrdnerzeigen") << QStringList{QStringLiteral("xdg-open")}
+            << QStringLiteral("%1 kann nicht geöffnet werden.");
+    }
+
+    void desktopFailuresNameWhatIsMissing() {
+        QFETCH(QByteArray, button);
+        QFETCH(QStringList, onPath);
+        QFETCH(QString, pattern);
+        const std::string folder = fixture_->dir.mkdir("kontakte");
+        const std::string companion = programFolder() + "brendock.exe";
+        const std::string named = button == "btcopy" ? companion : folder;
+        for (const QString& program : onPath) {
+            fixture_->launcher.programsOnPath.push_back(
+                program == QStringLiteral("companion") ? companion : program.toStdString());
+        }
         fixture_->launcher.succeeds = false;
-        click("btcopy");
+        open();
+        click(button.constData());
         QCOMPARE(fixture_->dialogs.messages.size(), std::size_t{1});
-        QVERIFY(fixture_->dialogs.messages.front().text.contains(
-            QStringLiteral("kann nicht gestartet werden")));
+        QCOMPARE(fixture_->dialogs.messages.front().text, pattern.arg(bytes(named)));
     }
 
     void importThroughTheWindow_data() {

@@ -45,6 +45,9 @@ void ScriptedDialogs::showMessage(QWidget*, const ui::MessageRequest& message) {
 
 bool ScriptedDialogs::askYesNo(QWidget*, const ui::MessageRequest& question) {
     questions.push_back(question);
+    if (whileAsking) {
+        whileAsking();
+    }
     return Next(yesNoAnswers, false, unexpected, QStringLiteral("question: ") + question.text);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -25,6 +26,8 @@ public:
     std::deque<std::optional<ui::FileChoice>> saveAnswers;
     std::deque<std::optional<ui::FileChoice>> openAnswers;
     std::deque<bool> yesNoAnswers;
+    /// Called while a question is open, before it is answered: what the window shows then.
+    std::function<void()> whileAsking;
 
     std::vector<QString> folderPreselections;
     std::vector<ui::FileDialogRequest> saveRequests;
