@@ -1,9 +1,12 @@
 #include "cli/build_command.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <set>
+#include <tuple>
 
 #include "cli/cli.h"
 #include "cli/lock_wait.h"
@@ -106,8 +109,17 @@ std::vector<EntryRemark> RemarksOf(const core::WhitelistRunResult& result) {
     return remarks;
 }
 
-// The warnings and notes of a run at the list lines they come from: the lists are read once
-// more for all of them together, and not at all when nothing would be printed.
+// A remark as printed: at its list line, or without one.
+struct PlacedRemark {
+    std::size_t list;  // index in the run's reading order; past the end without a line
+    std::size_t line;
+    std::string text;
+    bool warning;
+};
+
+// The warnings and notes of a run at the list lines they come from, in list and line order as
+// lint gives its findings: the lists are read once more for all of them together, and not at
+// all when nothing would be printed. Remarks that no line gives come last.
 void RemarkAtEachOrigin(const core::WhitelistRunResult& result, Reporter& report) {
     const std::vector<EntryRemark> remarks = RemarksOf(result);
     if (remarks.empty() || report.quiet()) {
@@ -118,19 +130,34 @@ void RemarkAtEachOrigin(const core::WhitelistRunResult& result, Reporter& report
         entries.insert(remark.entry);
     }
     const auto origins = core::FindEntryOrigins(result.listsRead, entries);
+    std::map<std::string_view, std::size_t> listIndex;
+    for (std::size_t i = 0; i < result.listsRead.size(); ++i) {
+        listIndex.emplace(result.listsRead[i], i);
+    }
+    std::vector<PlacedRemark> placed;
     for (const EntryRemark& remark : remarks) {
-        const auto print = [&](const std::string& line) {
-            remark.warning ? report.Warning(line) : report.Note(line);
-        };
         const auto found = origins.find(remark.entry);
         if (found == origins.end()) {
-            print(remark.text);
+            placed.push_back({result.listsRead.size(), 0, remark.text, remark.warning});
             continue;
         }
         for (const core::LineOrigin& origin : found->second) {
-            print(origin.path + ':' + std::to_string(origin.line) + ": " + remark.text);
+            placed.push_back({listIndex.at(origin.path), origin.line,
+                              origin.path + ':' + std::to_string(origin.line) + ": " + remark.text,
+                              remark.warning});
         }
     }
+    std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) {
+        return std::tie(a.list, a.line) < std::tie(b.list, b.line);
+    });
+    for (const PlacedRemark& remark : placed) {
+        remark.warning ? report.Warning(remark.text) : report.Note(remark.text);
+    }
+}
+
+std::string FindingsLine(std::size_t findings) {
+    return findings == 1 ? "1 Befund; greylist-cli lint zeigt ihn"
+                         : std::to_string(findings) + " Befunde; greylist-cli lint zeigt sie";
 }
 
 void ReportChange(const core::WhitelistChange& change, Reporter& report) {
@@ -204,6 +231,16 @@ int Build(const Options& options, const core::ProgramFolderPlace& program, Repor
     if (!settings.check) {
         request.log = log;
     }
+    // The count of lint's findings ends the log: the whitelist keeps what they are about.
+    const bool countFindings = !settings.check && !report.quiet();
+    if (countFindings) {
+        request.onFinding = [](const core::LintFinding&) {};
+    }
+    const auto tellFindings = [&](const core::WhitelistRunResult& run) {
+        if (countFindings && run.findings > 0) {
+            log(FindingsLine(run.findings));
+        }
+    };
     if (toStdout) {
         request.stream = [&report](const core::FileContent& content) {
             WriteToStdout(content, report.out());
@@ -220,7 +257,10 @@ int Build(const Options& options, const core::ProgramFolderPlace& program, Repor
 
     switch (result.outcome) {
         case core::WhitelistOutcome::Checked:
-            ReportChange(*result.change, report);
+            // Quiet and nothing would change: nothing for cron to mail.
+            if (result.wouldChange || !report.quiet()) {
+                ReportChange(*result.change, report);
+            }
             if (result.wouldBeRefused) {
                 report.Error("Whitelist " + settings.target +
                              " würde nicht ersetzt: " + RefusalReason(result, settings) +
@@ -229,6 +269,7 @@ int Build(const Options& options, const core::ProgramFolderPlace& program, Repor
             }
             return result.wouldChange ? kChanged : kSuccess;
         case core::WhitelistOutcome::Refused:
+            tellFindings(result);
             report.Error("Whitelist " + settings.target +
                          " nicht ersetzt: " + RefusalReason(result, settings) +
                          ". Mit --force wird sie trotzdem geschrieben.");
@@ -236,11 +277,13 @@ int Build(const Options& options, const core::ProgramFolderPlace& program, Repor
         case core::WhitelistOutcome::Unchanged:
             log("");
             log(core::FormatMessage(core::messages::kFileUnchanged, settings.target));
+            tellFindings(result);
             break;
         case core::WhitelistOutcome::Written:
             log("");
             log(toStdout ? std::string("Whitelist auf die Standardausgabe geschrieben")
                          : core::FormatMessage(core::messages::kFileCreated, settings.target));
+            tellFindings(result);
             break;
     }
     // The log on stderr: the end of Run looks at stdout only.

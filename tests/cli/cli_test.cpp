@@ -90,6 +90,25 @@ TEST_F(CliTest, HelpIsGerman) {
     }
 }
 
+// The help agrees with the man page: every command takes -q; each option says what it does.
+TEST_F(CliTest, HelpShowsQuietForEveryCommandAndOptionsThatStandAlone) {
+    ASSERT_EQ(Run({"--help"}), cli::kSuccess);
+    std::istringstream help(out_.str());
+    int commands = 0;
+    for (std::string line; std::getline(help, line);) {
+        if (line.starts_with("  greylist-cli ") && !line.starts_with("  greylist-cli --")) {
+            ++commands;
+            EXPECT_NE(line.find(" [-q] "), std::string::npos) << line;
+        }
+        EXPECT_FALSE(line.ends_with("Schreibt auch dann.")) << line;
+    }
+    EXPECT_EQ(commands, 4);
+    EXPECT_NE(out_.str().find("--force               Schreibt die Whitelist auch dann, wenn die "
+                              "Schutzregel\n                            (--max-loss) sie "
+                              "ablehnen würde."),
+              std::string::npos);
+}
+
 TEST_F(CliTest, FileErrorsExitOneWithTheMessageAndItsFullStop) {
     const std::string folder = dir_.mkdir("out.txt");
     EXPECT_EQ(Run({"build", "--output", folder}), cli::kFailure);
@@ -449,6 +468,16 @@ TEST_F(CliTest, QuietLeavesOutWarningsNotesAndLogButNotErrorsOrAnswers) {
          cli::kSuccess,
          "",
          ""},
+        {"--check without a change says nothing, so cron mails nothing",
+         {"build", "-q", "-c", folder, "-o", dir_ / "w", "--check"},
+         cli::kSuccess,
+         "",
+         ""},
+        {"--check without a change and without -q gives the counts",
+         {"build", "-c", folder, "-o", dir_ / "w", "--check"},
+         cli::kSuccess,
+         "0 neu, 0 entfernt; bisher 3 Einträge, danach 3.\n",
+         ""},
         {"the guard's refusal stays",
          {"build", "-q", "-c", folder, "-o", full, "--format=postfix"},
          cli::kRefused,
@@ -477,6 +506,86 @@ TEST_F(CliTest, QuietLeavesOutWarningsNotesAndLogButNotErrorsOrAnswers) {
             EXPECT_EQ(err_.str(), c.err);
         }
     }
+}
+
+// After a build, one line counts what lint would show; the whitelist keeps those entries silently.
+TEST_F(CliTest, BuildEndsWithTheCountOfFindingsUnlessQuiet) {
+    const std::string folder = dir_.mkdir("kontakte");
+    const std::string one = dir_.mkdir("eins");
+    dir_.write("kontakte/a.kontakt", "*@\r\n*@b@c\r\nx@a.de\r\n*@-x-.de\r\n");
+    dir_.write("eins/a.kontakt", "x@a.de\r\nkeine Adresse\r\n");
+    const std::string clean = dir_.mkdir("sauber");
+    dir_.write("sauber/a.kontakt", "x@a.de\r\n");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string lastOut;  // the last line of stdout
+        std::string lastErr;  // the last line of stderr
+    };
+    const std::string target = dir_ / "w.txt";
+    const Case cases[] = {
+        {"findings, whitelist into a file",
+         {"build", "-c", folder, "-o", target},
+         "3 Befunde; greylist-cli lint zeigt sie",
+         ""},
+        {"unchanged, still counted",
+         {"build", "-c", folder, "-o", target},
+         "3 Befunde; greylist-cli lint zeigt sie",
+         ""},
+        {"one finding",
+         {"build", "-c", one, "-o", target, "--force"},
+         "1 Befund; greylist-cli lint zeigt ihn",
+         ""},
+        {"whitelist on stdout, log on stderr",
+         {"build", "-c", folder, "-o", "-"},
+         "*@b@c\r",
+         "3 Befunde; greylist-cli lint zeigt sie"},
+        {"quiet", {"build", "-q", "-c", folder, "-o", target, "--force"}, "", ""},
+        {"no findings",
+         {"build", "-c", clean, "-o", target, "--force"},
+         "Datei " + target + " erstellt",
+         ""},
+    };
+    const auto lastLine = [](std::string text) {
+        if (text.ends_with('\n')) {
+            text.pop_back();
+        }
+        return text.substr(text.rfind('\n') + 1);  // npos + 1 is 0
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Run(c.args), cli::kSuccess);
+        EXPECT_EQ(lastLine(out_.str()), c.lastOut);
+        EXPECT_EQ(lastLine(err_.str()), c.lastErr);
+    }
+}
+
+TEST_F(CliTest, AFolderWithoutContactListsSaysSo) {
+    const std::string folder = dir_.mkdir("leer");
+    dir_.write("leer/liste.txt", "x@a.de\r\n");
+    EXPECT_EQ(Run({"build", "-c", folder, "-o", dir_ / "w.txt"}), cli::kSuccess);
+    EXPECT_TRUE(
+        out_.str().starts_with("Keine Kontaktlisten (*.kontakt) in " + folder + " gefunden\n"))
+        << out_.str();
+}
+
+// Warnings of the filter formats come in list and line order, as lint gives its findings, not
+// in the order of the entries.
+TEST_F(CliTest, FilterFormatWarningsComeInListAndLineOrder) {
+    const std::string folder = dir_.mkdir("kontakte");
+    const std::string list =
+        dir_.write("kontakte/a.kontakt", "*@zz@x\r\n*@-b.de\r\nx@a.de\r\n*@b@c\r\n*@zz@x\r\n");
+    EXPECT_EQ(Run({"build", "-q", "-c", folder, "-o", "-", "--format", "rspamd"}), cli::kSuccess);
+    EXPECT_EQ(err_.str(), "");
+    EXPECT_EQ(Run({"build", "-c", folder, "-o", "-", "--format", "rspamd"}), cli::kSuccess);
+    std::vector<std::size_t> lines;
+    std::istringstream err(err_.str());
+    for (std::string line; std::getline(err, line);) {
+        if (line.starts_with("Warnung: " + list + ':')) {
+            lines.push_back(std::stoul(line.substr(("Warnung: " + list + ':').size())));
+        }
+    }
+    EXPECT_EQ(lines, (std::vector<std::size_t>{1, 2, 4, 5})) << err_.str();
 }
 
 // Options after the command are found the GNU way even where POSIX order is asked for.
