@@ -97,6 +97,9 @@ inline constexpr const char* kSpaces =
     "Leerzeichen oder Tabulator um die Domain in %s: twexlist.txt behält sie, ein Filter, der "
     "die Datei wörtlich liest, findet den Eintrag nicht; die Formate postfix, exim und rspamd "
     "schreiben die Domain ohne sie.";
+inline constexpr const char* kSpaceBeforeAt =
+    "%s hat ein Leerzeichen oder einen Tabulator vor dem @ und ist so keine Adresse; die "
+    "Zeile ergibt trotzdem %s.";
 inline constexpr const char* kInvalidDomain =
     "%s ist keine gültige Domain für einen Mailfilter: %s.";
 inline constexpr const char* kVariant =

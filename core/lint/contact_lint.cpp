@@ -210,6 +210,7 @@ private:
                 line);
             return;
         }
+        Add(path, number_, SpaceBeforeAtFinding(line, entry), line);
         if (IsPlainDomainEntry(entry)) {
             // most lines: nothing more to find, and nothing to work out
             Add(path, number_, SingleLabelFinding(entry, std::string_view(entry).substr(2)), line);

@@ -65,6 +65,20 @@ std::optional<EntryFinding> SingleLabelFinding(std::string_view entry, std::stri
                         FormatMessage(messages::lint::kSingleLabel, QuotedExcerpt(entry))};
 }
 
+std::optional<EntryFinding> SpaceBeforeAtFinding(std::string_view line, std::string_view entry) {
+    if (line.starts_with("*@")) {
+        return std::nullopt;
+    }
+    std::string_view local = line.substr(0, line.find('@'));
+    local.remove_prefix(std::min(local.find_first_not_of(" \t"), local.size()));
+    if (local.find_first_of(" \t") == std::string_view::npos) {
+        return std::nullopt;
+    }
+    return EntryFinding{
+        "space-before-at",
+        FormatMessage(messages::lint::kSpaceBeforeAt, {QuotedExcerpt(line), QuotedExcerpt(entry)})};
+}
+
 std::vector<EntryFinding> HiddenCharacterFindings(std::string_view entry,
                                                   std::string_view unicode) {
     std::vector<EntryFinding> findings;

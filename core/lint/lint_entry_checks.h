@@ -17,6 +17,10 @@ struct EntryFinding {
 /// domain or a local name, which is rarely meant.
 std::optional<EntryFinding> SingleLabelFinding(std::string_view entry, std::string_view domain);
 
+/// An address line with a space or tab inside its part before the @ ("hans meier@firma.de"):
+/// it is no address, yet it gives its domain's entry like one. Indentation does not count.
+std::optional<EntryFinding> SpaceBeforeAtFinding(std::string_view line, std::string_view entry);
+
 /// What a valid international entry hides: characters the filter formats map away unseen
 /// ("invisible": soft hyphen, zero-width characters), dots other than "." that they turn into
 /// one ("unusual-dot": ideographic and fullwidth full stops), and labels that mix scripts

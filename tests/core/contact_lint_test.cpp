@@ -64,6 +64,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "behält sie, ein Filter, der die Datei wörtlich liest, findet den Eintrag "
                     "nicht; die Formate postfix, exim und rspamd schreiben die Domain ohne sie."},
         FindingCase{"leading_tab", "*@\texample.com\r\n", 1, "spaces", "Leerzeichen oder Tab"},
+        FindingCase{"space_before_the_at", "a@b.de\r\nhans meier@firma.de\r\n", 2,
+                    "space-before-at",
+                    "»hans meier@firma.de« hat ein Leerzeichen oder einen Tabulator vor dem @ "
+                    "und ist so keine Adresse; die Zeile ergibt trotzdem »*@firma.de«."},
+        FindingCase{"tab_before_the_at", "hans\tmeier@firma.de\r\n", 1, "space-before-at",
+                    "»hans\tmeier@firma.de« hat ein Leerzeichen"},
         FindingCase{"cut_at_the_limit", "x@" + std::string(250, 'a') + ".example.de\r\n", 1, "cut",
                     "Der Eintrag wird nach 255 Zeichen abgeschnitten"},
         FindingCase{"nul_ends_reading", "a@b.de\r\n\0rest\r\n"s, 2, "nul",
@@ -125,6 +131,7 @@ TEST(LintTest, CleanListsCommentsAndEmptyLinesGiveNoFinding) {
     const std::string path = dir.write(
         "a.kontakt",
         "; Kunden\r\n# auch ein Kommentar\r\n\r\n  \r\nInfo@Example.COM\r\n*@m\xC3\xBCller.de\r\n"
+        "  eingerueckt@firma.de\r\n"
         // one script per label, or the kana and Han that Japanese mixes
         "*@\xD0\xBF\xD1\x80\xD0\xB8\xD0\xBC\xD0\xB5\xD1\x80.de\r\n"
         "*@\xE6\x97\xA5\xE6\x9C\xAC\xE3\x81\xB2\xE3\x82\x89\xE3\x82\xAB\xE3\x83\x8A.jp\r\n");
