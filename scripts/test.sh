@@ -7,7 +7,8 @@
 #   e2e and xvfb labels (they test the servers' and the X server's side of the same binaries);
 # - the parts of the core that run threads (list order, the run's lint), under ThreadSanitizer;
 # - a short run of every fuzz target (fuzz/run.sh SECONDS runs them longer);
-# - the two Debian packages, checked by lintian and unpacked into scratch roots.
+# - the two Debian packages, checked by lintian and unpacked into scratch roots; greylist-cli's
+#   first alone, as a machine without Qt's development packages builds it.
 # The time of each step is shown at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -52,6 +53,8 @@ threads_sanitized() {
     tests build-tsan -R 'ListOrder|RunBoth|AsciiSortKey|WhitelistRun|WhitelistGuardRun|WhitelistTarget'
 }
 package() {
+    # The CLI-only build compiles the core and the CLI that the full build then reuses.
+    bash tests/package/cli_package_without_qt.sh
     bash scripts/package.sh
     xvfb-run -a -s "-screen 0 1024x768x24" \
         bash tests/package/installed_layout_test.sh build-pkg/greylist-cli_*_amd64.deb \

@@ -40,6 +40,9 @@ check "greylist-cli ships nothing of the window" \
 
 check "greylist depends on greylist-cli of its own version" \
     "$(dpkg-deb -f "$gui_package" Depends | tr ',' '\n' | grep -c "^ *greylist-cli (= $(dpkg-deb -f "$gui_package" Version))$")" 1
+# A Recommends of Qt's is not enough: without them the file dialogs speak English.
+check "greylist depends on Qt's German texts" \
+    "$(dpkg-deb -f "$gui_package" Depends | tr ',' '\n' | grep -c '^ *qt6-translations-l10n$')" 1
 check "greylist leaves the command-line files to greylist-cli" \
     "$(dpkg-deb -c "$gui_package" | grep -cE 'greylist-cli|/share/greylist/')" 0
 
