@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the example systemd units: systemd-analyze verify finds nothing to say about them in a
 # scratch root (with the system's own units and stand-ins for the programs they start), the
-# three units name the same table, and the build service's command line, pointed into a scratch
-# folder, runs the real greylist-cli.
+# three units name the same table, a failed build (a refusal is exit 3) starts the shipped
+# message unit, and the build service's command line, pointed into a scratch folder, runs the
+# real greylist-cli.
 set -u
 units=$(realpath "$1")
 cli=$(realpath "$2")
@@ -19,7 +20,7 @@ root=$work/root
 mkdir -p "$root/etc/systemd/system" "$root/usr/lib/systemd" "$root/usr/bin" "$root/usr/sbin"
 cp -a /usr/lib/systemd/system "$root/usr/lib/systemd/"
 cp "$units"/* "$root/etc/systemd/system/"
-for program in usr/bin/greylist-cli usr/sbin/postmap; do
+for program in usr/bin/greylist-cli usr/sbin/postmap usr/bin/logger; do
     printf '#!/bin/sh\n' > "$root/$program"
     chmod 755 "$root/$program"
 done
@@ -38,6 +39,14 @@ check "postmap compiles the built table" \
     "$(value_of greylist-ausnahmen-postmap.service ExecStart)" "/usr/sbin/postmap $table"
 check "the build service may write the table's folder" \
     "$(value_of greylist-ausnahmen.service ReadWritePaths)" "$(dirname "$table")"
+# A refusal (exit 3) must reach the admin: it fails the unit, and the failure starts a message.
+failure_unit=$(value_of greylist-ausnahmen.service OnFailure)
+check "a failed build starts a unit that is shipped" \
+    "$([ -n "$failure_unit" ] && [ -f "$units/$failure_unit" ] && echo yes)" yes
+check "exit 3 is not counted as success" \
+    "$(value_of greylist-ausnahmen.service SuccessExitStatus)" ""
+check "the build service says how to run it as another user" \
+    "$(grep -c '^#User=' "$units/greylist-ausnahmen.service")" 1
 
 mkdir -p "$work/kontakte" "$work/postfix"
 printf 'info@example.com\r\n' > "$work/kontakte/a.kontakt"

@@ -32,7 +32,8 @@ for file in usr/bin/greylist-cli usr/share/man/man1/greylist-cli.1.gz \
             usr/share/doc/greylist-cli/examples/systemd/greylist-ausnahmen.service \
             usr/share/doc/greylist-cli/examples/systemd/greylist-ausnahmen.timer \
             usr/share/doc/greylist-cli/examples/systemd/greylist-ausnahmen-postmap.path \
-            usr/share/doc/greylist-cli/examples/systemd/greylist-ausnahmen-postmap.service; do
+            usr/share/doc/greylist-cli/examples/systemd/greylist-ausnahmen-postmap.service \
+            usr/share/doc/greylist-cli/examples/systemd/greylist-ausnahmen-meldung.service; do
     check "greylist-cli ships /$file" "$([ -f "$cli_root/$file" ] && echo yes)" yes
 done
 check "greylist-cli ships nothing of the window" \
