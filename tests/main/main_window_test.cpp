@@ -10,6 +10,7 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <QToolButton>
+#include <QTranslator>
 #include <QtTest>
 #include <algorithm>
 #include <filesystem>
@@ -17,6 +18,7 @@
 
 #include "editor/list_editor_window.h"
 #include "main/main_window.h"
+#include "main/qt_texts.h"
 #include "support/gui_fixture.h"
 #include "support/run_as_nobody.h"
 #include "ui/status_panels.h"
@@ -169,6 +171,17 @@ private slots:
         find<QPlainTextEdit>("Protokoll")->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("qt_tabwidget_tabbar"));
+    }
+
+    // The file dialogs are Qt's own: their texts come from Qt's German translations, which the
+    // package depends on.
+    void qtsOwnDialogTextsAreGerman() {
+        QTranslator* texts = InstallQtGermanTexts();
+        QVERIFY(texts != nullptr);
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"),
+                 QStringLiteral("Suchen in:"));
+        QCoreApplication::removeTranslator(texts);
+        delete texts;
     }
 
     void statusShowsTheProgramFolderWithoutKontakte() {
