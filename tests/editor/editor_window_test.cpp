@@ -375,6 +375,15 @@ private slots:
         const std::vector<std::vector<std::string>> started = {{"notepad", file}};
         QVERIFY(fixture_->launcher.started == started);
         QVERIFY(fixture_->launcher.opened == std::vector<std::string>{file});
+
+        // Neither notepad nor a desktop opener: the message names both.
+        fixture_->launcher.succeeds = false;
+        find<QToolButton>("ToolButton4")->click();
+        QCOMPARE(fixture_->dialogs.messages.size(), std::size_t{1});
+        QCOMPARE(fixture_->dialogs.messages.front().text,
+                 QStringLiteral("%1 kann nicht geöffnet werden: weder notepad noch xdg-open "
+                                "(Paket xdg-utils) gefunden.")
+                     .arg(QString::fromStdString(file)));
     }
 
     void pathIsBuiltFromTheMainWindowsCurrentFolder() {
