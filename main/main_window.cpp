@@ -260,7 +260,8 @@ void MainWindow::runWhitelist() {
     QTimer progress;
     startShowingProgress(progress);
     // One run at a time; the button keeps the focus it had, as disabling it would pass it on.
-    const bool hadFocus = runButton_->hasFocus();
+    // The window's focus widget, not the application's: the window need not be active.
+    const bool hadFocus = focusWidget() == runButton_;
     runButton_->setEnabled(false);
     const auto afterRun = qScopeGuard([this, hadFocus] {
         runButton_->setEnabled(true);

@@ -3,11 +3,23 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 
 namespace ui {
 namespace {
+
+// Runs the modal dialog, then gives the activation back to the owner's window. Without a window
+// manager nothing else would: no window would take the keyboard until the user clicked one.
+int ExecModal(QDialog& dialog, QWidget* owner) {
+    const QPointer<QWidget> window = owner != nullptr ? owner->window() : nullptr;
+    const int result = dialog.exec();
+    if (window && window->isVisible()) {
+        window->activateWindow();
+    }
+    return result;
+}
 
 void PrepareModal(QFileDialog& dialog) {
     dialog.setWindowModality(Qt::ApplicationModal);
@@ -33,7 +45,7 @@ std::optional<FileChoice> RunFileDialog(QWidget* owner, const FileDialogRequest&
         dialog.setDirectory(request.initialFolder);
     }
     dialog.selectFile(request.fileName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    if (ExecModal(dialog, owner) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
     return FileChoice{dialog.selectedFiles().constFirst(),
@@ -59,7 +71,7 @@ std::optional<QString> QtDialogBackend::chooseFolder(QWidget* owner, const QStri
     if (!preselected.isEmpty()) {
         dialog.setDirectory(preselected);
     }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    if (ExecModal(dialog, owner) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
     return dialog.selectedFiles().constFirst();
@@ -80,7 +92,7 @@ void QtDialogBackend::showMessage(QWidget* owner, const MessageRequest& message)
                     message.caption, message.text, QMessageBox::Ok, owner);
     box.setWindowModality(Qt::ApplicationModal);
     CentreOnScreen(box);
-    box.exec();
+    ExecModal(box, owner);
 }
 
 bool QtDialogBackend::askYesNo(QWidget* owner, const MessageRequest& question) {
@@ -91,7 +103,7 @@ bool QtDialogBackend::askYesNo(QWidget* owner, const MessageRequest& question) {
     box.setDefaultButton(question.noIsDefault ? no : yes);
     box.setEscapeButton(no);
     box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
+    ExecModal(box, owner);
     return box.clickedButton() == yes;
 }
 

@@ -21,6 +21,7 @@
 #include "main/qt_texts.h"
 #include "support/gui_fixture.h"
 #include "support/run_as_nobody.h"
+#include "ui/qt_dialog_backend.h"
 #include "ui/status_panels.h"
 #include "ui/wrapping_tab_bar.h"
 
@@ -520,6 +521,61 @@ private slots:
                      .arg(bytes(list)));
         QCOMPARE(slurp(fixture_->dir / "transfer/twexlist.txt"), std::string("*@a.de\r\n"));
         QVERIFY(editor->isModified());  // the edit stays in the editor
+    }
+
+    // The run button answers again, to the mouse and the keyboard, after the loss question was
+    // answered by key in Qt's own message box: the key's press closes the box, its release
+    // reaches the main window, which has the activation back (no window manager gives it back
+    // offscreen, as on a bare X server).
+    void runButtonAnswersAfterTheRealQuestion_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << static_cast<int>(Qt::Key_Return);
+        QTest::newRow("Escape") << static_cast<int>(Qt::Key_Escape);
+    }
+
+    void runButtonAnswersAfterTheRealQuestion() {
+        QFETCH(int, key);
+        fixture_->dir.write("kontakte/a.kontakt", "x@a.de\r\n");
+        fixture_->dir.mkdir("transfer");
+        const std::string old = "*@a.de\r\n*@b.de\r\n*@c.de\r\n*@d.de\r\n";
+        const std::string target = fixture_->dir.write("transfer/twexlist.txt", old);
+        ui::QtDialogBackend realDialogs;
+        MainWindow window(programFolder(), realDialogs, fixture_->launcher);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        int questions = 0;
+        QTimer answerer;
+        answerer.setInterval(20);
+        connect(&answerer, &QTimer::timeout, [&] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                ++questions;
+                QTest::keyPress(box, static_cast<Qt::Key>(key));
+            }
+        });
+        answerer.start();
+        auto* run = testing_support::FindChild<QPushButton>(&window, "btsave");
+        for (int click = 1; click <= 2; ++click) {
+            QTest::mouseClick(run, Qt::LeftButton);
+            QCOMPARE(questions, click);
+            QCOMPARE(QApplication::activeWindow(), &window);
+            QCOMPARE(QApplication::focusWidget(), run);
+            QTest::keyRelease(run, static_cast<Qt::Key>(key));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(questions, 3);
+        QCOMPARE(slurp(target), old);
+    }
+
+    // The button is disabled while its run goes; the window's focus comes back to it after,
+    // active or not, so that Space starts the next run.
+    void theRunButtonKeepsTheFocusThroughARun() {
+        fixture_->dir.write("kontakte/a.kontakt", "x@a.de\r\n");
+        fixture_->dir.mkdir("transfer");
+        open();
+        QVERIFY(QApplication::activeWindow() != window_.get());
+        click("btsave");
+        QCOMPARE(window_->focusWidget(), find<QPushButton>("btsave"));
     }
 
     void endAfterRunEndsAtOnceWhenNoRunIsGoing() {
