@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Starts the real program under Xvfb in a fresh program folder, checks its window, clicks
 # "Whitelist erstellen", then goes once round every control with Tab and presses Space: the
-# focus is back on "Whitelist erstellen", so the whitelist is written again.
+# focus is back on "Whitelist erstellen", so the whitelist is written again. Then the loss
+# question, answered by key on a bare X server (no window manager gives the activation back):
+# the run still answers the mouse and the keyboard after it, again and again.
 set -u
 program=$1
 work=$(mktemp -d)
@@ -29,5 +31,26 @@ if [ -n "$window" ]; then
     wait_for_file "$work/transfer/twexlist.txt"
     check "Tab cycles back to Whitelist erstellen" "$(cat "$work/transfer/twexlist.txt" 2>/dev/null)" \
         "$(printf '*@example.com\r')"
+
+    old=$(printf '*@a.de\r\n*@b.de\r\n*@c.de\r\n*@d.de\r')
+    echo "$old" > "$work/transfer/twexlist.txt"
+    question="Tarnwick - Whitelist generieren"
+    # start (how the run is started) | answer (the key that answers the question)
+    while IFS='|' read -r start answer; do
+        eval "$start"
+        check "$start: the question is asked" "$(wait_for_window "$question" | grep -c .)" 1
+        xdotool key "$answer"
+        for _ in $(seq 1 50); do
+            [ -z "$(xdotool search --name "^$question\$" 2>/dev/null)" ] && break
+            sleep 0.1
+        done
+        check "$start, $answer: the question is gone" "$(xdotool search --name "^$question\$" | grep -c .)" 0
+    done << 'ROWS'
+xdotool mousemove --window "$window" 60 77 click 1|Return
+xdotool key space|Escape
+xdotool mousemove --window "$window" 60 77 click 1|Escape
+xdotool key space|Return
+ROWS
+    check "Nein kept the whitelist" "$(cat "$work/transfer/twexlist.txt")" "$old"
 fi
 finish
