@@ -7,7 +7,7 @@
 set -u
 program=$1
 work=$(mktemp -d)
-trap 'kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; [ -n "${holder:-}" ] && kill "$holder" 2>/dev/null; rm -rf "$work"' EXIT
 mkdir -p "$work/kontakte" "$work/transfer"
 cp "$program" "$work/greylist"
 printf 'Info@Example.COM\r\n' > "$work/kontakte/a.kontakt"
@@ -52,5 +52,24 @@ xdotool mousemove --window "$window" 60 77 click 1|Escape
 xdotool key space|Return
 ROWS
     check "Nein kept the whitelist" "$(cat "$work/transfer/twexlist.txt")" "$old"
+
+    # Another process holds a shared lock on the whitelist: the run waits, the window goes on,
+    # and SIGTERM ends the program (the wait cancelled, nothing written) with the signal's status.
+    printf 'x@a.de\r\nx@b.de\r\nx@c.de\r\nx@d.de\r\nx@e.de\r\n' > "$work/kontakte/a.kontakt"
+    # One process holds the lock, so that killing it lets go.
+    (flock -s 9 && exec sleep 60) 9< "$work/transfer/twexlist.txt" > /dev/null 2>&1 &
+    holder=$!
+    sleep 0.3
+    xdotool mousemove --window "$window" 60 77 click 1
+    sleep 1.5
+    check "the window answers while the run waits" \
+        "$(xdotool search --name '^Greylist Ausnahmen$' getwindowname 2>/dev/null)" "Greylist Ausnahmen"
+    kill -TERM "$pid"
+    for _ in $(seq 1 50); do kill -0 "$pid" 2> /dev/null || break; sleep 0.1; done
+    wait "$pid" 2> /dev/null
+    check "SIGTERM ends the waiting program" "$?" 143
+    pid=
+    kill "$holder"
+    check "nothing was written" "$(cat "$work/transfer/twexlist.txt")" "$old"
 fi
 finish
