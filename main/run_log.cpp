@@ -1,6 +1,7 @@
 #include "main/run_log.h"
 
 #include <QPlainTextEdit>
+#include <QTextDocument>
 
 #include "ui/display_text.h"
 
@@ -49,7 +50,9 @@ void RunLog::show(const std::optional<QString>& summary) {
     lines_.clear();
     if (summary) {
         shown.append(QString());
-        firstFindingLine_ = static_cast<int>(shown.size());
+        // Lines of the run may stand in the box already, shown while it went.
+        const int linesInBox = box_.document()->isEmpty() ? 0 : box_.blockCount();
+        firstFindingLine_ = linesInBox + static_cast<int>(shown.size());
         shown.append(findingLines_);
         if (findingsNotShown_ > 0) {
             shown.append(QStringLiteral("… und %1 weitere Befunde (alle zeigt greylist-cli lint)")

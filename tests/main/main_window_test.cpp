@@ -447,6 +447,23 @@ private slots:
         QCOMPARE(openFindingOnLogLine(at), 2);
     }
 
+    // The log was shown before the question; a double-click on a finding after it still opens
+    // that finding's line.
+    void aFindingAfterTheQuestionOpensItsLine() {
+        fixture_->dir.write("kontakte/a.kontakt", "x@a.de\r\nkeine Adresse\r\n");
+        fixture_->dir.mkdir("transfer");
+        fixture_->dir.write("transfer/twexlist.txt", "*@a.de\r\n*@b.de\r\n*@c.de\r\n");
+        fixture_->dialogs.yesNoAnswers = {false};
+        open();
+        window_->show();
+        click("btsave");
+        QCOMPARE(fixture_->dialogs.questions.size(), std::size_t{1});
+        const int at = static_cast<int>(
+            log().split(u'\n').indexOf(QRegularExpression(QStringLiteral("a\\.kontakt:2: .*"))));
+        QVERIFY(at > 0);
+        QCOMPARE(openFindingOnLogLine(at), 1);
+    }
+
     // Finding numbers count lines as editors do; the editor's box breaks at a lone CR too.
     void aFindingAfterALoneCrOpensItsOwnLine() {
         fixture_->dir.write("kontakte/a.kontakt", "x@a.de\nb\rc@d.de\nkeine Adresse\n");
