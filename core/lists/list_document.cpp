@@ -50,7 +50,7 @@ bool ListDocument::Save(const ConfirmOverwrite& confirm) {
     return Write(UneditedBytes(), encoding_, confirm);
 }
 
-bool ListDocument::Save(std::u16string_view edited, const ConfirmOverwrite& confirm) {
+ListDocument::EditedBytes ListDocument::BytesOfEdited(std::u16string_view edited) const {
     std::u16string withCrLf;
     withCrLf.reserve(edited.size() + edited.size() / 16);
     for (const char16_t c : edited) {
@@ -60,14 +60,19 @@ bool ListDocument::Save(std::u16string_view edited, const ConfirmOverwrite& conf
             withCrLf.push_back(c);
         }
     }
-    TextEncoding encoding = encoding_;
-    std::optional<std::string> bytes = Encode(withCrLf, encoding);
-    if (!bytes) {
-        encoding = TextEncoding::Utf8;
-        bytes = EncodeUtf8(withCrLf);
+    EditedBytes saved{{}, encoding_};
+    if (std::optional<std::string> bytes = Encode(withCrLf, encoding_)) {
+        saved.bytes = std::move(*bytes);
+    } else {
+        saved = {EncodeUtf8(withCrLf), TextEncoding::Utf8};
     }
-    *bytes += HiddenPart(diskBytes_);
-    return Write(std::move(*bytes), encoding, confirm);
+    saved.bytes += HiddenPart(diskBytes_);
+    return saved;
+}
+
+bool ListDocument::Save(std::u16string_view edited, const ConfirmOverwrite& confirm) {
+    EditedBytes saved = BytesOfEdited(edited);
+    return Write(std::move(saved.bytes), saved.encoding, confirm);
 }
 
 bool ListDocument::Write(std::string bytes, TextEncoding encoding,

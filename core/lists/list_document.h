@@ -38,6 +38,14 @@ public:
     /// bytes from the first NUL on.
     std::string UneditedBytes() const;
 
+    /// What a save of an edited text writes: each "\n" as CR LF, in the list's encoding, or as
+    /// UTF-8 when a character does not fit it, then the bytes from the first NUL on.
+    struct EditedBytes {
+        std::string bytes;
+        TextEncoding encoding;
+    };
+    EditedBytes BytesOfEdited(std::u16string_view edited) const;
+
     /// True when the bytes from a NUL on are kept out of the text.
     bool HasHiddenBytes() const;
 
@@ -50,8 +58,7 @@ public:
     /// ReplaceFile's.
     bool Save(const ConfirmOverwrite& confirm);
 
-    /// Saves an edited text: each "\n" as CR LF, in the list's encoding, or as UTF-8 when a
-    /// character does not fit it, then the hidden bytes. Otherwise as Save.
+    /// Saves an edited text (BytesOfEdited); otherwise as Save.
     bool Save(std::u16string_view edited, const ConfirmOverwrite& confirm);
 
     /// "Sortieren" (an edited text is saved first): the file as it is now is sorted in list

@@ -50,7 +50,8 @@ struct UneditedCase {
     std::string saved;
 };
 
-// An unedited save gives back every byte; only line ends before a NUL become CR LF.
+// An unedited save gives back every byte; only line ends before a NUL become CR LF. The text,
+// saved as an edit unchanged, gives the same bytes.
 TEST_F(ListDocumentTest, UneditedSaveKeepsEveryByte) {
     const UneditedCase cases[] = {
         {"cr lf list", "x@a.de\r\ny@b.de\r\n", "x@a.de\r\ny@b.de\r\n"},
@@ -70,6 +71,7 @@ TEST_F(ListDocumentTest, UneditedSaveKeepsEveryByte) {
         SCOPED_TRACE(c.name);
         ListDocument document = Loaded(c.file);
         EXPECT_EQ(document.UneditedBytes(), c.saved);
+        EXPECT_EQ(document.BytesOfEdited(document.Text()).bytes, c.saved);  // the box's round trip
         ASSERT_TRUE(document.Save(confirmations_.ask()));
         EXPECT_EQ(slurp(path_), c.saved);
         EXPECT_TRUE(confirmations_.asked.empty());
