@@ -236,10 +236,10 @@ void ListEditorWindow::showLine(const std::string& path, std::size_t line) {
         if (core::ContactListPath(folder, tabNames_[tab]) != path) {
             continue;
         }
+        tabs_->setCurrentIndex(static_cast<int>(tab));
         // An edited text of that list stays as it is; any other text is loaded anew, so that the
         // line is the file's.
         if (currentFile() != path || !isModified()) {
-            tabs_->setCurrentIndex(static_cast<int>(tab));
             showSelectedList();
         }
         if (currentFile() == path) {
