@@ -40,7 +40,7 @@ public:
 
 protected:
     /// Closing ends the program; each editor with unsaved text asks first, and a save that
-    /// fails keeps the program open.
+    /// fails or is declined (the list changed on disk) keeps the program open.
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
