@@ -74,10 +74,27 @@ install_packages() {
     DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "$@"
 }
 
+left_out() {
+    echo "$1 nicht installiert, die Tests damit werden übersprungen: $2."
+}
+
 mapfile -t missing < <(missing_of "${wanted[@]}")
 optional_missing=()
 if [ "$mode" = test ]; then
     mapfile -t optional_missing < <(missing_of "${optional_packages[@]}")
+fi
+# An optional package refused for a conflict stays refused until the machine changes: it does
+# not make every run fetch the package lists again.
+if [ ${#missing[@]} -eq 0 ] && [ ${#optional_missing[@]} -gt 0 ]; then
+    installable=()
+    for package in "${optional_missing[@]}"; do
+        harm=$(harm_of "$package")
+        case $harm in
+            "" | "apt kann"*) installable+=("$package") ;;
+            *) left_out "$package" "$harm" ;;
+        esac
+    done
+    optional_missing=("${installable[@]}")
 fi
 if [ ${#missing[@]} -eq 0 ] && [ ${#optional_missing[@]} -eq 0 ]; then
     exit 0
@@ -111,7 +128,7 @@ fi
 for package in "${optional_missing[@]}"; do
     harm=$(harm_of "$package")
     if [ -n "$harm" ]; then
-        echo "$package nicht installiert, die Tests damit werden übersprungen: $harm."
+        left_out "$package" "$harm"
         continue
     fi
     install_packages "$package"
