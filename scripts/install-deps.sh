@@ -13,7 +13,7 @@ mode=${1:-run}
 
 build_packages=(
     build-essential cmake pkg-config
-    libicu-dev
+    libicu-dev libcurl4-openssl-dev libexpat1-dev
     qt6-base-dev qt6-translations-l10n libgl-dev
 )
 test_packages=(
@@ -21,6 +21,8 @@ test_packages=(
     clang libclang-rt-14-dev
     xvfb xauth xdotool fonts-dejavu-core desktop-file-utils appstream
     swaks python3
+    # Address-book servers that the CardDAV tests run as their own processes.
+    python3-radicale xandikos
     dpkg-dev file lintian man-db bash-completion
     # What the unpacked Postfix and Exim link to, besides their own packages.
     libdb5.3 libsasl2-2 libnsl2 libssl3 libicu72 libgnutls30 libgnutls-dane0 libidn12
