@@ -36,8 +36,6 @@ std::string ListDocument::UneditedBytes() const {
     return bytes;
 }
 
-bool ListDocument::HasHiddenBytes() const { return !HiddenPart(diskBytes_).empty(); }
-
 bool ListDocument::ChangedOnDisk() const {
     FileDescriptor file;
     if (path_.empty() || OpenRegularFile(path_, file) != 0) {

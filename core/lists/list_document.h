@@ -46,9 +46,6 @@ public:
     };
     EditedBytes BytesOfEdited(std::u16string_view edited) const;
 
-    /// True when the bytes from a NUL on are kept out of the text.
-    bool HasHiddenBytes() const;
-
     /// True when the file holds other bytes than were loaded or last saved. A file that is gone
     /// or cannot be opened has not changed: a save overwrites nobody's bytes there.
     bool ChangedOnDisk() const;
@@ -61,7 +58,7 @@ public:
     /// Saves an edited text (BytesOfEdited); otherwise as Save.
     bool Save(std::u16string_view edited, const ConfirmOverwrite& confirm);
 
-    /// "Sortieren" (an edited text is saved first): the file as it is now is sorted in list
+    /// "Sortieren" (the editor saves an edited text first): the file as it is now is sorted in list
     /// order (SortContactList, which refuses a list holding NUL bytes) and loaded anew. Nothing
     /// is overwritten unread, so nothing is asked.
     void Sort(const ListOrder& order);

@@ -81,10 +81,8 @@ TEST_F(ListDocumentTest, UneditedSaveKeepsEveryByte) {
 TEST_F(ListDocumentTest, TextShowsTheBytesBeforeTheFirstNulWithLfBreaks) {
     EXPECT_EQ(Loaded("a\r\nM\xFC\r\n").Text(), u"a\nM\u00FC\n");
     EXPECT_EQ(Loaded("a\nM\xC3\xBC\rb").Text(), u"a\nM\u00FC\nb");
-    const ListDocument withNul = Loaded("a\r\nb\0c\r\nd"s);
-    EXPECT_EQ(withNul.Text(), u"a\nb");
-    EXPECT_TRUE(withNul.HasHiddenBytes());
-    EXPECT_FALSE(Loaded("a\r\nb").HasHiddenBytes());
+    EXPECT_EQ(Loaded("a\r\nb\0c\r\nd"s).Text(), u"a\nb");
+    EXPECT_EQ(Loaded("\0a"s).Text(), u"");
 }
 
 struct EditedCase {
