@@ -71,10 +71,11 @@ CONF
 }
 
 start_exim() {
-    local port=$1 token=$2 library_path
+    local port=$1 token=$2 library_path nss_wrapper
     library_path=$(unpacked_library_path "$root")
+    nss_wrapper=$(find "$root" -name libnss_wrapper.so -print -quit)
     # One simple command, so that $! is the daemon itself.
-    LD_LIBRARY_PATH=$library_path LD_PRELOAD=$library_path/libnss_wrapper.so \
+    LD_LIBRARY_PATH=$library_path LD_PRELOAD=$nss_wrapper \
         NSS_WRAPPER_PASSWD=$work/passwd NSS_WRAPPER_GROUP=$work/group \
         "$exim" -C "$work/exim.conf" -bdf > "$work/exim-daemon.log" 2>&1 &
     exim_pid=$!
