@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
-"""rspamd_scan.py PORT SENDER HEADER_FROM: scans one message through rspamd's HTTP /checkv2
-API as a mail server hands it over (envelope sender, recipient, a client on the internet, not
-rspamc) and prints the action with the symbols that explain it, for example
-"no action: GREYLIST_AUSNAHMEN" or "soft reject: GREYLIST new record"."""
+"""rspamd_scan.py PORT SENDER HEADER_FROM CLIENT: scans one message through rspamd's HTTP
+/checkv2 API as a mail server hands it over (envelope sender, recipient, CLIENT, an address on
+the internet, not rspamc) and prints the action with the symbols that explain it, for example
+"no action: GREYLIST_AUSNAHMEN" or "soft reject: GREYLIST new record"; the SPF and DMARC
+symbols follow in brackets where rspamd gave them."""
 import http.client
 import json
 import sys
 import uuid
 
-port, sender, header_from = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+port, sender, header_from, client = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
 # Each message is new: rspamd greylists by body as well, and equal bodies share a record.
 message = (
     f"From: {header_from}\r\nTo: postmaster@example.test\r\nSubject: Test\r\n"
@@ -19,7 +20,7 @@ message = (
 headers = {
     "From": sender,
     "Rcpt": "postmaster@example.test",
-    "IP": "192.0.2.10",
+    "IP": client,
     "Helo": "client.greylist-test.invalid",
     "User-Agent": "greylist-e2e",
     "Content-Length": str(len(message)),
@@ -31,9 +32,9 @@ for name, value in headers.items():
 connection.endheaders(message)
 result = json.load(connection.getresponse())
 symbols = result.get("symbols", {})
-explained = []
-if "GREYLIST_AUSNAHMEN" in symbols:
-    explained.append("GREYLIST_AUSNAHMEN")
+explained = sorted(name for name in symbols if name.startswith("GREYLIST_AUSNAHMEN"))
 if "GREYLIST" in symbols:
     explained.append("GREYLIST " + symbols["GREYLIST"].get("options", [""])[-1])
-print(f"{result.get('action')}: {' '.join(explained)}")
+authentication = sorted(name for name in symbols if name.startswith(("R_SPF_", "DMARC_")))
+print(f"{result.get('action')}: {' '.join(explained)}"
+      + (f" [{' '.join(authentication)}]" if authentication else ""))

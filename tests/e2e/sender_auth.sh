@@ -57,8 +57,8 @@ use_private_resolver() {
 # it, expectation, the server's answer.
 print_sender_auth_row() {
     local LC_ALL=C.UTF-8 sender_pad client_pad expected_pad
-    printf -v sender_pad '%*s' $((${#1} < 28 ? 28 - ${#1} : 0)) ''
-    printf -v client_pad '%*s' $((${#2} < 30 ? 30 - ${#2} : 0)) ''
+    printf -v sender_pad '%*s' $((${#1} < 46 ? 46 - ${#1} : 0)) ''
+    printf -v client_pad '%*s' $((${#2} < 26 ? 26 - ${#2} : 0)) ''
     printf -v expected_pad '%*s' $((${#3} < 9 ? 9 - ${#3} : 0)) ''
     echo "$1$sender_pad $2$client_pad $3$expected_pad $4"
 }

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# End to end, the README's SPF- and DMARC-gated rspamd recipe: the installed rspamd and Redis,
+# private instances on 127.0.0.1 with the README's multimap.conf, greylist.conf and redis.conf,
+# rspamd resolving through a private DNS server for the test domains' SPF and DMARC records (its
+# own nameserver option), the map built by greylist-cli from fixture/spf/kontakte. Messages go
+# through /checkv2 with the client in the IP header and a test-only rule that lifts them into the
+# greylisting range. A listed sender is exempt only when SPF authorises the client for the
+# envelope domain, or DMARC passes for the From: header's domain; every other sender is
+# greylisted.
+set -u
+cli=$1
+source "$(dirname "$0")/e2e_common.sh"
+source "$here/sender_auth.sh"
+
+# The contact list holds *@partner.test, *@weich.test, *@ohne-spf.test, *@firma.test and
+# info@gmail.com; fixture/spf/zone says which clients their SPF records authorise and that
+# firma.test publishes DMARC.
+#   expectation  client        SPF, DMARC    envelope sender         From: header when it differs
+cases=$(cat <<'TABLE'
+pass           192.0.2.10    pass          info@partner.test
+grey           203.0.113.66  fail          info@partner.test
+pass           192.0.2.10    pass          info@weich.test
+grey           203.0.113.66  softfail      info@weich.test
+grey           192.0.2.10    none          info@ohne-spf.test
+pass           203.0.113.66  pass          info@gmail.com
+grey           192.0.2.10    fail          info@gmail.com
+grey           192.0.2.10    pass          x@fremd.test
+pass           192.0.2.10    dmarc-pass    bounce@news.firma.test  info@firma.test
+grey           203.0.113.66  dmarc-fail    bounce@news.firma.test  info@firma.test
+grey           192.0.2.10    dmarc-fail    bulk@fremd.test         info@firma.test
+TABLE
+)
+
+require_root "the servers run as their own users"
+require_tools rspamd redis-server python3 setpriv
+
+make_work_folder
+source "$here/rspamd_servers.sh"
+map=$work/greylist-ausnahmen.map
+trap 'stop_rspamd_servers; stop_pid "$dns_pid"; rm -rf "$work"' EXIT
+
+"$cli" build --contacts "$sender_auth_contacts" --output "$map" --format rspamd > /dev/null 2>&1
+check "greylist-cli build --format rspamd exits 0" "$?" 0
+
+lock_ports
+take_port dns_port
+start_dns_server "$dns_port"
+check "the private DNS server answers on 127.0.0.1:$dns_port" "$?" 0
+take_port redis_port
+take_port rspamd_port
+# Test only: rspamd asks the private DNS server alone, and gives up on a name at once.
+rspamd_options="  dns { nameserver = [\"127.0.0.1:$dns_port\"]; timeout = 1s; retransmits = 1; }"
+# The checks a stock configuration enables, which this private one loads only when named; DMARC
+# runs only after both SPF and DKIM.
+rspamd_filters=dkim
+rspamd_sections=$'spf { }\ndkim { }\ndmarc { }'
+start_rspamd_with_redis rspamd-spf-multimap "$map" "multimap.conf, greylist.conf and redis.conf are"
+
+print_sender_auth_row "sender" "client (SPF, DMARC)" "expected" "rspamd's answer"
+while read -r expectation client authorisation sender header_from; do
+    answer=$(rspamd_scan "$rspamd_port" "$sender" "${header_from:-$sender}" "$client")
+    label=$sender
+    [ -n "$header_from" ] && label+=" (From: $header_from)"
+    print_sender_auth_row "$label" "$client ($authorisation)" "$expectation" "$answer"
+    case $expectation in
+        pass) verdict='^no action: GREYLIST_AUSNAHMEN' ;;
+        grey) verdict='^soft reject: GREYLIST ' ;;
+    esac
+    check "$label from $client: $expectation [$answer]" \
+        "$(grep -Eq "$verdict" <<< "$answer" && echo "$expectation")" "$expectation"
+done <<< "$cases"
+finish
