@@ -32,8 +32,9 @@ connection.endheaders(message)
 result = json.load(connection.getresponse())
 symbols = result.get("symbols", {})
 explained = []
-if "GREYLIST_AUSNAHMEN" in symbols:
-    explained.append("GREYLIST_AUSNAHMEN")
+for exemption in ("GREYLIST_AUSNAHMEN", "GREYLIST_AUSNAHMEN_ADRESSE"):
+    if exemption in symbols:
+        explained.append(exemption)
 if "GREYLIST" in symbols:
     explained.append("GREYLIST " + symbols["GREYLIST"].get("options", [""])[-1])
 print(f"{result.get('action')}: {' '.join(explained)}")

@@ -133,7 +133,8 @@ wait_until_exempt() {
 
 # run_rspamd_cases PORT: scans every row of $cases ("expectation sender [header_from]"), prints
 # the table and checks each answer. pass: no action, exempted by the map; grey: soft reject by
-# greylisting; shared: soft reject although this sender was never seen, by another's record;
+# greylisting; address: no action, exempted by the map's address line of a shared mail provider;
+# shared: soft reject although this sender was never seen, by another's record;
 # through: no action, greylisting passed by the record of the envelope (meta), not its own.
 run_rspamd_cases() {
     local port=$1 expectation sender header_from answer label verdict
@@ -145,6 +146,7 @@ run_rspamd_cases() {
         print_table_row "$label" "$expectation" "$answer"
         case $expectation in
             pass) verdict='^no action: GREYLIST_AUSNAHMEN$' ;;
+            address) verdict='^no action: GREYLIST_AUSNAHMEN_ADRESSE$' ;;
             grey) verdict='^soft reject: GREYLIST ' ;;
             shared) verdict='^soft reject: GREYLIST too early$' ;;
             through) verdict='^no action: GREYLIST meta$' ;;
