@@ -123,6 +123,9 @@ inline constexpr const char* kPublicSuffix =
 inline constexpr const char* kProviderWithoutAddress =
     "%s nimmt jeden Absender des Mail-Anbieters %s aus, doch keine Kontaktliste nennt eine "
     "Adresse dort; der Eintrag fehlt in der Ausgabe.";
+inline constexpr const char* kProviderPatternNarrowed =
+    "%s gibt keine eigene Zeile: beim Mail-Anbieter %s stehen nur die gelisteten Adressen in der "
+    "Tabelle.";
 inline constexpr const char* kInvalidAddress =
     "%s ist keine gültige Adresse beim Mail-Anbieter %s und fehlt in der Ausgabe.";
 }  // namespace filter
