@@ -13,7 +13,7 @@ mode=${1:-run}
 
 build_packages=(
     build-essential cmake pkg-config
-    libicu-dev
+    libicu-dev libpsl-dev publicsuffix
     qt6-base-dev qt6-translations-l10n libgl-dev
 )
 test_packages=(

@@ -12,7 +12,8 @@ source "$(dirname "$0")/e2e_common.sh"
 source "$here/sender_auth.sh"
 
 # The contact list holds *@partner.test, *@weich.test, *@ohne-spf.test, *@firma.test and
-# info@gmail.com; fixture/spf/zone says which clients their SPF records authorise.
+# info@gmail.com (a shared mail provider: that address alone is exempt); fixture/spf/zone says
+# which clients their SPF records authorise.
 #   expectation  client        SPF           sender
 cases=$(cat <<'TABLE'
 pass           192.0.2.10    pass          info@partner.test
@@ -22,6 +23,7 @@ grey           203.0.113.66  softfail      info@weich.test
 grey           192.0.2.10    none          info@ohne-spf.test
 pass           203.0.113.66  pass          info@gmail.com
 refused        192.0.2.10    fail          info@gmail.com
+grey           203.0.113.66  pass          x@gmail.com
 grey           192.0.2.10    pass          x@fremd.test
 TABLE
 )
@@ -47,9 +49,13 @@ use_private_resolver
 check "the private DNS server answers on 127.0.0.1:53 in the test's namespace" "$?" 0
 
 mkdir -p "$conf"
+# The shipped list of shared mail providers, without the host's changes.
+export GREYLIST_SHARED_PROVIDERS=$work/no-changes
 "$cli" build --contacts "$sender_auth_contacts" --output "$conf/greylist-ausnahmen" \
     --format postfix > /dev/null 2> "$work/warnings"
 check "greylist-cli build --format postfix exits 0" "$?" 0
+check "the table holds the provider's address, not its domain" \
+    "$(grep -c -e '^info@gmail.com OK$' -e '^gmail.com' "$conf/greylist-ausnahmen")" 1
 
 # policyd-spf.conf: the package's, with the README's lines. Its user is the machine's nobody:
 # the unpacked package adds none.

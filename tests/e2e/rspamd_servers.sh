@@ -136,8 +136,10 @@ wait_until_exempt() {
 }
 
 # run_rspamd_cases PORT: scans every row of $cases ("expectation sender [header_from]"), prints
-# the table and checks each answer (the SPF and DMARC symbols after it aside). pass: no action, exempted by the map; grey: soft reject by
-# greylisting; shared: soft reject although this sender was never seen, by another's record;
+# the table and checks each answer (the SPF and DMARC symbols after it aside). pass: no action,
+# exempted by the map; grey: soft reject by greylisting; address: no action, exempted by the
+# map's address line of a shared mail provider; shared: soft reject although this sender was
+# never seen, by another's record;
 # through: no action, greylisting passed by the record of the envelope (meta), not its own.
 run_rspamd_cases() {
     local port=$1 expectation sender header_from answer label verdict
@@ -149,6 +151,7 @@ run_rspamd_cases() {
         print_table_row "$label" "$expectation" "$answer"
         case $expectation in
             pass) verdict='^no action: GREYLIST_AUSNAHMEN( \[|$)' ;;
+            address) verdict='^no action: GREYLIST_AUSNAHMEN_ADRESSE( \[|$)' ;;
             grey) verdict='^soft reject: GREYLIST ' ;;
             shared) verdict='^soft reject: GREYLIST too early( \[|$)' ;;
             through) verdict='^no action: GREYLIST meta( \[|$)' ;;

@@ -13,8 +13,8 @@ source "$(dirname "$0")/e2e_common.sh"
 source "$here/sender_auth.sh"
 
 # The contact list holds *@partner.test, *@weich.test, *@ohne-spf.test, *@firma.test and
-# info@gmail.com; fixture/spf/zone says which clients their SPF records authorise and that
-# firma.test publishes DMARC.
+# info@gmail.com (a shared mail provider: that address alone is exempt); fixture/spf/zone says
+# which clients their SPF records authorise and that firma.test publishes DMARC.
 #   expectation  client        SPF, DMARC    envelope sender         From: header when it differs
 cases=$(cat <<'TABLE'
 pass           192.0.2.10    pass          info@partner.test
@@ -24,6 +24,7 @@ grey           203.0.113.66  softfail      info@weich.test
 grey           192.0.2.10    none          info@ohne-spf.test
 pass           203.0.113.66  pass          info@gmail.com
 grey           192.0.2.10    fail          info@gmail.com
+grey           203.0.113.66  pass          x@gmail.com
 grey           192.0.2.10    pass          x@fremd.test
 pass           192.0.2.10    dmarc-pass    bounce@news.firma.test  info@firma.test
 grey           203.0.113.66  dmarc-fail    bounce@news.firma.test  info@firma.test
@@ -39,8 +40,12 @@ source "$here/rspamd_servers.sh"
 map=$work/greylist-ausnahmen.map
 trap 'stop_rspamd_servers; stop_pid "$dns_pid"; rm -rf "$work"' EXIT
 
+# The shipped list of shared mail providers, without the host's changes.
+export GREYLIST_SHARED_PROVIDERS=$work/no-changes
 "$cli" build --contacts "$sender_auth_contacts" --output "$map" --format rspamd > /dev/null 2>&1
 check "greylist-cli build --format rspamd exits 0" "$?" 0
+check "the table holds the provider's address, not its domain" \
+    "$(grep -c -e '^info@gmail.com$' -e '^gmail.com' "$map")" 1
 
 lock_ports
 take_port dns_port

@@ -79,7 +79,7 @@ chmod +x "$fakes"/*
 (exec -a exim4 sleep 600) &
 mail_service=$!
 
-run_packages="build-essential cmake pkg-config libicu-dev qt6-base-dev qt6-translations-l10n libgl-dev"
+run_packages="build-essential cmake pkg-config libicu-dev libpsl-dev publicsuffix qt6-base-dev qt6-translations-l10n libgl-dev"
 test_packages="ccache googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth
     xdotool fonts-dejavu-core desktop-file-utils appstream swaks python3 dpkg-dev file lintian
     man-db bash-completion libdb5.3 libsasl2-2 libnsl2 libssl3 libicu72 libgnutls30
