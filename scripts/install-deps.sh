@@ -6,8 +6,9 @@
 # installation would remove an installed package or bring in a mail transport is refused.
 # Service starts are forbidden while apt runs, so no service is started, stopped or restarted;
 # the test services (postgrey, redis, rspamd, nginx) and systemd are left out, with a note,
-# where they would conflict with what is installed. Postfix and Exim are never installed: the
-# end-to-end tests run them from packages unpacked into a scratch folder.
+# where they would conflict with what is installed. Postfix, Exim and policyd-spf (which depends
+# on Postfix) are never installed: the end-to-end tests run them from packages unpacked into a
+# scratch folder.
 set -euo pipefail
 mode=${1:-run}
 
@@ -21,10 +22,15 @@ test_packages=(
     clang libclang-rt-14-dev
     xvfb xauth xdotool fonts-dejavu-core desktop-file-utils appstream
     swaks python3
+    # policyd-spf's engine (its program is unpacked: its package depends on Postfix), and the
+    # private network the SPF tests run in.
+    python3-spf-engine iproute2
     dpkg-dev file lintian man-db bash-completion
-    # What the unpacked Postfix and Exim link to, besides their own packages.
+    # What the unpacked Postfix and Exim (light, and heavy with SPF) link to, besides their own
+    # packages.
     libdb5.3 libsasl2-2 libnsl2 libssl3 libicu72 libgnutls30 libgnutls-dane0 libidn12
     libidn2-0 libpcre2-8-0 libcrypt1 netbase
+    libspf2-2 libmariadb3 libldap-2.5-0 libperl5.36 libpq5 libsqlite3-0 libpam0g
 )
 # Each installed only where it conflicts with nothing installed; the tests that need one
 # skip without it.

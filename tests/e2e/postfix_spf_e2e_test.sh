@@ -46,7 +46,9 @@ source "$here/postfix_servers.sh"
 trap 'stop_postfix_servers; stop_pid "$dns_pid"; rm -rf "$work"' EXIT
 
 use_private_resolver
-check "the private DNS server answers on 127.0.0.1:53 in the test's namespace" "$?" 0
+resolving=$?
+check "the private DNS server answers on 127.0.0.1:53 in the test's namespace" "$resolving" 0
+[ "$resolving" -eq 0 ] || { finish; exit; }
 
 mkdir -p "$conf"
 # The shipped list of shared mail providers, without the host's changes.

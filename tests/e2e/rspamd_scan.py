@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""rspamd_scan.py PORT SENDER HEADER_FROM CLIENT: scans one message through rspamd's HTTP
+"""rspamd_scan.py PORT SENDER HEADER_FROM CLIENT [HELO]: scans one message through rspamd's HTTP
 /checkv2 API as a mail server hands it over (envelope sender, recipient, CLIENT, an address on
 the internet, not rspamc) and prints the action with the symbols that explain it, for example
 "no action: GREYLIST_AUSNAHMEN" or "soft reject: GREYLIST new record"; the SPF and DMARC
@@ -10,6 +10,7 @@ import sys
 import uuid
 
 port, sender, header_from, client = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
+helo = sys.argv[5] if len(sys.argv) > 5 else "client.greylist-test.invalid"
 # Each message is new: rspamd greylists by body as well, and equal bodies share a record.
 message = (
     f"From: {header_from}\r\nTo: postmaster@example.test\r\nSubject: Test\r\n"
@@ -21,7 +22,7 @@ headers = {
     "From": sender,
     "Rcpt": "postmaster@example.test",
     "IP": client,
-    "Helo": "client.greylist-test.invalid",
+    "Helo": helo,
     "User-Agent": "greylist-e2e",
     "Content-Length": str(len(message)),
 }

@@ -14,21 +14,28 @@ source "$here/sender_auth.sh"
 
 # The contact list holds *@partner.test, *@weich.test, *@ohne-spf.test, *@firma.test and
 # info@gmail.com (a shared mail provider: that address alone is exempt); fixture/spf/zone says
-# which clients their SPF records authorise and that firma.test publishes DMARC.
+# which clients their SPF records authorise and that firma.test publishes DMARC. Every message
+# greets with HELO fremd.test, whose SPF authorises 192.0.2.10: without an envelope sender (a
+# bounce, or an SMTPUTF8 sender rspamd drops) SPF checks that name, which the sender chooses, so
+# a listed From: header must not be exempt by it.
 #   expectation  client        SPF, DMARC    envelope sender         From: header when it differs
 cases=$(cat <<'TABLE'
 pass           192.0.2.10    pass          info@partner.test
+pass           192.0.2.10    pass          INFO@Partner.TEST
 grey           203.0.113.66  fail          info@partner.test
 pass           192.0.2.10    pass          info@weich.test
 grey           203.0.113.66  softfail      info@weich.test
 grey           192.0.2.10    none          info@ohne-spf.test
 pass           203.0.113.66  pass          info@gmail.com
+pass           203.0.113.66  pass          Info@GMail.com
 grey           192.0.2.10    fail          info@gmail.com
 grey           203.0.113.66  pass          x@gmail.com
 grey           192.0.2.10    pass          x@fremd.test
 pass           192.0.2.10    dmarc-pass    bounce@news.firma.test  info@firma.test
 grey           203.0.113.66  dmarc-fail    bounce@news.firma.test  info@firma.test
 grey           192.0.2.10    dmarc-fail    bulk@fremd.test         info@firma.test
+grey           192.0.2.10    helo-pass     <>                      info@partner.test
+grey           192.0.2.10    helo-pass     x@ünbekannt.de          info@partner.test
 TABLE
 )
 
@@ -50,7 +57,9 @@ check "the table holds the provider's address, not its domain" \
 lock_ports
 take_port dns_port
 start_dns_server "$dns_port"
-check "the private DNS server answers on 127.0.0.1:$dns_port" "$?" 0
+resolving=$?
+check "the private DNS server answers on 127.0.0.1:$dns_port" "$resolving" 0
+[ "$resolving" -eq 0 ] || { release_ports; finish; exit; }
 take_port redis_port
 take_port rspamd_port
 # Test only: rspamd asks the private DNS server alone, and gives up on a name at once.
@@ -63,7 +72,9 @@ start_rspamd_with_redis rspamd-spf-multimap "$map" "multimap.conf, greylist.conf
 
 print_sender_auth_row "sender" "client (SPF, DMARC)" "expected" "rspamd's answer"
 while read -r expectation client authorisation sender header_from; do
-    answer=$(rspamd_scan "$rspamd_port" "$sender" "${header_from:-$sender}" "$client")
+    envelope=$sender
+    [ "$sender" = "<>" ] && envelope=
+    answer=$(rspamd_scan "$rspamd_port" "$envelope" "${header_from:-$sender}" "$client" fremd.test)
     label=$sender
     [ -n "$header_from" ] && label+=" (From: $header_from)"
     print_sender_auth_row "$label" "$client ($authorisation)" "$expectation" "$answer"
