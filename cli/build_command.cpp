@@ -96,9 +96,13 @@ std::vector<EntryRemark> RemarksOf(const core::WhitelistRunResult& result) {
     // Postfix folds the Unicode form of these domains into another domain.
     for (const core::FoldedForm& form : result.folded) {
         remarks.push_back({form.entry,
-                           "»" + form.unicode + "« steht nur als " + form.ascii +
-                               " in der Tabelle: Postfix faltet die Unicode-Form zu »" +
-                               form.folded + "«, einer anderen Domain.",
+                           form.ascii.empty()
+                               ? "»" + form.unicode +
+                                     "« fehlt in der Tabelle: Postfix faltet es zu »" +
+                                     form.folded + "«, einer anderen Adresse."
+                               : "»" + form.unicode + "« steht nur als " + form.ascii +
+                                     " in der Tabelle: Postfix faltet die Unicode-Form zu »" +
+                                     form.folded + "«, einer anderen Domain.",
                            false, std::nullopt});
     }
     return remarks;

@@ -100,8 +100,9 @@ int Explain(const Options& options, const core::ProgramFolderPlace& program, Rep
         report.Answer("Keine Zeile der Kontaktlisten ergibt den Eintrag " +
                       core::QuotedExcerpt(entry) + ".");
         if (otherForm) {
-            report.Answer("Die Filterformate schreiben die Domain der Zeilen oben; was ein Filter "
-                          "findet, zeigt explain --format postfix|exim|rspamd.");
+            report.Answer(
+                "Die Filterformate schreiben die Domain der Zeilen oben; was ein Filter "
+                "findet, zeigt explain --format postfix|exim|rspamd.");
         }
         return kChanged;
     }

@@ -121,8 +121,8 @@ inline constexpr const char* kPublicSuffix =
     "%s nennt die öffentliche Endung %s, unter der jeder Domains anmelden kann, und fehlt in der "
     "Ausgabe.";
 inline constexpr const char* kProviderWithoutAddress =
-    "%s nimmt jeden Absender des Mail-Anbieters %s aus, doch keine Kontaktliste nennt eine "
-    "Adresse dort; der Eintrag fehlt in der Ausgabe.";
+    "%s nimmt jeden Absender des Mail-Anbieters %s aus, doch keine Kontaktliste nennt dort eine "
+    "gültige Adresse; der Eintrag fehlt in der Ausgabe.";
 inline constexpr const char* kProviderPatternNarrowed =
     "%s gibt keine eigene Zeile: beim Mail-Anbieter %s stehen nur die gelisteten Adressen in der "
     "Tabelle.";
@@ -134,8 +134,8 @@ inline constexpr const char* kSharedProvider =
     "%s nimmt jeden Absender von %s aus; die Filterformate nehmen nur die gelisteten Adressen "
     "aus";
 inline constexpr const char* kSharedProviderWithoutAddress =
-    "%s nennt den Mail-Anbieter %s, doch keine Kontaktliste nennt eine Adresse dort: die "
-    "Filterformate lassen den Eintrag weg.";
+    "%s nennt den Mail-Anbieter %s, doch keine Kontaktliste nennt dort eine gültige Adresse: "
+    "die Filterformate lassen den Eintrag weg.";
 inline constexpr const char* kPublicSuffix =
     "%s nennt die öffentliche Endung %s, unter der jeder Domains anmelden kann: die "
     "Filterformate lassen den Eintrag weg.";

@@ -97,8 +97,8 @@ FilterExplanation ExplainFilterLine(const std::vector<std::string>& paths, std::
                         break;
                     }
                     if (!local->valid) {
-                        item.leftOut = LeftOutMessage({entry, "", LeftOut::InvalidAddress,
-                                                       domain.unicode, item.origin});
+                        item.leftOut = LeftOutMessage(
+                            {entry, "", LeftOut::InvalidAddress, domain.unicode, item.origin});
                     } else {
                         providerHasAddress = true;
                         if (query.local && query.local->text != local->text) {
@@ -108,8 +108,8 @@ FilterExplanation ExplainFilterLine(const std::vector<std::string>& paths, std::
                              FilterKeys(format, domain, &local->text, entry, folded)) {
                             item.tableLines.push_back(TableLine(format, key));
                         }
-                        explanation.matched = explanation.matched ||
-                                              (query.local && !item.tableLines.empty());
+                        explanation.matched =
+                            explanation.matched || (query.local && !item.tableLines.empty());
                     }
                     break;
                 }
@@ -121,12 +121,11 @@ FilterExplanation ExplainFilterLine(const std::vector<std::string>& paths, std::
         FilterLineExplanation& item = explanation.lines[index];
         std::string patternEntry;
         EntryFromLine(item.origin.text, patternEntry);
-        item.leftOut =
-            providerHasAddress
-                ? FormatMessage(messages::filter::kProviderPatternNarrowed,
-                                {QuotedExcerpt(patternEntry), query.domain.unicode})
-                : LeftOutMessage({patternEntry, "", LeftOut::ProviderWithoutAddress,
-                                  query.domain.unicode, std::nullopt});
+        item.leftOut = providerHasAddress
+                           ? FormatMessage(messages::filter::kProviderPatternNarrowed,
+                                           {QuotedExcerpt(patternEntry), query.domain.unicode})
+                           : LeftOutMessage({patternEntry, "", LeftOut::ProviderWithoutAddress,
+                                             query.domain.unicode, std::nullopt});
     }
     return explanation;
 }

@@ -39,10 +39,12 @@ const SharedProviders& SharedProviders::Installed() {
                 throw FileError(*failure);
             }
         }
-        return FromText(kShippedProviders, changes, path);
+        return FromText(Shipped(), changes, path);
     }();
     return installed;
 }
+
+std::string_view SharedProviders::Shipped() { return kShippedProviders; }
 
 SharedProviders SharedProviders::FromText(std::string_view shipped, std::string_view changes,
                                           const std::string& changesPath) {

@@ -25,6 +25,9 @@ public:
     static SharedProviders FromText(std::string_view shipped, std::string_view changes,
                                     const std::string& changesPath);
 
+    /// The shipped list, as it is built into the program.
+    static std::string_view Shipped();
+
     /// True for a provider's domain; domain lowercase, in its A-label form.
     bool Contains(std::string_view domain) const;
 

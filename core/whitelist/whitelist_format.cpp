@@ -96,15 +96,22 @@ std::vector<std::string> FilterKeys(WhitelistFormat format, const FilterDomain& 
     }
     std::string unicode = prefix + domain.unicode;
     if (format == WhitelistFormat::Postfix) {
+        // An exemption for another name is worse than none.
+        std::vector<std::pair<std::string, std::string>> dropped;
         for (std::string* key : {&keys.front(), &unicode}) {
             std::string foldedKey = FullCaseFold(*key);
             if (foldedKey != *key) {
-                // an exemption for another name is worse than none
-                folded.push_back({entry, *key, std::move(foldedKey), keys.front()});
+                if (dropped.empty() || dropped.back().first != *key) {
+                    dropped.emplace_back(*key, std::move(foldedKey));
+                }
                 key->clear();
             }
         }
         std::erase(keys, std::string());
+        for (auto& [form, foldedForm] : dropped) {
+            folded.push_back({entry, std::move(form), std::move(foldedForm),
+                              keys.empty() ? std::string() : keys.front()});
+        }
     }
     if (!unicode.empty() && (keys.empty() || unicode != keys.front())) {
         keys.push_back(std::move(unicode));

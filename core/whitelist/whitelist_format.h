@@ -70,7 +70,7 @@ struct FoldedForm {
     std::string entry;  // the whitelist entry that gave it
     std::string unicode;
     std::string folded;
-    std::string ascii;
+    std::string ascii;  // the form written instead; empty when none is
 };
 
 /// How an entry of a valid domain fares in the mail-filter formats.

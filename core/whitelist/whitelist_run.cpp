@@ -9,6 +9,7 @@
 #include "core/lists/contact_folder.h"
 #include "core/lists/line_reader.h"
 #include "core/messages.h"
+#include "core/whitelist/shared_providers.h"
 #include "core/whitelist/whitelist_collection.h"
 #include "core/whitelist/whitelist_entry.h"
 
@@ -145,6 +146,9 @@ WhitelistRunResult RunWhitelist(const WhitelistRunRequest& request, const ListOr
     const std::vector<std::string> paths = ContactListPaths(request.contactFolder);
     if (!request.stream) {
         RefuseContactListAsTarget(request.target, request.contactFolder, paths);
+    }
+    if (request.format != WhitelistFormat::Twexlist) {
+        SharedProviders::Installed();  // a bad list of providers stops the run before it reads
     }
     const auto bytes = std::make_shared<RunBytes>(order);
     WhitelistRunResult result;
