@@ -5,7 +5,7 @@
 # private DNS server for the test domains' SPF records, in a network and mount namespace of the
 # test's own. The clients are documentation addresses named through the PROXY protocol. A listed
 # sender is exempt only from a client its domain's SPF authorises; every other sender reaches
-# the greylisting statement.
+# the greylisting statement, and an exempt one never relays to a foreign domain.
 set -u
 cli=$1
 source "$(dirname "$0")/e2e_common.sh"
@@ -14,7 +14,7 @@ source "$here/sender_auth.sh"
 # The contact list holds *@partner.test, *@weich.test, *@ohne-spf.test, *@firma.test and
 # info@gmail.com (a shared mail provider: that address alone is exempt); fixture/spf/zone says
 # which clients their SPF records authorise.
-#   expectation  client        SPF           sender
+#   expectation  client        SPF           sender              recipient when not local
 cases=$(cat <<'TABLE'
 pass           192.0.2.10    pass          info@partner.test
 grey           203.0.113.66  fail          info@partner.test
@@ -25,10 +25,12 @@ pass           203.0.113.66  pass          info@gmail.com
 grey           192.0.2.10    fail          info@gmail.com
 grey           203.0.113.66  pass          x@gmail.com
 grey           192.0.2.10    pass          x@fremd.test
+no-relay       192.0.2.10    pass          info@partner.test   victim@elsewhere.test
 TABLE
 )
-# The stand-in greylisting statement's answer.
+# The stand-in greylisting statement's answer, and the relay check's.
 grey_reply_pattern='^451 .*greylisted'
+relay_reply_pattern='^550 relay not permitted'
 
 if [ -z "${GREYLIST_E2E_PRIVATE_WORK:-}" ]; then
     require_root "Exim reads a private configuration (-C) and the namespace is made only as root"

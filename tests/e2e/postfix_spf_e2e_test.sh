@@ -5,7 +5,8 @@
 # postgrey, and a private DNS server for the test domains' SPF records, all in a network and
 # mount namespace of the test's own. The clients are documentation addresses named through the
 # PROXY protocol. A listed sender is exempt only from a client its domain's SPF authorises;
-# every other listed sender is refused (SPF fail) or greylisted, and so is every unlisted one.
+# every other listed sender is refused (SPF fail) or greylisted, and so is every unlisted one;
+# an exempt sender never relays to a foreign domain.
 set -u
 cli=$1
 source "$(dirname "$0")/e2e_common.sh"
@@ -14,7 +15,7 @@ source "$here/sender_auth.sh"
 # The contact list holds *@partner.test, *@weich.test, *@ohne-spf.test, *@firma.test and
 # info@gmail.com (a shared mail provider: that address alone is exempt); fixture/spf/zone says
 # which clients their SPF records authorise.
-#   expectation  client        SPF           sender
+#   expectation  client        SPF           sender              recipient when not local
 cases=$(cat <<'TABLE'
 pass           192.0.2.10    pass          info@partner.test
 refused        203.0.113.66  fail          info@partner.test
@@ -25,12 +26,14 @@ pass           203.0.113.66  pass          info@gmail.com
 refused        192.0.2.10    fail          info@gmail.com
 grey           203.0.113.66  pass          x@gmail.com
 grey           192.0.2.10    pass          x@fremd.test
+no-relay       192.0.2.10    pass          info@partner.test   victim@elsewhere.test
 TABLE
 )
 # 450 from postgrey itself, not any 4xx: a broken policy service answers 451. policyd-spf's
 # refusal names the SPF failure.
 grey_reply_pattern='^450 .*Greylisted'
 refused_reply_pattern='^550 .*SPF'
+relay_reply_pattern='^554 .*Relay access denied'
 
 if [ -z "${GREYLIST_E2E_PRIVATE_WORK:-}" ]; then
     require_root "Postfix's master, postgrey and the private namespace need root"

@@ -31,6 +31,7 @@ pass           203.0.113.66  pass          Info@GMail.com
 grey           192.0.2.10    fail          info@gmail.com
 grey           203.0.113.66  pass          x@gmail.com
 grey           192.0.2.10    pass          x@fremd.test
+grey           192.0.2.10    pass          partner.test@fremd.test
 pass           192.0.2.10    dmarc-pass    bounce@news.firma.test  info@firma.test
 grey           203.0.113.66  dmarc-fail    bounce@news.firma.test  info@firma.test
 grey           192.0.2.10    dmarc-fail    bulk@fremd.test         info@firma.test

@@ -64,20 +64,23 @@ print_sender_auth_row() {
 }
 
 # run_sender_auth_smtp_cases PORT: sends every row of $cases ("expectation client authorisation
-# sender") through the PROXY protocol, prints the table and checks each reply against
-# $pass_reply_pattern, $grey_reply_pattern or $refused_reply_pattern.
+# sender [recipient]", the recipient postmaster@example.test where none is given) through the
+# PROXY protocol, prints the table and checks each reply: pass is 250, grey must match
+# $grey_reply_pattern, refused $refused_reply_pattern and no-relay $relay_reply_pattern.
 run_sender_auth_smtp_cases() {
-    local port=$1 expectation client authorisation sender reply verdict
+    local port=$1 expectation client authorisation sender recipient label reply verdict
     print_sender_auth_row "sender" "client (SPF)" "expected" "server's answer"
-    while read -r expectation client authorisation sender; do
-        reply=$(rcpt_reply swaks "$sender" postmaster@example.test "$port" "$client")
-        print_sender_auth_row "$sender" "$client ($authorisation)" "$expectation" "$reply"
+    while read -r expectation client authorisation sender recipient; do
+        label=$sender${recipient:+ to $recipient}
+        reply=$(rcpt_reply swaks "$sender" "${recipient:-postmaster@example.test}" "$port" "$client")
+        print_sender_auth_row "$label" "$client ($authorisation)" "$expectation" "$reply"
         case $expectation in
             pass) verdict='^250 ' ;;
             grey) verdict=$grey_reply_pattern ;;
             refused) verdict=$refused_reply_pattern ;;
+            no-relay) verdict=$relay_reply_pattern ;;
         esac
-        check "$sender from $client: $expectation [$reply]" \
+        check "$label from $client: $expectation [$reply]" \
             "$(grep -Eq "$verdict" <<< "$reply" && echo "$expectation")" "$expectation"
     done <<< "$cases"
 }
