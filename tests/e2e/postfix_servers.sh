@@ -65,7 +65,7 @@ inet_interfaces = 127.0.0.1
 inet_protocols = ipv4
 # The test clients (127.0.0.1, or the documentation addresses named by the PROXY protocol) are
 # outside mynetworks: the README's permit_mynetworks passes them not.
-mynetworks = 198.51.100.0/24
+mynetworks = 198.51.100.128/25
 # The README's lines alone must stop relaying, without Postfix's default relay restrictions.
 smtpd_relay_restrictions =
 local_recipient_maps =

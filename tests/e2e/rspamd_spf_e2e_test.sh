@@ -15,9 +15,10 @@ source "$here/sender_auth.sh"
 # The contact list holds *@partner.test, *@weich.test, *@ohne-spf.test, *@firma.test and
 # info@gmail.com (a shared mail provider: that address alone is exempt); fixture/spf/zone says
 # which clients their SPF records authorise and that firma.test publishes DMARC. Every message
-# greets with HELO fremd.test, whose SPF authorises 192.0.2.10: without an envelope sender (a
-# bounce, or an SMTPUTF8 sender rspamd drops) SPF checks that name, which the sender chooses, so
-# a listed From: header must not be exempt by it.
+# greets with HELO fremd.test, whose SPF authorises 192.0.2.10 and 198.51.100.7: without an
+# envelope sender (a bounce, or an SMTPUTF8 sender rspamd drops) SPF checks that name, which the
+# sender chooses, so a listed From: header must not be exempt by it. Those two rows come from
+# networks of their own: rspamd would greylist both under one record (no sender, one network).
 #   expectation  client        SPF, DMARC    envelope sender         From: header when it differs
 cases=$(cat <<'TABLE'
 pass           192.0.2.10    pass          info@partner.test
@@ -36,7 +37,7 @@ pass           192.0.2.10    dmarc-pass    bounce@news.firma.test  info@firma.te
 grey           203.0.113.66  dmarc-fail    bounce@news.firma.test  info@firma.test
 grey           192.0.2.10    dmarc-fail    bulk@fremd.test         info@firma.test
 grey           192.0.2.10    helo-pass     <>                      info@partner.test
-grey           192.0.2.10    helo-pass     x@ünbekannt.de          info@partner.test
+grey           198.51.100.7  helo-pass     x@ünbekannt.de          info@partner.test
 TABLE
 )
 
