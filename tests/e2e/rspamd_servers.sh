@@ -116,10 +116,11 @@ start_rspamd_with_redis() {
     fi
 }
 
-# rspamd_scan PORT SENDER [HEADER_FROM [CLIENT [HELO]]]: the action and the symbols that explain
-# it.
+# rspamd_scan PORT SENDER [HEADER_FROM [CLIENT [HELO [DKIM_KEY]]]]: the action and the symbols
+# that explain it (see rspamd_scan.py).
 rspamd_scan() {
-    python3 "$here/rspamd_scan.py" "$1" "$2" "${3:-$2}" "${4:-192.0.2.10}" ${5:+"$5"} 2>&1 | tail -1
+    python3 "$here/rspamd_scan.py" "$1" "$2" "${3:-$2}" "${4:-192.0.2.10}" "${5:-}" "${6:-}" 2>&1 |
+        tail -1
 }
 
 # How often rspamd has read the map so far (it logs every read).

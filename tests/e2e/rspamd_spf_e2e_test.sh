@@ -36,13 +36,15 @@ grey           192.0.2.10    pass          partner.test@fremd.test
 pass           192.0.2.10    dmarc-pass    bounce@news.firma.test  info@firma.test
 grey           203.0.113.66  dmarc-fail    bounce@news.firma.test  info@firma.test
 grey           192.0.2.10    dmarc-fail    bulk@fremd.test         info@firma.test
+pass           198.51.100.7  dkim-pass     fwd@fremd.test          info@firma.test
+grey           198.51.100.7  dkim-forged   fwd2@fremd.test         info@firma.test
 grey           192.0.2.10    helo-pass     <>                      info@partner.test
 grey           198.51.100.7  helo-pass     x@ünbekannt.de          info@partner.test
 TABLE
 )
 
 require_root "the servers run as their own users"
-require_tools rspamd redis-server python3 setpriv
+require_tools rspamd redis-server python3 setpriv openssl
 
 make_work_folder
 source "$here/rspamd_servers.sh"
@@ -55,6 +57,16 @@ export GREYLIST_SHARED_PROVIDERS=$work/no-changes
 check "greylist-cli build --format rspamd exits 0" "$?" 0
 check "the table holds the provider's address, not its domain" \
     "$(grep -c -e '^info@gmail.com$' -e '^gmail.com' "$map")" 1
+
+# firma.test's DKIM key, published beside the fixture's records.
+openssl genrsa -out "$work/dkim.key" 1024 2> /dev/null &&
+    openssl genrsa -out "$work/forged.key" 1024 2> /dev/null
+check "openssl makes the DKIM keys" "$?" 0
+{ cat "$sender_auth_zone"
+  printf 'test._domainkey.firma.test TXT v=DKIM1; k=rsa; p=%s\n' \
+      "$(openssl rsa -in "$work/dkim.key" -pubout -outform DER 2> /dev/null | base64 -w0)"
+} > "$work/zone"
+sender_auth_zone=$work/zone
 
 lock_ports
 take_port dns_port
@@ -76,7 +88,11 @@ print_sender_auth_row "sender" "client (SPF, DMARC)" "expected" "rspamd's answer
 while read -r expectation client authorisation sender header_from; do
     envelope=$sender
     [ "$sender" = "<>" ] && envelope=
-    answer=$(rspamd_scan "$rspamd_port" "$envelope" "${header_from:-$sender}" "$client" fremd.test)
+    key=
+    [ "$authorisation" = dkim-pass ] && key=$work/dkim.key
+    [ "$authorisation" = dkim-forged ] && key=$work/forged.key
+    answer=$(rspamd_scan "$rspamd_port" "$envelope" "${header_from:-$sender}" "$client" fremd.test \
+        "$key")
     label=$sender
     [ -n "$header_from" ] && label+=" (From: $header_from)"
     print_sender_auth_row "$label" "$client ($authorisation)" "$expectation" "$answer"
