@@ -22,9 +22,9 @@ test_packages=(
     clang libclang-rt-14-dev
     xvfb xauth xdotool fonts-dejavu-core desktop-file-utils appstream
     swaks python3
-    # policyd-spf's engine (its program is unpacked: its package depends on Postfix), and the
-    # private network the SPF tests run in.
-    python3-spf-engine iproute2
+    # policyd-spf's engine (its program is unpacked: its package depends on Postfix), the
+    # private network the SPF tests run in, and their DKIM signatures.
+    python3-spf-engine iproute2 openssl
     dpkg-dev file lintian man-db bash-completion
     # What the unpacked Postfix and Exim (light, and heavy with SPF) link to, besides their own
     # packages.
