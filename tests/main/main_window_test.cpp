@@ -399,6 +399,7 @@ private slots:
             "kontakte/a.kontakt", "info@gmail.com\r\n*@co.uk\r\n*@github.io\r\n*@yahoo.de\r\n");
         fixture_->dir.mkdir("transfer");
         open();
+        window_->show();
         click("btsave");
         QStringList lines = log().split(u'\n');
         const QString path = bytes(list);
@@ -418,7 +419,7 @@ private slots:
                                   "Filterformate lassen den Eintrag weg."),
             QStringLiteral("4 Einträge aus 1 Kontaktliste, 5 Befunde")};
         QCOMPARE(lines.mid(lines.size() - expected.size()), expected);
-        QCOMPARE(openFindingOnLogLine(static_cast<int>(lines.size() - 2)), 4);
+        QCOMPARE(openFindingOnLogLine(static_cast<int>(lines.size() - 2)), 3);  // 0-based
     }
 
     // Finding numbers count lines as editors do; the editor's box breaks at a lone CR too.
