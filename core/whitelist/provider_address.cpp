@@ -39,7 +39,11 @@ std::optional<LocalPart> LocalPartOfLine(std::string_view line) {
                 ? std::string_view()
                 : local.substr(first, local.find_last_not_of(" \t") - first + 1);
     LocalPart part;
-    AppendAsciiLowercased(AsUtf8(local), part.text);
+    if (IsAscii(local)) {
+        AppendAsciiLowercased(local, part.text);
+    } else {
+        part.text = EncodeUtf8(DecodedWithCase(local, CaseMapping::Lowercase));
+    }
     part.valid = IsValid(part.text);
     return part;
 }

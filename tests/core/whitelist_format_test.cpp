@@ -367,7 +367,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {{"*@gmail.com",
                          {"stra\xC3\x9F"
                           "e@gmail.com",
-                          "\xC3\xA4rger@gmail.com"}}},
+                          "\xC3\x84RGER@gmail.com"}}},
                        WhitelistFormat::Postfix,
                        "\xC3\xA4rger@gmail.com OK\n",
                        {}}),
