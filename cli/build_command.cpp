@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <tuple>
 
@@ -83,28 +84,30 @@ BuildSettings Settings(const Options& options, const core::ProgramFolderPlace& p
 }
 
 // A remark about a whitelist entry: printed once for every list line that gave the entry, or
-// once without a line where none is found.
+// once without a line where none is found; a remark about one line only at that line.
 struct EntryRemark {
     std::string entry;
     std::string text;
     bool warning;  // else a note
+    std::optional<core::LineOrigin> origin;
 };
 
 std::vector<EntryRemark> RemarksOf(const core::WhitelistRunResult& result) {
     std::vector<EntryRemark> remarks;
     for (const auto& item : result.rejected) {
-        remarks.push_back({item.entry,
-                           core::QuotedExcerpt(item.entry) + " ergibt keine gültige Domain (" +
-                               item.problem + ") und fehlt in der Ausgabe.",
-                           true});
+        remarks.push_back({item.entry, core::LeftOutMessage(item), true, item.origin});
     }
     // Postfix folds the Unicode form of these domains into another domain.
     for (const core::FoldedForm& form : result.folded) {
         remarks.push_back({form.entry,
-                           "»" + form.unicode + "« steht nur als " + form.ascii +
-                               " in der Tabelle: Postfix faltet die Unicode-Form zu »" +
-                               form.folded + "«, einer anderen Domain.",
-                           false});
+                           form.ascii.empty()
+                               ? "»" + form.unicode +
+                                     "« fehlt in der Tabelle: Postfix faltet es zu »" +
+                                     form.folded + "«, einer anderen Adresse."
+                               : "»" + form.unicode + "« steht nur als " + form.ascii +
+                                     " in der Tabelle: Postfix faltet die Unicode-Form zu »" +
+                                     form.folded + "«, einer anderen Domain.",
+                           false, std::nullopt});
     }
     return remarks;
 }
@@ -117,6 +120,10 @@ struct PlacedRemark {
     bool warning;
 };
 
+std::string AtLine(const core::LineOrigin& origin, const std::string& text) {
+    return origin.path + ':' + std::to_string(origin.line) + ": " + text;
+}
+
 // The warnings and notes of a run at the list lines they come from, in list and line order as
 // lint gives its findings: the lists are read once more for all of them together, and not at
 // all when nothing would be printed. Remarks that no line gives come last.
@@ -127,24 +134,34 @@ void RemarkAtEachOrigin(const core::WhitelistRunResult& result, Reporter& report
     }
     std::set<std::string, std::less<>> entries;
     for (const EntryRemark& remark : remarks) {
-        entries.insert(remark.entry);
+        if (!remark.origin) {
+            entries.insert(remark.entry);
+        }
     }
-    const auto origins = core::FindEntryOrigins(result.listsRead, entries);
+    const auto origins = entries.empty() ? std::map<std::string, std::vector<core::LineOrigin>>()
+                                         : core::FindEntryOrigins(result.listsRead, entries);
     std::map<std::string_view, std::size_t> listIndex;
     for (std::size_t i = 0; i < result.listsRead.size(); ++i) {
         listIndex.emplace(result.listsRead[i], i);
     }
     std::vector<PlacedRemark> placed;
+    const auto place = [&](const core::LineOrigin& origin, const EntryRemark& remark) {
+        const auto list = listIndex.find(origin.path);
+        placed.push_back({list != listIndex.end() ? list->second : result.listsRead.size(),
+                          origin.line, AtLine(origin, remark.text), remark.warning});
+    };
     for (const EntryRemark& remark : remarks) {
+        if (remark.origin) {
+            place(*remark.origin, remark);
+            continue;
+        }
         const auto found = origins.find(remark.entry);
         if (found == origins.end()) {
             placed.push_back({result.listsRead.size(), 0, remark.text, remark.warning});
             continue;
         }
         for (const core::LineOrigin& origin : found->second) {
-            placed.push_back({listIndex.at(origin.path), origin.line,
-                              origin.path + ':' + std::to_string(origin.line) + ": " + remark.text,
-                              remark.warning});
+            place(origin, remark);
         }
     }
     std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) {

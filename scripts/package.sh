@@ -5,8 +5,9 @@
 #   package.sh             both packages; needs Qt's development packages
 #   package.sh --cli-only  greylist-cli alone, on a machine without Qt: the window is not
 #                          configured and Qt is not looked for
-# Build dependencies: build-essential cmake pkg-config libicu-dev, for the window
-# qt6-base-dev libgl-dev; for the packages dpkg-dev file lintian.
+# Build dependencies: build-essential cmake pkg-config libicu-dev libpsl-dev publicsuffix
+# libcurl4-openssl-dev libexpat1-dev, for the window qt6-base-dev libgl-dev; for the packages
+# dpkg-dev file lintian.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 case ${1:-} in
