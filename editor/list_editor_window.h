@@ -37,8 +37,6 @@ public:
 
     /// True while the text was changed after it was last loaded or saved.
     bool isModified() const;
-    /// The path of the list the text box shows; empty before the first load.
-    const std::string& currentFile() const { return currentFile_; }
 
     /// The path of the list shown; empty until one was loaded.
     const std::string& currentFile() const { return document_.path(); }
