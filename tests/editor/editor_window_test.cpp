@@ -106,10 +106,12 @@ private:
                           Qt::LeftButton);
         return window;
     }
-    // Double-clicks the run log's line that starts with the finding's place, "PATH:LINE: ".
+    // Double-clicks the run log's line that starts with the finding's place, "NAME:LINE: " (the
+    // log names a list relative to the contact folder).
     static void doubleClickFinding(MainWindow& window, const std::string& file, int line) {
         auto* log = window.findChild<QPlainTextEdit*>(QStringLiteral("Protokoll"));
-        const QString place = path(file) + QStringLiteral(":%1: ").arg(line);
+        const QString place =
+            path(file.substr(file.rfind('/') + 1)) + QStringLiteral(":%1: ").arg(line);
         for (QTextBlock block = log->document()->begin(); block.isValid(); block = block.next()) {
             if (block.text().startsWith(place)) {
                 QTest::mouseDClick(log->viewport(), Qt::LeftButton, {},
