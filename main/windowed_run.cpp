@@ -1,5 +1,6 @@
 #include "main/windowed_run.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QScopeGuard>
 #include <exception>
@@ -63,21 +64,26 @@ core::WhitelistRunResult WindowedRun::run(core::WhitelistRunRequest request,
                                           const core::ListOrder& order) {
     running_ = true;
     cancelled_ = false;
-    const auto ended = qScopeGuard([this] { running_ = false; });
+    const auto notRunning = qScopeGuard([this] { running_ = false; });
     const core::WhitelistRunRequest threaded = onGuiThread(std::move(request));
     core::WhitelistRunResult result;
     std::exception_ptr failure;
-    QEventLoop loop;
+    bool ended = false;  // set on this thread, behind every callback the run posted
     std::thread worker([&] {
         try {
             result = core::RunWhitelist(threaded, order);
         } catch (...) {
             failure = std::current_exception();
         }
-        // Queued behind every callback the run posted.
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [&ended] { ended = true; }, Qt::QueuedConnection);
     });
-    loop.exec();
+    // Events are handled until the run has ended, even when the application is asked to quit
+    // meanwhile (a local event loop would return at once then, and the join would block the
+    // thread the run may be waiting on for an answer).
+    while (!ended) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
     worker.join();
     if (failure) {
         std::rethrow_exception(failure);

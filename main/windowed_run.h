@@ -8,11 +8,11 @@
 
 /// A whitelist run on a thread of its own, so that the window keeps painting and answering (its
 /// cancel button, the ending signals) while the run reads, asks or waits for a lock. run()
-/// returns when the run has ended; until then the GUI thread's events are handled in a local
-/// event loop. Every callback of the request is called on the GUI thread, in the order the run
-/// made it: log, onFinding (which the run makes on its lint thread), onLockWait, and confirmLoss
-/// (the run waits for the answer), so the window's callbacks need no locks. The request's own
-/// cancelled is replaced by cancel().
+/// returns when the run has ended; until then the GUI thread's events are handled here. Every
+/// callback of the request is called on the GUI thread, in the order the run made it: log,
+/// onFinding (which the run makes on its lint thread), onLockWait, and confirmLoss (the run waits
+/// for the answer), so the window's callbacks need no locks. The request's own cancelled is
+/// replaced by cancel().
 class WindowedRun : public QObject {
     Q_OBJECT
 
