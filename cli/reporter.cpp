@@ -68,13 +68,15 @@ std::string Printable(std::string_view text) {
     return printable;
 }
 
+// Flushed line by line (a terminal is already): a run killed by cron or a timeout leaves every
+// line it printed with the reader.
 void Reporter::Print(std::ostream& stream, std::string_view line) {
-    stream << Printable(line) << '\n';
+    stream << Printable(line) << '\n' << std::flush;
 }
 
 void Reporter::Remark(std::string_view label, std::string_view text) {
     if (!quiet_) {
-        err_ << label << Printable(text) << '\n';
+        err_ << label << Printable(text) << '\n' << std::flush;
     }
 }
 

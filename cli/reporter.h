@@ -11,7 +11,8 @@ namespace cli {
 /// forge a line of output nor send a code to the terminal.
 std::string Printable(std::string_view text);
 
-/// Where a command's lines go. Every line is printed Printable and ends in a line break; the
+/// Where a command's lines go. Every line is printed Printable, ends in a line break and is
+/// flushed, so that a killed run leaves what it printed with the reader; the
 /// whitelist itself, written to stdout with "-o -", goes to out() unchanged. With --quiet
 /// warnings, notes and the run log are left out; errors and a command's answer stay.
 class Reporter {

@@ -100,6 +100,62 @@ if mknod "$work/full" c 1 7 2>/dev/null; then
     check "whitelist on stdout, stderr full: exit" "$?" 1
 fi
 
+# A reader holding a shared lock on the file to be written (flock -s needs only read access):
+# the write says so within 2 s, gives up after --lock-wait naming the file, writes nothing, and
+# succeeds once the reader lets go in time. Each row: the command's file, the reader's time,
+# --lock-wait, the exit status, and the last line on stderr.
+mkdir "$work/lock"
+printf 'a@lock.de\r\n' > "$work/lock/a.kontakt"
+printf 'lock.de\n' > "$work/lock.txt"
+# hold_shared_lock FILE SECONDS: a reader's shared lock, held by the process $! names.
+hold_shared_lock() {
+    (exec 9< "$1" && flock -s 9 && exec sleep "$2") &
+    sleep 0.2
+}
+# wait_for_line FILE TEXT SECONDS: true once FILE holds a line with TEXT, false after SECONDS.
+wait_for_line() {
+    local deadline=$(( $(date +%s%N) + $3 * 1000000000 ))
+    until grep -qF -- "$2" "$1" 2>/dev/null; do
+        [ "$(date +%s%N)" -lt "$deadline" ] || return 1
+        sleep 0.05
+    done
+}
+while IFS='|' read -r name file held limit status last command; do
+    printf 'old\r\n' > "$file"
+    hold_shared_lock "$file" "$held"
+    holder=$!
+    # shellcheck disable=SC2086
+    "$cli" $command --lock-wait "$limit" > "$work/lock.out" 2> "$work/lock.err" &
+    runner=$!
+    wait_for_line "$work/lock.err" "Hinweis: Datei $file ist gesperrt; warte …" 2
+    check "$name: waiting told within 2 s" "$?" 0
+    wait "$runner"
+    check "$name: exit" "$?" "$status"
+    check "$name: last message" "$(tail -1 "$work/lock.err")" "$last"
+    [ "$status" -eq 1 ] && check "$name: nothing written" "$(cat "$file")" "$(printf 'old\r')"
+    kill "$holder" 2>/dev/null
+    wait "$holder" 2>/dev/null
+    rm -f "$file"
+done <<EOF_LOCKS
+build, reader stays|$work/lock/out.txt|30|1|1|Datei $work/lock/out.txt ist weiterhin gesperrt; Schreiben aufgegeben.|build -c $work/lock -o $work/lock/out.txt --force
+build, reader lets go|$work/lock/out.txt|1.5|20|0|Hinweis: Datei $work/lock/out.txt ist gesperrt; warte …|build -c $work/lock -o $work/lock/out.txt --force
+import, reader stays|$work/lock/lock.kontakt|30|1|1|Datei $work/lock/lock.kontakt ist weiterhin gesperrt; Schreiben aufgegeben.|import -c $work/lock $work/lock.txt
+EOF_LOCKS
+# What a run printed before it was killed while waiting is there for the reader (cron's mail).
+printf 'old\r\n' > "$work/lock/out.txt"
+hold_shared_lock "$work/lock/out.txt" 30
+holder=$!
+"$cli" build -c "$work/lock" -o "$work/lock/out.txt" --force > "$work/lock.out" 2> "$work/lock.err" &
+runner=$!
+wait_for_line "$work/lock.err" "ist gesperrt; warte" 2
+check "killed while waiting: waiting told" "$?" 0
+kill -KILL "$runner"
+wait "$runner" 2>/dev/null
+check "killed while waiting: the log printed so far is there" "$(cat "$work/lock.out")" \
+    "$work/lock/a.kontakt"
+kill "$holder"
+wait "$holder" 2>/dev/null
+
 # An output folder without write permission, for a user without root's rights.
 mkdir "$work/locked"
 printf 'old\r\n' > "$work/locked/twexlist.txt"
