@@ -95,10 +95,14 @@ inline constexpr const char* kSpaces =
     "schreiben die Domain ohne sie.";
 inline constexpr const char* kInvalidDomain =
     "%s ist keine gültige Domain für einen Mailfilter: %s.";
-inline constexpr const char* kVariant =
-    "%s (%s) unterscheidet sich von %s (%s, %s:%s) %s und ergibt doch einen eigenen Eintrag.";
+// The number of spellings, how they differ, then each spelling with its lists and lines.
+inline constexpr const char* kVariants =
+    "%s Schreibweisen derselben Domain unterscheiden sich %s und ergeben doch je einen eigenen "
+    "Eintrag: %s.";
 inline constexpr const char* kOnlyInEncoding = "nur in der Kodierung";
 inline constexpr const char* kOnlyInCase = "nur in der Groß-/Kleinschreibung";
+inline constexpr const char* kOnlyInEncodingOrCase =
+    "nur in der Kodierung oder der Groß-/Kleinschreibung";
 inline constexpr const char* kSingleLabel =
     "%s nennt eine Domain ohne Punkt: der Eintrag gilt für eine ganze Top-Level-Domain oder "
     "einen lokalen Namen.";
