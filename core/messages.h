@@ -44,7 +44,11 @@ inline constexpr const char* kQuotaExceeded =
     "Der zugewiesene Plattenplatz (Quota) ist überschritten";
 inline constexpr const char* kFileTooLarge = "Datei zu groß";
 inline constexpr const char* kInOut = "Eingabe-/Ausgabefehler";
-inline constexpr const char* kTooManyOpenFiles = "Zu viele offene Dateien";
+inline constexpr const char* kNoLocks = "Keine Sperren verfügbar";
+inline constexpr const char* kNotImplemented = "Funktion nicht implementiert";
+inline constexpr const char* kNotSupported = "Die Operation wird nicht unterstützt";
+inline constexpr const char* kBrokenPipe = "Datenübergabe unterbrochen (broken pipe)";
+inline constexpr const char* kBadDescriptor = "Ungültiger Dateideskriptor";
 inline constexpr const char* kSystemError = "Systemfehler %s";  // the error number
 }  // namespace cause
 
@@ -133,5 +137,18 @@ inline constexpr const char* kTextTooLongForUnicode =
     "Ein Text ist zu lang für die Unicode-Verarbeitung (2 GB oder mehr)";
 inline constexpr const char* kUnpairedSurrogate =
     "Der Text enthält ein ungültiges Zeichen (ein halbes Surrogatpaar)";
+
+// greylist-cli's refusals of a wrong call; "%s" is the value given.
+namespace cli {
+inline constexpr const char* kMaxLossInvalid =
+    "--max-loss erwartet einen Prozentsatz von 0 bis 100, nicht »%s«";
+inline constexpr const char* kMaxLossWithComma =
+    "--max-loss erwartet einen Prozentsatz von 0 bis 100 mit Punkt statt Komma (etwa 12.5), "
+    "nicht »%s«";
+// Why the guard keeps a whitelist whose lines cannot all be read.
+inline constexpr const char* kOldWhitelistUnreadable =
+    "sie enthält NUL-Bytes und kann nicht gelesen werden, so dass sich nicht sagen lässt, was "
+    "wegfiele";
+}  // namespace cli
 
 }  // namespace core::messages

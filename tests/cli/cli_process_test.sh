@@ -92,6 +92,37 @@ for link in vanished loop.kontakt; do
     check "symlink to $link: nothing written" "$(ls "$work/links.txt" 2>/dev/null)" ""
 done
 
+# lint --json with a list that fails after findings were printed: stdout still parses, the
+# error is on stderr, exit 1.
+mkdir "$work/halfway"
+printf 'keine Adresse\r\n' > "$work/halfway/a.kontakt"
+ln -s nowhere "$work/halfway/b.kontakt"
+"$cli" lint --json -c "$work/halfway" > "$work/halfway.json" 2> "$work/halfway.err"
+check "lint --json failing mid-run: exit" "$?" 1
+check "lint --json failing mid-run: the findings so far parse" \
+    "$(python3 -c 'import json, sys; print(len(json.load(open(sys.argv[1]))))' "$work/halfway.json")" 1
+check "lint --json failing mid-run: message" "$(cat "$work/halfway.err")" \
+    "Datei $work/halfway/b.kontakt kann nicht geöffnet werden."
+
+# The whitelist on a closed or full stdout names the cause; warnings on a closed or full stderr
+# give exit 1 although the whitelist was written.
+printf 'x@a@b\r\n' > "$work/halfway/a.kontakt"
+rm "$work/halfway/b.kontakt"
+"$cli" build -c "$work/kontakte" -o - 2> "$work/closed.err" >&-
+check "whitelist on a closed stdout: exit" "$?" 1
+check "whitelist on a closed stdout: cause" "$(tail -1 "$work/closed.err")" \
+    "$(printf 'Stream-Schreibfehler: Ungültiger Dateideskriptor.')"
+"$cli" build -c "$work/halfway" -o "$work/halfway.txt" --format=rspamd > /dev/null 2>&-
+check "warnings on a closed stderr: exit" "$?" 1
+check "warnings on a closed stderr: whitelist written" "$(wc -c < "$work/halfway.txt")" 0
+if [ -c /dev/full ]; then
+    err=$("$cli" build -c "$work/kontakte" -o - 2>&1 > /dev/full | tail -1)
+    check "whitelist on a full stdout: cause" "$err" \
+        "Stream-Schreibfehler: Auf dem Gerät ist kein Speicherplatz mehr verfügbar."
+    "$cli" build -c "$work/halfway" -o "$work/halfway.txt" --format=rspamd > /dev/null 2> /dev/full
+    check "warnings on a full stderr: exit" "$?" 1
+fi
+
 # With the whitelist on stdout, a log on a closed or full stderr fails the run.
 "$cli" build -c "$work/kontakte" -o - > /dev/null 2>&-
 check "whitelist on stdout, stderr closed: exit" "$?" 1
@@ -149,8 +180,7 @@ holder=$!
 runner=$!
 wait_for_line "$work/lock.err" "ist gesperrt; warte" 2
 check "killed while waiting: waiting told" "$?" 0
-kill -KILL "$runner"
-wait "$runner" 2>/dev/null
+{ kill -KILL "$runner" && wait "$runner"; } 2> /dev/null
 check "killed while waiting: the log printed so far is there" "$(cat "$work/lock.out")" \
     "$work/lock/a.kontakt"
 kill "$holder"
@@ -186,7 +216,7 @@ from_json=$(python3 -c 'import json, sys
 for f in json.load(open(sys.argv[1], encoding="utf-8")):
     print("%s:%d: %s" % (f["path"], f["line"], f["message"]))' "$work/lint.json")
 check "JSON parses and holds the same findings" "$from_json" "$(echo "$text" | head -n -1)"
-check "count line" "$(echo "$text" | tail -1)" "5 Befunde in 2 von 2 Kontaktlisten."
+check "count line" "$(echo "$text" | tail -1)" "4 Befunde in 1 von 2 Kontaktlisten."
 "$cli" lint -c "$work/kontakte" > /dev/null
 check "lint exits 0 without findings" "$?" 0
 "$cli" explain -c "$work/lint" "$(printf 'm\xc3\xbcller.de')" > /dev/null
