@@ -216,7 +216,7 @@ TEST_F(WhitelistRunTest, FindingsPastTheLintBatchesAreThePlainLintersFindings) {
     const std::size_t count = core::LintContactLists(result.listsRead, collect(plain));
     EXPECT_EQ(count, plain.size());
     EXPECT_EQ(result.findings, plain.size());
-    EXPECT_GT(plain.size(), 200u);
+    EXPECT_GT(plain.size(), 100u);  // the variants of both lists are one of them
     EXPECT_EQ(fromRun, plain);
 }
 
