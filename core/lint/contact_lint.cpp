@@ -376,7 +376,7 @@ private:
         bool sameText = true;
         bool sameEncoding = true;
         const std::string firstText = AsUtf8(group.spellings.front().entry);
-        const char* firstEncoding = EncodingName(group.spellings.front().entry);
+        const std::string_view firstEncoding = EncodingName(group.spellings.front().entry);
         std::string spellings;
         for (const Spelling& spelling : group.spellings) {
             sameText = sameText && AsUtf8(spelling.entry) == firstText;
