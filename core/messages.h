@@ -20,6 +20,8 @@ inline constexpr const char* kCannotReadFolder = "Verzeichnis %s kann nicht gele
 inline constexpr const char* kHomeNotSet = "HOME ist nicht gesetzt";
 inline constexpr const char* kTargetWouldBeContactList = "Das Ziel %s wäre eine Kontaktliste in %s";
 inline constexpr const char* kTargetIsContactList = "Das Ziel %s ist eine der Kontaktlisten %s";
+inline constexpr const char* kChangedSinceLoaded =
+    "Die Datei %s wurde inzwischen geändert. Trotzdem speichern?";
 
 // The import's input/output errors, by the failed step's error.
 inline constexpr const char* kFileNotFound = "Datei nicht gefunden";
