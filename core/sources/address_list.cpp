@@ -75,6 +75,12 @@ std::vector<Token> Tokenize(std::string_view value) {
     return tokens;
 }
 
+// Whether two adjacent words belong to one dotted name ("a . b", "a. b", "a .b").
+bool Dotted(const Token& before, const Token& after) {
+    return (before.kind == TokenKind::Word && before.text.ends_with('.')) ||
+           (after.kind == TokenKind::Word && after.text.starts_with('.'));
+}
+
 std::string Unescaped(std::string_view quoted) {
     std::string text;
     for (std::size_t i = 0; i < quoted.size(); ++i) {
@@ -161,7 +167,7 @@ private:
         if (AtSpecial('<')) {
             ParseAngleAddress(phraseBegin, phraseEnd);
         } else if (AtSpecial('@')) {
-            ParseAddrSpec(phraseBegin, phraseEnd, {}, true);
+            ParseAddrSpec(DottedRunStart(phraseBegin, phraseEnd), phraseEnd, {}, true);
         } else if (AtSpecial(':') && !inGroup_) {
             inGroup_ = true;  // the group's name says nothing about its members
             ++at_;
@@ -213,6 +219,19 @@ private:
         SkipClosingBracket();
     }
 
+    // Where the words that end at end and hang together by dots begin: "b . c" of "x b . c",
+    // the local part of an address that follows a name or another address without a comma.
+    std::size_t DottedRunStart(std::size_t begin, std::size_t end) const {
+        if (begin == end) {
+            return end;
+        }
+        std::size_t start = end - 1;
+        while (start > begin && Dotted(tokens_[start - 1], tokens_[start])) {
+            --start;
+        }
+        return start;
+    }
+
     // Whether the comma at index belongs to an obsolete route ("<@a,@b:x@y>").
     bool InRoute(std::size_t index) const {
         return index + 1 < tokens_.size() && tokens_[index + 1].Is('@') && index > 0 &&
@@ -234,7 +253,8 @@ private:
         ListedMailbox mailbox{{}, std::move(name), AddressProblem::None};
         std::string domain;
         bool literal = false;
-        while (at_ < limit && tokens_[at_].kind != TokenKind::Special) {
+        while (at_ < limit && tokens_[at_].kind != TokenKind::Special &&
+               (domain.empty() || Dotted(tokens_[at_ - 1], tokens_[at_]))) {
             literal = literal || tokens_[at_].kind == TokenKind::Literal;
             domain += tokens_[at_].kind == TokenKind::Quoted ? Unescaped(tokens_[at_].text)
                                                              : std::string(tokens_[at_].text);
