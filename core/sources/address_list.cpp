@@ -107,18 +107,27 @@ bool IsDotAtom(std::string_view text) {
     return true;
 }
 
-std::string LocalPart(const Token* begin, const Token* end) {
-    std::string text;
-    bool quoted = false;
-    for (const Token* token = begin; token != end; ++token) {
-        if (token->kind == TokenKind::Quoted) {
-            text += Unescaped(token->text);
-            quoted = true;
-        } else {
-            text += token->text;
+bool HasControls(std::string_view text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            return true;
         }
     }
-    if (!quoted || IsDotAtom(text)) {
+    return false;
+}
+
+// A domain as words make it: no quoted string, and no special an encoded word brought in.
+bool IsDomainText(std::string_view domain) {
+    return !domain.empty() && domain.find_first_of("()<>[]:;@,\\\"") == std::string_view::npos;
+}
+
+// The local part the tokens make, in quotes where it needs them.
+std::string LocalPart(const Token* begin, const Token* end) {
+    std::string text;
+    for (const Token* token = begin; token != end; ++token) {
+        text += token->kind == TokenKind::Quoted ? Unescaped(token->text) : token->text;
+    }
+    if (text.empty() || IsDotAtom(text)) {
         return text;
     }
     std::string requoted = "\"";
@@ -201,9 +210,6 @@ private:
         if (at_ >= end) {
             at_ = end;
             SkipClosingBracket();
-            if (phraseEnd > phraseBegin) {
-                Add(ListedMailbox{{}, std::move(name), AddressProblem::Unreadable});
-            }
             return;  // "<>" names no one
         }
         const std::size_t localBegin = at_;
@@ -256,15 +262,15 @@ private:
         while (at_ < limit && tokens_[at_].kind != TokenKind::Special &&
                (domain.empty() || Dotted(tokens_[at_ - 1], tokens_[at_]))) {
             literal = literal || tokens_[at_].kind == TokenKind::Literal;
-            domain += tokens_[at_].kind == TokenKind::Quoted ? Unescaped(tokens_[at_].text)
-                                                             : std::string(tokens_[at_].text);
+            domain += tokens_[at_].kind == TokenKind::Quoted ? "\"" : tokens_[at_].text;
             ++at_;
         }
         const std::string local = LocalPart(TokenAt(localBegin), TokenAt(localEnd));
         mailbox.address = local + "@" + domain;
         if (literal) {
             mailbox.problem = AddressProblem::DomainLiteral;
-        } else if (local.empty() || domain.empty() || (at_ < limit && tokens_[at_].Is('@'))) {
+        } else if (local.empty() || !IsDomainText(domain) || HasControls(local) ||
+                   (at_ < limit && tokens_[at_].Is('@'))) {
             mailbox.problem = AddressProblem::Unreadable;
         }
         if (bare && AtSpecial('<')) {  // "anna@firma <anna@x.example>": that was the name

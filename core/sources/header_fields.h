@@ -19,11 +19,21 @@ inline bool IsFieldName(std::string_view name, std::string_view wanted) {
     return true;
 }
 
+/// True for a field name as RFC 5322 has it: printable ASCII but the colon, at least one.
+inline bool IsFieldNameText(std::string_view name) {
+    for (const char c : name) {
+        if (c <= ' ' || c > '~') {
+            return false;
+        }
+    }
+    return !name.empty();
+}
+
 /// Calls onField(name, value) for every field of a message's header block (up to its first
 /// empty line), in order, duplicates included: each line that starts with a space or a tab
 /// continues the field before it (unfolded: the line break goes, the white space stays), CR LF
 /// and LF both end a line, white space before the colon is dropped, and a line without a colon
-/// is no field.
+/// or with a name of other characters is no field.
 template <typename OnField>
 void ForEachHeaderField(std::string_view block, OnField&& onField) {
     std::string_view name;
@@ -57,6 +67,9 @@ void ForEachHeaderField(std::string_view block, OnField&& onField) {
         name = line.substr(0, colon);
         while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) {
             name.remove_suffix(1);
+        }
+        if (!IsFieldNameText(name)) {
+            continue;
         }
         value.assign(line.substr(colon + 1));
         inField = true;

@@ -11,6 +11,7 @@
 #include "core/files/file_failure.h"
 #include "core/files/file_io.h"
 #include "core/messages.h"
+#include "core/sources/header_fields.h"
 #include "core/sources/sent_mail.h"
 #include "core/sources/sent_mail_tally.h"
 #include "core/user_error.h"
@@ -39,15 +40,7 @@ bool HasTimeOfDay(std::string_view line) {
 
 bool IsHeaderFieldLine(std::string_view line) {
     const std::size_t colon = line.find(':');
-    if (colon == 0 || colon == std::string_view::npos) {
-        return false;
-    }
-    for (const char c : line.substr(0, colon)) {
-        if (c <= ' ' || c > '~') {
-            return false;
-        }
-    }
-    return true;
+    return colon != std::string_view::npos && IsFieldNameText(line.substr(0, colon));
 }
 
 std::string_view WithoutCr(std::string_view line) {
