@@ -86,7 +86,7 @@ std::optional<std::string> Day(int year, int month, int day) {
         day > DaysIn(year, month)) {
         return std::nullopt;
     }
-    char text[11];
+    char text[40];  // room for any int, though the checks above keep it to ten bytes
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
     return std::string(text);
 }

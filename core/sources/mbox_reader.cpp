@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "core/files/file_io.h"
 #include "core/messages.h"
 #include "core/sources/header_fields.h"
+#include "core/sources/mbox_separator_scan.h"
 #include "core/sources/sent_mail.h"
 #include "core/sources/sent_mail_tally.h"
 #include "core/user_error.h"
@@ -23,6 +25,9 @@ constexpr std::size_t kBlock = std::size_t{1} << 20;
 // The most bytes of one message's header block that are read; a longer one is skipped.
 constexpr std::size_t kMaxHeaderBlock = std::size_t{8} << 20;
 constexpr std::string_view kSeparator = "From ";
+// The bytes kept before the reading position, so that the separator search can look back at
+// the line before.
+constexpr std::size_t kHistory = 3;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -52,18 +57,17 @@ public:
     MboxReader(int fd, const std::string& path, SentMailTally& tally)
         : fd_(fd), path_(path), tally_(tally), buffer_(kBlock) {
         // The file starts after an empty line, as every later separator does.
-        buffer_[0] = '\n';
-        buffer_[1] = '\n';
-        end_ = pos_ = 2;
+        std::fill_n(buffer_.begin(), kHistory, '\n');
+        end_ = pos_ = kHistory;
     }
 
     void Read() {
         Refill(0);
-        if (end_ == 2) {
+        if (end_ == kHistory) {
             return;  // an empty file: an empty folder
         }
-        if (std::string_view(buffer_.data() + 2, end_ - 2).substr(0, kSeparator.size()) !=
-            kSeparator) {
+        if (std::string_view(buffer_.data() + kHistory, end_ - kHistory)
+                .substr(0, kSeparator.size()) != kSeparator) {
             throw UserError(messages::sent::kNotMbox, path_);
         }
         bool atSeparator = FindSeparator(true);
@@ -119,17 +123,18 @@ private:
     // empty line, carrying a time of day (the first line of the file need not). False at the
     // end of the file.
     bool FindSeparator(bool firstLine) {
-        std::size_t from = pos_ - 1;  // the LF before pos_ is still held
+        std::size_t from = pos_ - 1;  // the LF before pos_, and the history before it
         while (true) {
-            const void* hit = memmem(buffer_.data() + from, end_ - from, "\nFrom ", 6);
+            const char* hit = FindFromAfterEmptyLine(buffer_.data() + from, buffer_.data() + end_);
             if (hit == nullptr) {
                 if (eof_) {
                     pos_ = end_;
                     return false;
                 }
-                const std::size_t keepFrom = end_ - std::min<std::size_t>(end_, 8);
-                Refill(keepFrom);
-                from = 0;
+                // The last bytes were not searched: a hit there would reach past the buffer.
+                constexpr std::size_t kUnsearched = 5;
+                Refill(end_ - std::min(end_, kHistory + kUnsearched));
+                from = kHistory;
                 continue;
             }
             const auto lf =
@@ -137,7 +142,7 @@ private:
             const std::size_t start = lf + 1;
             const void* lineEnd = std::memchr(buffer_.data() + start, '\n', end_ - start);
             if (lineEnd == nullptr && !eof_) {
-                const std::size_t keepFrom = lf - std::min<std::size_t>(lf, 2);
+                const std::size_t keepFrom = lf - std::min(lf, kHistory - 1);
                 if (Refill(keepFrom) || eof_) {
                     from = lf - shift_;
                     continue;
@@ -149,11 +154,8 @@ private:
                 lineEnd
                     ? static_cast<std::size_t>(static_cast<const char*>(lineEnd) - buffer_.data())
                     : end_;
-            const bool afterEmptyLine =
-                (lf >= 1 && buffer_[lf - 1] == '\n') ||
-                (lf >= 2 && buffer_[lf - 1] == '\r' && buffer_[lf - 2] == '\n');
             const std::string_view line(buffer_.data() + start, stop - start);
-            if (afterEmptyLine && ((firstLine && start == 2) || HasTimeOfDay(line))) {
+            if ((firstLine && start == kHistory) || HasTimeOfDay(line)) {
                 pos_ = start;
                 return true;
             }
@@ -168,7 +170,7 @@ private:
         while (true) {
             const void* lf = std::memchr(buffer_.data() + pos_, '\n', end_ - pos_);
             if (lf == nullptr && !eof_) {
-                if (Refill(pos_ - std::min<std::size_t>(pos_, 2)) || eof_) {
+                if (Refill(pos_ - std::min(pos_, kHistory)) || eof_) {
                     continue;
                 }
                 if (buffer_.size() >= kMaxHeaderBlock) {
