@@ -1,7 +1,5 @@
 #include "core/sources/address_list.h"
 
-#include <cstring>
-
 #include "core/sources/encoded_words.h"
 
 namespace core {
@@ -23,7 +21,27 @@ struct Token {
 
 bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-bool EndsWord(char c) { return IsWhiteSpace(c) || std::strchr("()<>[]:;@,\"\\", c) != nullptr; }
+bool IsSpecial(char c) {
+    switch (c) {
+        case '(':
+        case ')':
+        case '<':
+        case '>':
+        case '[':
+        case ']':
+        case ':':
+        case ';':
+        case '@':
+        case ',':
+        case '"':
+        case '\\':
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool EndsWord(char c) { return IsWhiteSpace(c) || IsSpecial(c); }
 
 // The end of the delimited run from at (its opening character), past its closing one, with
 // quoted pairs skipped; comments nest. An unclosed run ends with the value.
@@ -59,7 +77,7 @@ std::vector<Token> Tokenize(std::string_view value) {
             const std::size_t end = RunEnd(value, i, '[', ']');
             tokens.push_back({TokenKind::Literal, value.substr(i, end - i)});
             i = end;
-        } else if (std::strchr("<>:;@,", c) != nullptr) {
+        } else if (c == '<' || c == '>' || c == ':' || c == ';' || c == '@' || c == ',') {
             tokens.push_back({TokenKind::Special, value.substr(i, 1)});
             ++i;
         } else {

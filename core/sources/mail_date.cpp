@@ -1,7 +1,6 @@
 #include "core/sources/mail_date.h"
 
 #include <array>
-#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -86,9 +85,13 @@ std::optional<std::string> Day(int year, int month, int day) {
         day > DaysIn(year, month)) {
         return std::nullopt;
     }
-    char text[40];  // room for any int, though the checks above keep it to ten bytes
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
-    return std::string(text);
+    std::string text = "0000-00-00";
+    for (const auto& [value, end] : {std::pair{year, 4}, {month, 7}, {day, 10}}) {
+        for (int at = end - 1, rest = value; rest > 0; --at, rest /= 10) {
+            text[static_cast<std::size_t>(at)] = static_cast<char>('0' + rest % 10);
+        }
+    }
+    return text;
 }
 
 // The words of a value: comments dropped, split at white space and commas.

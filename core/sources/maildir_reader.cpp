@@ -101,16 +101,17 @@ void ReadFolder(const std::string& path, const std::string& subfolder, SentMailT
     }
     std::string header;
     for (const std::string& name : MessageNames(listing.get())) {
-        const std::string where = subfolder + "/" + name;
+        const std::string file = subfolder + "/" + name;
+        const MessagePlace place{file, 0};
         switch (ReadHeaderBlock(folder.get(), name.c_str(), header)) {
             case HeaderRead::Read:
-                tally.AddMessage(header, FlagsOf(name), where);
+                tally.AddMessage(header, FlagsOf(name), place);
                 break;
             case HeaderRead::TooLarge:
-                tally.Skip(SentSkip::HeaderTooLarge, where);
+                tally.Skip(SentSkip::HeaderTooLarge, place);
                 break;
             case HeaderRead::Unreadable:
-                tally.Skip(SentSkip::UnreadableFile, where);
+                tally.Skip(SentSkip::UnreadableFile, place);
                 break;
         }
     }

@@ -75,12 +75,11 @@ public:
             pos_ = LineEnd(pos_);  // past the separator line
             ++number_;
             const HeaderEnd end = ReadHeaderBlock();
-            const std::string where =
-                FormatMessage(messages::sent::kMessageNumber, std::to_string(number_));
+            const MessagePlace place{{}, number_};
             if (end == HeaderEnd::TooLarge) {
-                tally_.Skip(SentSkip::HeaderTooLarge, where);
+                tally_.Skip(SentSkip::HeaderTooLarge, place);
             } else {
-                tally_.AddMessage(header_, {}, where);
+                tally_.AddMessage(header_, {}, place);
             }
             atSeparator = end == HeaderEnd::Separator || FindSeparator(false);
         }

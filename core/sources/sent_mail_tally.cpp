@@ -98,29 +98,31 @@ SentMailTally::SentMailTally(const SentMailOptions& options) : options_(options)
     }
 }
 
-void SentMailTally::Skip(SentSkip reason, std::string_view where) {
+void SentMailTally::Skip(SentSkip reason, const MessagePlace& place) {
     SkipCount& skip = skips_[static_cast<std::size_t>(reason)];
     if (skip.count++ == 0) {
-        skip.first = where;
+        skip.first = place.file.empty() ? FormatMessage(messages::sent::kMessageNumber,
+                                                        std::to_string(place.number))
+                                        : std::string(place.file);
     }
     ++reading_.skipped;
 }
 
 void SentMailTally::AddMessage(std::string_view headerBlock, const MaildirFlags& flags,
-                               std::string_view where) {
+                               const MessagePlace& place) {
     const MessageHeader header = ReadHeader(headerBlock);
     if (flags.deleted || header.expunged) {
-        return Skip(SentSkip::Deleted, where);
+        return Skip(SentSkip::Deleted, place);
     }
     if (flags.draft || header.draft) {
-        return Skip(SentSkip::Draft, where);
+        return Skip(SentSkip::Draft, place);
     }
     if (header.automatic) {
-        return Skip(SentSkip::Automatic, where);
+        return Skip(SentSkip::Automatic, place);
     }
     if (!options_.since.empty()) {
         if (header.day.empty()) {
-            return Skip(SentSkip::NoDate, where);
+            return Skip(SentSkip::NoDate, place);
         }
         if (header.day < options_.since) {
             return;
@@ -134,10 +136,10 @@ void SentMailTally::AddMessage(std::string_view headerBlock, const MaildirFlags&
                     AddRecipient(std::move(mailbox.address), header.day);
                     break;
                 case AddressProblem::DomainLiteral:
-                    Skip(SentSkip::DomainLiteral, where);
+                    Skip(SentSkip::DomainLiteral, place);
                     break;
                 case AddressProblem::Unreadable:
-                    Skip(SentSkip::UnreadableAddress, where);
+                    Skip(SentSkip::UnreadableAddress, place);
                     break;
             }
         }

@@ -29,6 +29,13 @@ struct MaildirFlags {
     bool draft = false;    // D
 };
 
+/// Where a message is, for a skip note: its Maildir file ("cur/NAME"), or else its number in
+/// the mbox.
+struct MessagePlace {
+    std::string_view file;
+    std::size_t number = 0;
+};
+
 /// Counts the recipients of the messages of one sent-mail folder, message by message, with
 /// memory bounded by the distinct addresses.
 class SentMailTally {
@@ -36,12 +43,12 @@ public:
     /// Fails with a German message when options.since is neither empty nor "YYYY-MM-DD".
     explicit SentMailTally(const SentMailOptions& options);
 
-    /// Takes one message from its header block; where names it in a skip note.
+    /// Takes one message from its header block.
     void AddMessage(std::string_view headerBlock, const MaildirFlags& flags,
-                    std::string_view where);
+                    const MessagePlace& place);
 
-    /// Counts a message or address skipped for reason, where naming it.
-    void Skip(SentSkip reason, std::string_view where);
+    /// Counts a message or address skipped for reason.
+    void Skip(SentSkip reason, const MessagePlace& place);
 
     /// The recipients sent to in at least minMessages counted messages, in the order first met.
     SentMailReading Finish() &&;
