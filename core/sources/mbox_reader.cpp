@@ -8,12 +8,12 @@
 #include <cstring>
 #include <vector>
 
+#include "core/fast/mbox_separator_scan.h"
 #include "core/files/file_descriptor.h"
 #include "core/files/file_failure.h"
 #include "core/files/file_io.h"
 #include "core/messages.h"
 #include "core/sources/header_fields.h"
-#include "core/sources/mbox_separator_scan.h"
 #include "core/sources/sent_mail.h"
 #include "core/sources/sent_mail_tally.h"
 #include "core/user_error.h"

@@ -1,4 +1,4 @@
-#include "core/sources/mbox_separator_scan.h"
+#include "core/fast/mbox_separator_scan.h"
 
 #include <cstdint>
 #include <cstring>
