@@ -61,6 +61,10 @@ UserError FileError(const FileFailure& failure) {
 }
 
 UserError InOutError(const FileFailure& failure) {
+    if (failure.step == FileFailure::Step::Lock &&
+        (failure.error == ETIMEDOUT || failure.error == ECANCELED)) {
+        return LockError(failure);
+    }
     std::string text = InOutText(failure);
     if (text.empty()) {
         text = WithCause(FormatMessage(messages::kInOutError, std::to_string(failure.error)),
