@@ -202,6 +202,9 @@ WhitelistRunResult RunWhitelist(const WhitelistRunRequest& request, const ListOr
     }
     if (linter) {
         result.findings = linter->Finish();
+        // Its thread is gone before anything is written: an ending signal sent to the process
+        // must find only threads that hold it back while a write is going.
+        linter.reset();
     }
     result.entries = bytes->whitelist.size();
     // The addresses at shared mail providers come from a second reading of the lists, which
