@@ -19,6 +19,7 @@
 #include "core/user_error.h"
 #include "core/whitelist/filter_domain.h"
 #include "core/whitelist/provider_address.h"
+#include "core/whitelist/public_suffix.h"
 #include "core/whitelist/shared_providers.h"
 #include "core/whitelist/whitelist_entry.h"
 
@@ -35,8 +36,19 @@ struct LineRef {
 struct ProviderPattern {
     LineRef origin;
     std::string entry;
-    std::string ascii;
-    std::string shown;
+    std::string domain;  // Unicode form
+};
+
+struct DomainRules {
+    bool publicSuffix;
+    bool sharedProvider;
+};
+
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+        return std::hash<std::string_view>{}(text);
+    }
 };
 
 bool IsComment(std::string_view line) {
@@ -195,65 +207,71 @@ private:
     // change unseen. A name of ASCII or Latin-1 letters hides no such character.
     void LintValidDomain(std::size_t path, const std::string& entry, std::string_view line,
                          bool judgedQuickly) {
-        if (judgedQuickly && IsAscii(entry)) {
-            const std::string_view domain = TrimmedDomainPart(entry);
-            LintDomainRules(path, entry, domain, domain, line);
-            return;
-        }
-        const FilterDomain& domain = DomainOf(entry);
-        LintDomainRules(path, entry, domain.ascii, domain.unicode, line);
         if (judgedQuickly) {
+            // ASCII as it is, Latin-1 letters lowercased: the Unicode form, without ICU.
+            const std::string_view part = TrimmedDomainPart(entry);
+            if (IsAscii(part)) {
+                LintDomainRules(path, entry, part, line);
+                return;
+            }
+            DecodeWithinLatin1(part, latin1_);
+            LowercaseLatin1(latin1_);
+            LintDomainRules(path, entry, EncodeUtf8(latin1_), line);
             return;
         }
+        const FilterDomain domain = DomainOfEntry(entry);
+        LintDomainRules(path, entry, domain.unicode, line);
         for (EntryFinding& finding : HiddenCharacterFindings(entry, domain.unicode)) {
             Add(path, number_, std::move(finding), line);
         }
     }
 
     // What a valid domain gives in the filter formats: nothing under a public suffix, only the
-    // listed addresses at a shared mail provider; and one label only is rarely meant.
-    void LintDomainRules(std::size_t path, const std::string& entry, std::string_view ascii,
-                         std::string_view shown, std::string_view line) {
-        if (std::optional<EntryFinding> suffix = PublicSuffixFinding(entry, ascii, shown)) {
-            Add(path, number_, std::move(suffix), line);
+    // listed addresses at a shared mail provider; and one label only is rarely meant. domain is
+    // lowercase, in its Unicode form (the lists' own).
+    void LintDomainRules(std::size_t path, const std::string& entry, std::string_view domain,
+                         std::string_view line) {
+        const DomainRules rules = RulesOf(domain);
+        if (rules.publicSuffix) {
+            Add(path, number_, PublicSuffixFinding(entry, domain), line);
             return;
         }
-        Add(path, number_, SingleLabelFinding(entry, shown), line);
-        if (!providers_.Contains(ascii)) {
+        Add(path, number_, SingleLabelFinding(entry, domain), line);
+        if (!rules.sharedProvider) {
             return;
         }
         const std::optional<LocalPart> local = LocalPartOfLine(line);
         if (local && local->valid) {
-            providersWithAddress_.emplace(ascii);
+            providersWithAddress_.emplace(domain);
         } else if (!local) {
-            providerPatterns_.push_back({{path, number_, std::string(line)},
-                                         entry,
-                                         std::string(ascii),
-                                         std::string(shown)});
+            providerPatterns_.push_back(
+                {{path, number_, std::string(line)}, entry, std::string(domain)});
         }
         if (providerEntries_.insert(entry).second) {
-            Add(path, number_, SharedProviderFinding(entry, shown), line);
+            Add(path, number_, SharedProviderFinding(entry, domain), line);
         }
     }
 
-    // The forms of a domain that takes ICU, remembered: lines of one entry come in runs.
-    const FilterDomain& DomainOf(const std::string& entry) {
-        const auto found = domains_.find(entry);
-        if (found != domains_.end()) {
+    // The public suffix and provider of a domain, remembered: a domain repeats in real lists,
+    // and the suffix list takes far longer to ask than a table of what it said.
+    DomainRules RulesOf(std::string_view domain) {
+        const auto found = rules_.find(domain);
+        if (found != rules_.end()) {
             return found->second;
         }
-        if (domains_.size() >= kRememberedProblems) {
-            domains_.clear();
+        const DomainRules rules{IsPublicSuffix(domain), providers_.Contains(domain)};
+        if (rules_.size() < kRememberedProblems) {
+            rules_.emplace(domain, rules);
         }
-        return domains_.emplace(entry, DomainOfEntry(entry)).first->second;
+        return rules;
     }
 
     // The lines "*@domain" of shared mail providers where no list names an address.
     void ReportProvidersWithoutAddress() {
         for (const ProviderPattern& pattern : providerPatterns_) {
-            if (!providersWithAddress_.contains(pattern.ascii)) {
+            if (!providersWithAddress_.contains(pattern.domain)) {
                 Add(pattern.origin.path, pattern.origin.line,
-                    SharedProviderWithoutAddressFinding(pattern.entry, pattern.shown),
+                    SharedProviderWithoutAddressFinding(pattern.entry, pattern.domain),
                     pattern.origin.text);
             }
         }
@@ -278,8 +296,7 @@ private:
         }
         if (IsPlainDomainEntry(entry)) {
             // most lines: nothing to work out
-            const std::string_view domain = std::string_view(entry).substr(2);
-            LintDomainRules(path, entry, domain, domain, line);
+            LintDomainRules(path, entry, std::string_view(entry).substr(2), line);
             return;
         }
         const std::string_view domain = std::string_view(entry).substr(2);
@@ -371,7 +388,8 @@ private:
     std::size_t compactAt_ = kSpellingsCompactedAt;
     std::unordered_set<std::uint64_t> variantSpellings_;
     const SharedProviders& providers_;
-    std::unordered_map<std::string, FilterDomain> domains_;
+    std::unordered_map<std::string, DomainRules, TextHash, std::equal_to<>> rules_;
+    std::u16string latin1_;
     std::unordered_set<std::string> providerEntries_;
     std::set<std::string, std::less<>> providersWithAddress_;
     std::vector<ProviderPattern> providerPatterns_;
