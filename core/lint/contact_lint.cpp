@@ -240,12 +240,14 @@ private:
         if (!rules.sharedProvider) {
             return;
         }
-        const std::optional<LocalPart> local = LocalPartOfLine(line);
-        if (local && local->valid) {
-            providersWithAddress_.emplace(domain);
-        } else if (!local) {
+        if (line.starts_with("*@")) {
             providerPatterns_.push_back(
                 {{path, number_, std::string(line)}, entry, std::string(domain)});
+        } else if (!providersWithAddress_.contains(domain)) {
+            const std::optional<LocalPart> local = LocalPartOfLine(line);
+            if (local && local->valid) {
+                providersWithAddress_.emplace(domain);
+            }
         }
         if (providerEntries_.insert(entry).second) {
             Add(path, number_, SharedProviderFinding(entry, domain), line);
