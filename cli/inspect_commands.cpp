@@ -67,7 +67,7 @@ int ExplainFilterLine(const Options& options, const std::string& query,
     if (!explanation.matched) {
         report.Answer("Keine Zeile der Kontaktlisten ergibt im Format " + formatName +
                       " eine Zeile für " + core::QuotedExcerpt(query) + ".");
-        return kChanged;
+        return kNoLineFound;
     }
     return kSuccess;
 }
@@ -104,7 +104,7 @@ int Explain(const Options& options, const core::ProgramFolderPlace& program, Rep
                 "Die Filterformate schreiben die Domain der Zeilen oben; was ein Filter "
                 "findet, zeigt explain --format postfix|exim|rspamd.");
         }
-        return kChanged;
+        return kNoLineFound;
     }
     report.Answer("Eintrag: " + core::AsUtf8(entry));
     return kSuccess;
@@ -135,7 +135,7 @@ int Lint(const Options& options, const core::ProgramFolderPlace& program, Report
         report.out() << findings << (findings == 1 ? " Befund" : " Befunde") << " in "
                      << lists.size() << " von " << paths.size() << " Kontaktlisten.\n";
     }
-    return findings == 0 ? kSuccess : kChanged;
+    return findings == 0 ? kSuccess : kFindings;
 }
 
 }  // namespace cli

@@ -17,7 +17,8 @@ source "$(dirname "$0")/e2e_common.sh"
 # the From: header alone, and all of them share one greylisting record: a second unknown one is
 # "too early" at its first try. A list of this test adds info@gmail.com, *@web.de (a provider
 # without an address: left out) and *@co.uk (a public suffix: left out); the provider list is
-# the shipped one, without the host's changes.
+# the shipped one, without the host's changes. Other rows never share an envelope sender: on a
+# slow machine another row's record may be older than the five seconds of delay and let it pass.
 #   expectation  envelope sender          From: header when it differs
 cases=$(cat <<'TABLE'
 pass           info@example.com
@@ -36,7 +37,7 @@ grey           x@examp1e.com
 grey           x@muller.de
 grey           x@strasse.de
 grey           x@partner.org.evil.test
-grey           x@example.org            info@example.com
+grey           y@example.org            info@example.com
 grey           x@mùller.de
 shared         x@ünbekannt.de
 shared         x@müller.de              x@anderswo.test
