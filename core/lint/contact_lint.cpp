@@ -44,12 +44,14 @@ struct DomainRules {
     bool sharedProvider;
 };
 
-struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const {
-        return std::hash<std::string_view>{}(text);
-    }
+struct RememberedRules {
+    std::string domain;  // empty: none yet (no valid domain is empty)
+    DomainRules rules{};
 };
+
+// Slots for the rules of the domains seen: a power of two, a few MB, few collisions among the
+// thousands of domains real lists repeat.
+constexpr std::size_t kRememberedDomains = 65536;
 
 bool IsComment(std::string_view line) {
     const std::size_t first = line.find_first_not_of(" \t");
@@ -254,18 +256,17 @@ private:
         }
     }
 
-    // The public suffix and provider of a domain, remembered: a domain repeats in real lists,
-    // and the suffix list takes far longer to ask than a table of what it said.
+    // The public suffix and provider of a domain, remembered in a small table indexed by its
+    // hash (a later domain of the same slot takes it over): the common domains of real lists
+    // stay there, and a million distinct ones cost no growing table.
     DomainRules RulesOf(std::string_view domain) {
-        const auto found = rules_.find(domain);
-        if (found != rules_.end()) {
-            return found->second;
+        RememberedRules& slot =
+            remembered_[std::hash<std::string_view>{}(domain) & (kRememberedDomains - 1)];
+        if (slot.domain != domain) {
+            slot.domain.assign(domain);
+            slot.rules = {IsPublicSuffix(domain), providers_.Contains(domain)};
         }
-        const DomainRules rules{IsPublicSuffix(domain), providers_.Contains(domain)};
-        if (rules_.size() < kRememberedProblems) {
-            rules_.emplace(domain, rules);
-        }
-        return rules;
+        return slot.rules;
     }
 
     // The lines "*@domain" of shared mail providers where no list names an address.
@@ -390,7 +391,7 @@ private:
     std::size_t compactAt_ = kSpellingsCompactedAt;
     std::unordered_set<std::uint64_t> variantSpellings_;
     const SharedProviders& providers_;
-    std::unordered_map<std::string, DomainRules, TextHash, std::equal_to<>> rules_;
+    std::vector<RememberedRules> remembered_ = std::vector<RememberedRules>(kRememberedDomains);
     std::u16string latin1_;
     std::unordered_set<std::string> providerEntries_;
     std::set<std::string, std::less<>> providersWithAddress_;
