@@ -1,5 +1,7 @@
 #include "core/fast/lint_worker.h"
 
+#include <new>
+
 #include "core/whitelist/whitelist_entry.h"
 
 namespace core {
@@ -112,7 +114,12 @@ void LintWorker::Work() {
             batch.bytes.clear();
             batch.events.clear();
             batch.readings.clear();
-            spare_.push_back(std::move(batch));
+            // Kept for reuse only to save allocations: without room it is dropped, as an
+            // exception here, outside the thread's catch, would end the program.
+            try {
+                spare_.push_back(std::move(batch));
+            } catch (const std::bad_alloc&) {
+            }
         }
         const bool done = stopping_;
         lock.unlock();
