@@ -130,7 +130,11 @@ std::optional<std::string> WhitelistTarget(const std::optional<std::string>& giv
     return given ? given : TransferTarget(programFolder);
 }
 
-std::vector<std::string> ContactListPaths(const std::string& contactFolder) {
+std::vector<std::string> ContactListPaths(const std::string& contactFolder, LeftoverAction action) {
+    if (const auto failure =
+            RecoverInterruptedWritesIn(contactFolder.empty() ? "/" : contactFolder, action)) {
+        throw FileError(*failure);
+    }
     std::vector<std::string> paths;
     for (const std::string& name : ListContactFiles(contactFolder)) {
         paths.push_back(ContactListPath(contactFolder, name));
@@ -141,7 +145,9 @@ std::vector<std::string> ContactListPaths(const std::string& contactFolder) {
 WhitelistRunResult RunWhitelist(const WhitelistRunRequest& request, const ListOrder& order) {
     // An empty contact folder names the root folder.
     RequireReadableFolder(request.contactFolder.empty() ? "/" : request.contactFolder);
-    const std::vector<std::string> paths = ContactListPaths(request.contactFolder);
+    const LeftoverAction leftovers =
+        request.checkOnly ? LeftoverAction::ReportOnly : LeftoverAction::PutRight;
+    const std::vector<std::string> paths = ContactListPaths(request.contactFolder, leftovers);
     if (!request.stream) {
         RefuseContactListAsTarget(request.target, request.contactFolder, paths);
     }
@@ -176,7 +182,7 @@ WhitelistRunResult RunWhitelist(const WhitelistRunRequest& request, const ListOr
         return result;
     }
     // A write killed outright is undone before the whitelist there is read.
-    RecoverInterruptedWrite(request.target);
+    RecoverInterruptedWrite(request.target, leftovers);
     if (request.checkOnly) {
         Check(request, content, *bytes, result);
     } else {
