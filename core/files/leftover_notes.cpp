@@ -2,12 +2,14 @@
 
 #include <cstdio>
 #include <mutex>
+#include <set>
 #include <utility>
 
 namespace core {
 namespace {
 
 std::mutex sinkMutex;
+std::set<std::string> handedOn;  // in the sink's time: a leftover seen twice is named once
 
 LeftoverNoteSink& Sink() {
     static LeftoverNoteSink sink = [](const std::string& note) {
@@ -22,6 +24,9 @@ void NoteLeftover(const std::string& note) {
     LeftoverNoteSink sink;
     {
         const std::lock_guard lock(sinkMutex);
+        if (!handedOn.insert(note).second) {
+            return;
+        }
         sink = Sink();
     }
     sink(note);
@@ -30,11 +35,13 @@ void NoteLeftover(const std::string& note) {
 LeftoverNotesTo::LeftoverNotesTo(LeftoverNoteSink sink) {
     const std::lock_guard lock(sinkMutex);
     previous_ = std::exchange(Sink(), std::move(sink));
+    handedOn.clear();
 }
 
 LeftoverNotesTo::~LeftoverNotesTo() {
     const std::lock_guard lock(sinkMutex);
     Sink() = std::move(previous_);
+    handedOn.clear();
 }
 
 }  // namespace core

@@ -10,7 +10,8 @@ namespace core {
 /// says otherwise, to stderr.
 using LeftoverNoteSink = std::function<void(const std::string& note)>;
 
-/// Hands note to the sink in force.
+/// Hands note to the sink in force, unless it was handed to it before (a run that looks at a
+/// file twice names what it finds once).
 void NoteLeftover(const std::string& note);
 
 /// While it lives, notes go to sink; the sink before comes back when it goes.
