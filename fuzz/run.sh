@@ -25,12 +25,16 @@ run() {
         return 1
     fi
 }
-targets=(fuzz_lines fuzz_text fuzz_derivation fuzz_import fuzz_sort fuzz_domain fuzz_guard fuzz_lint)
+targets=(fuzz_lines fuzz_text fuzz_derivation fuzz_import fuzz_sort fuzz_domain fuzz_guard fuzz_lint
+         fuzz_backup)
 status=0
 for ((i = 0; i < ${#targets[@]}; i += 2)); do
     run "${targets[i]}" & first=$!
-    run "${targets[i + 1]}" & second=$!
+    second=
+    if ((i + 1 < ${#targets[@]})); then
+        run "${targets[i + 1]}" & second=$!
+    fi
     wait "$first" || status=1
-    wait "$second" || status=1
+    [ -z "$second" ] || wait "$second" || status=1
 done
 exit $status

@@ -300,6 +300,13 @@ void ReplaceFile(const std::string& path, const FileContent& content) {
     }
 }
 
+void RequireFollowableForWrite(const std::string& path) {
+    std::string target;
+    if (const std::optional<FileFailure> failure = FollowLinks(path, target)) {
+        throw FileError(*failure);
+    }
+}
+
 void RecoverInterruptedWrite(const std::string& path, LeftoverAction action) {
     std::string target;
     struct stat info {};

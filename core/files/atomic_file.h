@@ -37,6 +37,11 @@ void ReplaceFile(const std::string& path, const FileContent& content);
 void RecoverInterruptedWrite(const std::string& path,
                              LeftoverAction action = LeftoverAction::PutRight);
 
+/// Fails as ReplaceFile would ("Datei %s kann nicht erstellt werden") where path cannot be
+/// followed for a write (FollowLinks: a link someone else may have planted, a loop), so that
+/// nothing reads the file such a path leads to in preparation of a write.
+void RequireFollowableForWrite(const std::string& path);
+
 /// ReplaceFile without the messages: nothing on success, else the failed step (Create, Lock or
 /// Write) with path as the file.
 std::optional<FileFailure> TryReplaceFile(const std::string& path, std::string_view bytes);

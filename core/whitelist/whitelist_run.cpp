@@ -149,6 +149,8 @@ WhitelistRunResult RunWhitelist(const WhitelistRunRequest& request, const ListOr
         request.checkOnly ? LeftoverAction::ReportOnly : LeftoverAction::PutRight;
     const std::vector<std::string> paths = ContactListPaths(request.contactFolder, leftovers);
     if (!request.stream) {
+        // Before anything reads the file there (the guard, a check).
+        RequireFollowableForWrite(request.target);
         RefuseContactListAsTarget(request.target, request.contactFolder, paths);
     }
     const auto bytes = std::make_shared<RunBytes>(order);
