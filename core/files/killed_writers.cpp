@@ -16,6 +16,7 @@
 #include "core/files/error_cause.h"
 #include "core/files/file_descriptor.h"
 #include "core/files/leftover_notes.h"
+#include "core/files/open_folder.h"
 #include "core/files/temp_file.h"
 #include "core/files/write_lock.h"
 #include "core/messages.h"
@@ -62,8 +63,6 @@ struct Place {
 
     std::string Path() const { return (std::filesystem::path(folder) / name).string(); }
 };
-
-using Folder = std::unique_ptr<DIR, int (*)(DIR*)>;
 
 enum class Opened { Abandoned, Live, NotOurs };
 
@@ -182,7 +181,7 @@ std::optional<FileFailure> VisitBeside(const std::string& target, int targetFd, 
     struct stat targetInfo {};
     const bool hasTarget = targetFd >= 0 && ::fstat(targetFd, &targetInfo) == 0;
     const LeftoverPlace beside(target);
-    const Folder dir(::opendir(beside.folder.c_str()), ::closedir);
+    const OpenFolder dir = OpenFolderForReading(beside.folder);
     if (!dir) {
         return std::nullopt;
     }
@@ -225,7 +224,7 @@ FileDescriptor OpenForReading(const std::string& target) {
 
 bool AnyNamesOfOursBeside(const std::string& target) {
     const LeftoverPlace beside(target);
-    const Folder dir(::opendir(beside.folder.c_str()), ::closedir);
+    const OpenFolder dir = OpenFolderForReading(beside.folder);
     return dir && !NamesOfOurs(dir.get(), [&beside](std::string_view name) {
                        return beside.KindOfEntry(name);
                    }).empty();
@@ -281,7 +280,7 @@ std::optional<FileFailure> PutRightBeside(const std::string& target, LeftoverAct
 
 std::optional<FileFailure> RecoverInterruptedWritesIn(const std::string& folder,
                                                       LeftoverAction action) {
-    const Folder dir(::opendir(folder.c_str()), ::closedir);
+    const OpenFolder dir = OpenFolderForReading(folder);
     if (!dir) {
         return std::nullopt;
     }

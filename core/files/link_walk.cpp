@@ -56,7 +56,7 @@ std::string ReadLink(int dir, const char* name) {
     }
 }
 
-FileDescriptor OpenFolder(int dir, const char* name) {
+FileDescriptor OpenPathFolder(int dir, const char* name) {
     return FileDescriptor(::openat(dir, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
@@ -67,7 +67,7 @@ std::optional<FileFailure> FollowLinks(const std::string& path, std::string& tar
         return FileFailure{FileFailure::Step::Create, error, path};
     };
     bool absolute = path.starts_with('/');
-    FileDescriptor dir = OpenFolder(AT_FDCWD, absolute ? "/" : ".");
+    FileDescriptor dir = OpenPathFolder(AT_FDCWD, absolute ? "/" : ".");
     if (!dir.isOpen()) {
         return failed(errno);
     }
@@ -80,7 +80,7 @@ std::optional<FileFailure> FollowLinks(const std::string& path, std::string& tar
         pending.pop_front();
         struct stat info {};
         if (part == ".." || ::fstatat(dir.get(), part.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (part == ".." && (dir = OpenFolder(dir.get(), "..")).isOpen()) {
+            if (part == ".." && (dir = OpenPathFolder(dir.get(), "..")).isOpen()) {
                 if (!walked.empty() && walked.back() != "..") {
                     walked.pop_back();
                 } else if (!absolute) {
@@ -105,7 +105,7 @@ std::optional<FileFailure> FollowLinks(const std::string& path, std::string& tar
             if (next.starts_with('/')) {
                 absolute = true;
                 walked.clear();
-                if (!(dir = OpenFolder(AT_FDCWD, "/")).isOpen()) {
+                if (!(dir = OpenPathFolder(AT_FDCWD, "/")).isOpen()) {
                     return failed(errno);
                 }
             }
@@ -113,7 +113,7 @@ std::optional<FileFailure> FollowLinks(const std::string& path, std::string& tar
             continue;
         }
         walked.push_back(part);
-        if (!pending.empty() && !(dir = OpenFolder(dir.get(), part.c_str())).isOpen()) {
+        if (!pending.empty() && !(dir = OpenPathFolder(dir.get(), part.c_str())).isOpen()) {
             break;  // not a folder: the rest as written, for the write to fail on
         }
     }
