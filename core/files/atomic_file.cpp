@@ -300,6 +300,14 @@ void ReplaceFile(const std::string& path, const FileContent& content) {
     }
 }
 
+std::optional<std::string> BytesAfterRecovery(const std::string& path) {
+    std::string target;
+    if (path.empty() || FollowLinks(path, target)) {
+        return std::nullopt;
+    }
+    return BytesAfterPutBack(target);
+}
+
 void RequireFollowableForWrite(const std::string& path) {
     std::string target;
     if (const std::optional<FileFailure> failure = FollowLinks(path, target)) {

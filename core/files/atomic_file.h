@@ -37,6 +37,11 @@ void ReplaceFile(const std::string& path, const FileContent& content);
 void RecoverInterruptedWrite(const std::string& path,
                              LeftoverAction action = LeftoverAction::PutRight);
 
+/// The bytes the file at path (links followed) would hold once a run put back a backup that
+/// proves an interrupted in-place write of it; nothing where a run would leave them as they are.
+/// Writes nothing.
+std::optional<std::string> BytesAfterRecovery(const std::string& path);
+
 /// Fails as ReplaceFile would ("Datei %s kann nicht erstellt werden") where path cannot be
 /// followed for a write (FollowLinks: a link someone else may have planted, a loop), so that
 /// nothing reads the file such a path leads to in preparation of a write.

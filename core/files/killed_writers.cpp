@@ -265,6 +265,37 @@ bool SurveyLeftoversBeside(const std::string& target, LeftoverAction action) {
     return wouldAct;
 }
 
+std::optional<std::string> BytesAfterPutBack(const std::string& target) {
+    if (!AnyNamesOfOursBeside(target)) {
+        return std::nullopt;
+    }
+    const FileDescriptor file = OpenForReading(target);
+    struct stat info {};
+    const LeftoverPlace beside(target);
+    const OpenFolder dir = OpenFolderForReading(beside.folder);
+    if (!file.isOpen() || ::fstat(file.get(), &info) != 0 || !dir) {
+        return std::nullopt;
+    }
+    const std::string name = std::filesystem::path(target).filename().string();
+    for (const auto& [leftover, kind] : NamesOfOurs(
+             dir.get(), [&beside](std::string_view entry) { return beside.KindOfEntry(entry); })) {
+        FileDescriptor backup;
+        if (kind != Leftover::Backup || OpenLeftover({::dirfd(dir.get()), beside.folder, leftover},
+                                                     info.st_uid, backup) != Opened::Abandoned) {
+            continue;
+        }
+        const BackupJudgement judgement = JudgeBackup(backup.get(), file.get(), name);
+        if (judgement.verdict != BackupVerdict::Interrupted) {
+            continue;
+        }
+        std::string previous(static_cast<std::size_t>(judgement.oldSize), '\0');
+        if (PreviousBytesIn(backup.get(), judgement)(0, previous.size(), previous.data()) == 0) {
+            return previous;
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<FileFailure> PutRightBeside(const std::string& target, LeftoverAction action) {
     const bool mayWrite = ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
     const LeftoverAction possible = mayWrite ? action : LeftoverAction::ReportOnly;

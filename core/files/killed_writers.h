@@ -32,6 +32,12 @@ bool SurveyLeftoversBeside(const std::string& target, LeftoverAction action);
 /// the lock or the put-back.
 std::optional<FileFailure> PutRightBeside(const std::string& target, LeftoverAction action);
 
+/// The bytes target (no link) would hold once a run put right what killed writers left beside
+/// it: the previous bytes of an abandoned backup of ours that proves an interrupted in-place
+/// write of it (JudgeBackup); nothing where a run would leave its bytes as they are. Writes
+/// nothing (what a check compares with).
+std::optional<std::string> BytesAfterPutBack(const std::string& target);
+
 /// PutRightBeside for every file in folder at once (a contact folder before its lists
 /// are read): each backup names its file in its head. Each file put right is locked meanwhile.
 /// With ReportOnly nothing is written, and what a run would do is noted.

@@ -92,7 +92,9 @@ void Check(const WhitelistRunRequest& request, const FileContent& content, RunBy
            WhitelistRunResult& result) {
     const bool exists = IsRegularFile(request.target);
     if (exists) {
-        bytes.existing = ReadFileBytes(request.target);
+        // What the run would compare with: the previous bytes, where it would put them back.
+        std::optional<std::string> putBack = BytesAfterRecovery(request.target);
+        bytes.existing = putBack ? std::move(*putBack) : ReadFileBytes(request.target);
     }
     result.change = CompareWhitelists(bytes.existing, content);
     result.existingBytes = bytes.existing;

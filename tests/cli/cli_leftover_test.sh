@@ -107,7 +107,11 @@ for change in "copied over in place" "replaced by another file" \
         --check) expected="$work/torn"; note="würde aus der Sicherung $backup wiederhergestellt" ;;
     esac
     if [ "$change" = --check ]; then
-        err=$("$cli" build --check -c "$work/kontakte" -o "$out/twexlist.txt" 2>&1 >/dev/null)
+        err=$("$cli" build --check -c "$work/kontakte" -o "$out/twexlist.txt" 2>&1 \
+            >"$work/check.out")
+        # It compares with what a run would compare with: the bytes it would put back.
+        check "stale backup, --check: the entries that would go are the previous ones" \
+            "$(grep '^- ' "$work/check.out")" "- *@old.example"
     else
         err=$("$cli" build -c "$work/kontakte" -o "$out/twexlist.txt" 2>&1 >/dev/null)
     fi

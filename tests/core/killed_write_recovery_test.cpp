@@ -212,8 +212,14 @@ void RunRows(core::LeftoverAction action) {
         if (puts) {
             EXPECT_NE(notes.text().find(row.note), std::string::npos) << notes.text();
             EXPECT_EQ(notes.text().empty(), std::string_view(row.note).empty()) << notes.text();
-        } else if (!row.backupStays) {
-            EXPECT_NE(notes.text().find("würde"), std::string::npos) << notes.text();
+        } else {
+            if (!row.backupStays) {
+                EXPECT_NE(notes.text().find("würde"), std::string::npos) << notes.text();
+            }
+            // What a check compares with: the bytes a run would put back, else the file's own.
+            const bool putBack = std::string_view(row.note) == "aus der Sicherung";
+            EXPECT_EQ(core::BytesAfterRecovery(target),
+                      putBack ? std::optional<std::string>(kPrevious) : std::nullopt);
         }
     }
 }
