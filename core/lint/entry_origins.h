@@ -27,7 +27,8 @@ std::map<std::string, std::vector<LineOrigin>> FindEntryOrigins(
 std::string EntryForQuery(std::string_view query);
 
 /// A contact list line that explains an entry: it yields the entry itself, or (sameEntry false)
-/// another entry for the same domain in the other IDN form, encoding or case.
+/// another entry for the same domain in the other IDN form, encoding or case, or with spaces
+/// around it.
 struct ExplainingLine {
     LineOrigin origin;
     std::string entry;

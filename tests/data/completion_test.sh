@@ -28,7 +28,7 @@ build|explain|import|lint                              no     greylist-cli,
 --check|--contacts|--force|--format|--help|--max-loss|--output|--quiet  no  greylist-cli,build,--
 --force|--format                                       no     greylist-cli,build,--f
 --contacts|--help|--quiet                              no     greylist-cli,import,--
---contacts|--help|--quiet                              no     greylist-cli,explain,--
+--contacts|--format|--help|--quiet                     no     greylist-cli,explain,--
 --contacts|--help|--json|--quiet                       no     greylist-cli,lint,--
 --json                                                 no     greylist-cli,lint,--j
 --contacts|--help|--json|--quiet                       no     greylist-cli,-c,kontakte,lint,--
