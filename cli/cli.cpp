@@ -3,6 +3,7 @@
 #include "cli/build_command.h"
 #include "cli/help.h"
 #include "cli/inspect_commands.h"
+#include "cli/lock_wait.h"
 #include "cli/options.h"
 #include "cli/reporter.h"
 #include "core/files/leftover_notes.h"
@@ -14,9 +15,10 @@ namespace cli {
 namespace {
 
 int Import(const Options& options, const core::ProgramFolderPlace& program, Reporter& report) {
-    AllowOnly(options, {"--contacts"});
+    AllowOnly(options, {"--contacts", "--lock-wait"});
     const std::string& source =
         SingleOperand(options, "Keine Quelldatei angegeben", "Nur eine Quelldatei erlaubt");
+    const core::ScopedLockWait wait(LockWaitOption(options, report));
     const std::string destination =
         core::ImportContactList(source, ContactFolderOption(options, program));
     report.Answer(core::FormatMessage(core::messages::kFileCreated, destination));
@@ -74,6 +76,10 @@ int Run(const std::vector<std::string>& args, const core::ProgramFolderPlace& pr
     }
     if (!out.flush()) {
         err << "Die Ausgabe konnte nicht vollständig geschrieben werden.\n";
+        return kFailure;
+    }
+    // Warnings lost on a full or closed stderr: nowhere to say so, but the status tells.
+    if (!err.flush()) {
         return kFailure;
     }
     return status;

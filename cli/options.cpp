@@ -11,7 +11,7 @@
 namespace cli {
 namespace {
 
-enum LongOnly { kFormat = 1000, kMaxLoss, kForce, kCheck, kJson, kVersion };
+enum LongOnly { kFormat = 1000, kMaxLoss, kForce, kCheck, kJson, kVersion, kLockWait };
 
 // getopt_long's code for an operand when the option string starts with '-': operands are
 // returned in place, so options after the command are found even under POSIXLY_CORRECT.
@@ -23,6 +23,7 @@ constexpr option kOptions[] = {
     {"help", no_argument, nullptr, 'h'},
     {"format", required_argument, nullptr, kFormat},
     {"max-loss", required_argument, nullptr, kMaxLoss},
+    {"lock-wait", required_argument, nullptr, kLockWait},
     {"force", no_argument, nullptr, kForce},
     {"check", no_argument, nullptr, kCheck},
     {"json", no_argument, nullptr, kJson},
@@ -135,6 +136,9 @@ Options ParseOptions(const std::vector<std::string>& args) {
             case kMaxLoss:
                 options.maxLoss = optarg;
                 break;
+            case kLockWait:
+                options.lockWait = optarg;
+                break;
             case kForce:
                 options.force = true;
                 break;
@@ -165,6 +169,7 @@ void AllowOnly(const Options& options, const std::vector<std::string>& allowed) 
         {options.output.has_value(), "--output"},
         {options.format.has_value(), "--format"},
         {options.maxLoss.has_value(), "--max-loss"},
+        {options.lockWait.has_value(), "--lock-wait"},
         {options.force, "--force"},
         {options.check, "--check"},
         {options.json, "--json"},

@@ -25,6 +25,7 @@ struct Options {
     std::optional<std::string> output;
     std::optional<std::string> format;
     std::optional<std::string> maxLoss;
+    std::optional<std::string> lockWait;
     bool force = false;
     bool check = false;
     bool json = false;

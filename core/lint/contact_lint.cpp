@@ -1,7 +1,7 @@
 #include "core/lint/contact_lint.h"
 
 #include <algorithm>
-#include <map>
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -29,6 +29,27 @@ struct LineRef {
     std::size_t path;  // index into the paths
     std::size_t line;
     std::string text;
+};
+
+// One spelling of a domain and the lines (list, line) that hold it, in reading order.
+struct Spelling {
+    std::string entry;
+    std::vector<std::pair<std::size_t, std::size_t>> lines;
+};
+
+// The spellings of one domain, in the order they were first met, and its first line.
+struct SpellingGroup {
+    LineRef first;
+    std::vector<Spelling> spellings;
+    std::unordered_map<std::string, std::size_t> indexOf;  // entry -> its spelling
+
+    void Add(const std::string& entry, std::size_t path, std::size_t line) {
+        const auto [found, isNew] = indexOf.try_emplace(entry, spellings.size());
+        if (isNew) {
+            spellings.push_back({entry, {}});
+        }
+        spellings[found->second].lines.emplace_back(path, line);
+    }
 };
 
 // A line "*@domain" of a shared mail provider, kept until every list is read.
@@ -150,27 +171,32 @@ public:
         if (variantSpellings_.empty()) {
             return;
         }
-        std::map<std::u16string, std::map<std::string, std::vector<LineRef>>> groups;
+        // Per domain, its spellings in the order they were first met, each with its lines.
+        std::unordered_map<std::u16string, SpellingGroup> groups;
+        std::vector<std::u16string> order;
         std::string entry;
         for (std::size_t path = 0; path < paths_.size(); ++path) {
             if (!listHasNonAscii_[path]) {
                 continue;
             }
             ReadNumberedListLines(paths_[path], [&](std::string_view line, std::size_t number) {
-                if (EntryFromLine(line, entry) && !IsAscii(entry) &&
-                    variantSpellings_.contains(SpellingHash(entry))) {
-                    groups[SameDomainKey(entry)][entry].push_back(
-                        {path, number, std::string(line)});
+                if (!EntryFromLine(line, entry) || IsAscii(entry) ||
+                    !variantSpellings_.contains(SpellingHash(entry))) {
+                    return;
                 }
+                auto [group, isNew] = groups.try_emplace(SameDomainKey(entry));
+                if (isNew) {
+                    order.push_back(group->first);
+                    group->second.first = {path, number, std::string(line)};
+                }
+                group->second.Add(entry, path, number);
             });
         }
-        for (const auto& [key, entries] : groups) {
-            for (const auto& [one, lines] : entries) {
-                for (const auto& [other, otherLines] : entries) {
-                    if (other != one) {
-                        ReportVariant(one, lines, other, otherLines.front());
-                    }
-                }
+        // A hash seen with different bytes may still hold one spelling only (a collision).
+        for (const std::u16string& key : order) {
+            const SpellingGroup& group = groups.at(key);
+            if (group.spellings.size() > 1) {
+                ReportVariants(group);
             }
         }
     }
@@ -344,17 +370,47 @@ private:
         return problem;
     }
 
-    void ReportVariant(const std::string& entry, const std::vector<LineRef>& lines,
-                       const std::string& other, const LineRef& otherLine) {
-        const char* how = AsUtf8(entry) == AsUtf8(other) ? messages::lint::kOnlyInEncoding
-                                                         : messages::lint::kOnlyInCase;
-        const std::string message = FormatMessage(
-            messages::lint::kVariant,
-            {QuotedExcerpt(entry), EncodingName(entry), QuotedExcerpt(other), EncodingName(other),
-             paths_[otherLine.path], std::to_string(otherLine.line), how});
-        for (const LineRef& line : lines) {
-            Add(line.path, line.line, "variant", message, line.text);
+    // One finding for a domain written in several spellings, at the first line of any of them:
+    // every spelling with the lines of each list that hold it.
+    void ReportVariants(const SpellingGroup& group) {
+        bool sameText = true;
+        bool sameEncoding = true;
+        const std::string firstText = AsUtf8(group.spellings.front().entry);
+        const std::string_view firstEncoding = EncodingName(group.spellings.front().entry);
+        std::string spellings;
+        for (const Spelling& spelling : group.spellings) {
+            sameText = sameText && AsUtf8(spelling.entry) == firstText;
+            sameEncoding = sameEncoding && EncodingName(spelling.entry) == firstEncoding;
+            if (!spellings.empty()) {
+                spellings += "; ";
+            }
+            spellings += QuotedExcerpt(spelling.entry) + " (" + EncodingName(spelling.entry) +
+                         ") in " + PlacesOf(spelling);
         }
+        const char* how = sameText       ? messages::lint::kOnlyInEncoding
+                          : sameEncoding ? messages::lint::kOnlyInCase
+                                         : messages::lint::kOnlyInEncodingOrCase;
+        Add(group.first.path, group.first.line, "variant",
+            FormatMessage(messages::lint::kVariants,
+                          {std::to_string(group.spellings.size()), how, spellings}),
+            group.first.text);
+    }
+
+    // "a.kontakt:1, 4 und b.kontakt:2": the lines of a spelling, list by list.
+    std::string PlacesOf(const Spelling& spelling) const {
+        std::string places;
+        std::size_t list = SIZE_MAX;
+        for (const auto& [path, line] : spelling.lines) {
+            if (path != list) {
+                places += list == SIZE_MAX ? "" : " und ";
+                places += paths_[path] + ':';
+                list = path;
+            } else {
+                places += ", ";
+            }
+            places += std::to_string(line);
+        }
+        return places;
     }
 
     FindingSink sink_;

@@ -25,9 +25,9 @@ cd "$work" || exit 1
 cases=$(cat <<'TABLE'
 build|explain|import|lint                              no     greylist-cli,
 --help|--quiet|--version                               no     greylist-cli,--
---check|--contacts|--force|--format|--help|--max-loss|--output|--quiet  no  greylist-cli,build,--
+--check|--contacts|--force|--format|--help|--lock-wait|--max-loss|--output|--quiet  no  greylist-cli,build,--
 --force|--format                                       no     greylist-cli,build,--f
---contacts|--help|--quiet                              no     greylist-cli,import,--
+--contacts|--help|--lock-wait|--quiet                  no     greylist-cli,import,--
 --contacts|--format|--help|--quiet                     no     greylist-cli,explain,--
 --contacts|--help|--json|--quiet                       no     greylist-cli,lint,--
 --json                                                 no     greylist-cli,lint,--j
@@ -38,6 +38,7 @@ exim|postfix|rspamd|twexlist                           no     greylist-cli,build
 postfix                                                no     greylist-cli,build,--format,=,po
 rspamd                                                 no     greylist-cli,build,-o,out.txt,--format,=,r
 -                                                      no     greylist-cli,build,--max-loss,
+-                                                      no     greylist-cli,build,--lock-wait,
 Mein Ordner|Meine Listen                               yes    greylist-cli,build,-c,Mein
 Mein Ordner                                            yes    greylist-cli,build,-c,Mein\ O
 Mein Ordner                                            yes    greylist-cli,build,-c,"Mein O
