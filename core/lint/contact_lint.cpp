@@ -19,6 +19,7 @@
 #include "core/user_error.h"
 #include "core/whitelist/filter_domain.h"
 #include "core/whitelist/provider_address.h"
+#include "core/whitelist/public_suffix.h"
 #include "core/whitelist/shared_providers.h"
 #include "core/whitelist/whitelist_entry.h"
 
@@ -56,9 +57,22 @@ struct SpellingGroup {
 struct ProviderPattern {
     LineRef origin;
     std::string entry;
-    std::string ascii;
-    std::string shown;
+    std::string domain;  // Unicode form
 };
+
+struct DomainRules {
+    bool publicSuffix;
+    bool sharedProvider;
+};
+
+struct RememberedRules {
+    std::string domain;  // empty: none yet (no valid domain is empty)
+    DomainRules rules{};
+};
+
+// Slots for the rules of the domains seen: a power of two, a few MB, few collisions among the
+// thousands of domains real lists repeat.
+constexpr std::size_t kRememberedDomains = 65536;
 
 bool IsComment(std::string_view line) {
     const std::size_t first = line.find_first_not_of(" \t");
@@ -221,65 +235,72 @@ private:
     // change unseen. A name of ASCII or Latin-1 letters hides no such character.
     void LintValidDomain(std::size_t path, const std::string& entry, std::string_view line,
                          bool judgedQuickly) {
-        if (judgedQuickly && IsAscii(entry)) {
-            const std::string_view domain = TrimmedDomainPart(entry);
-            LintDomainRules(path, entry, domain, domain, line);
-            return;
-        }
-        const FilterDomain& domain = DomainOf(entry);
-        LintDomainRules(path, entry, domain.ascii, domain.unicode, line);
         if (judgedQuickly) {
+            // ASCII as it is, Latin-1 letters lowercased: the Unicode form, without ICU.
+            const std::string_view part = TrimmedDomainPart(entry);
+            if (IsAscii(part)) {
+                LintDomainRules(path, entry, part, line);
+                return;
+            }
+            DecodeWithinLatin1(part, latin1_);
+            LowercaseLatin1(latin1_);
+            LintDomainRules(path, entry, EncodeUtf8(latin1_), line);
             return;
         }
+        const FilterDomain domain = DomainOfEntry(entry);
+        LintDomainRules(path, entry, domain.unicode, line);
         for (EntryFinding& finding : HiddenCharacterFindings(entry, domain.unicode)) {
             Add(path, number_, std::move(finding), line);
         }
     }
 
     // What a valid domain gives in the filter formats: nothing under a public suffix, only the
-    // listed addresses at a shared mail provider; and one label only is rarely meant.
-    void LintDomainRules(std::size_t path, const std::string& entry, std::string_view ascii,
-                         std::string_view shown, std::string_view line) {
-        if (std::optional<EntryFinding> suffix = PublicSuffixFinding(entry, ascii, shown)) {
-            Add(path, number_, std::move(suffix), line);
+    // listed addresses at a shared mail provider; and one label only is rarely meant. domain is
+    // lowercase, in its Unicode form (the lists' own).
+    void LintDomainRules(std::size_t path, const std::string& entry, std::string_view domain,
+                         std::string_view line) {
+        const DomainRules rules = RulesOf(domain);
+        if (rules.publicSuffix) {
+            Add(path, number_, PublicSuffixFinding(entry, domain), line);
             return;
         }
-        Add(path, number_, SingleLabelFinding(entry, shown), line);
-        if (!providers_.Contains(ascii)) {
+        Add(path, number_, SingleLabelFinding(entry, domain), line);
+        if (!rules.sharedProvider) {
             return;
         }
-        const std::optional<LocalPart> local = LocalPartOfLine(line);
-        if (local && local->valid) {
-            providersWithAddress_.emplace(ascii);
-        } else if (!local) {
-            providerPatterns_.push_back({{path, number_, std::string(line)},
-                                         entry,
-                                         std::string(ascii),
-                                         std::string(shown)});
+        if (line.starts_with("*@")) {
+            providerPatterns_.push_back(
+                {{path, number_, std::string(line)}, entry, std::string(domain)});
+        } else if (!providersWithAddress_.contains(domain)) {
+            const std::optional<LocalPart> local = LocalPartOfLine(line);
+            if (local && local->valid) {
+                providersWithAddress_.emplace(domain);
+            }
         }
         if (providerEntries_.insert(entry).second) {
-            Add(path, number_, SharedProviderFinding(entry, shown), line);
+            Add(path, number_, SharedProviderFinding(entry, domain), line);
         }
     }
 
-    // The forms of a domain that takes ICU, remembered: lines of one entry come in runs.
-    const FilterDomain& DomainOf(const std::string& entry) {
-        const auto found = domains_.find(entry);
-        if (found != domains_.end()) {
-            return found->second;
+    // The public suffix and provider of a domain, remembered in a small table indexed by its
+    // hash (a later domain of the same slot takes it over): the common domains of real lists
+    // stay there, and a million distinct ones cost no growing table.
+    DomainRules RulesOf(std::string_view domain) {
+        RememberedRules& slot =
+            remembered_[std::hash<std::string_view>{}(domain) & (kRememberedDomains - 1)];
+        if (slot.domain != domain) {
+            slot.domain.assign(domain);
+            slot.rules = {IsPublicSuffix(domain), providers_.Contains(domain)};
         }
-        if (domains_.size() >= kRememberedProblems) {
-            domains_.clear();
-        }
-        return domains_.emplace(entry, DomainOfEntry(entry)).first->second;
+        return slot.rules;
     }
 
     // The lines "*@domain" of shared mail providers where no list names an address.
     void ReportProvidersWithoutAddress() {
         for (const ProviderPattern& pattern : providerPatterns_) {
-            if (!providersWithAddress_.contains(pattern.ascii)) {
+            if (!providersWithAddress_.contains(pattern.domain)) {
                 Add(pattern.origin.path, pattern.origin.line,
-                    SharedProviderWithoutAddressFinding(pattern.entry, pattern.shown),
+                    SharedProviderWithoutAddressFinding(pattern.entry, pattern.domain),
                     pattern.origin.text);
             }
         }
@@ -304,8 +325,7 @@ private:
         }
         if (IsPlainDomainEntry(entry)) {
             // most lines: nothing to work out
-            const std::string_view domain = std::string_view(entry).substr(2);
-            LintDomainRules(path, entry, domain, domain, line);
+            LintDomainRules(path, entry, std::string_view(entry).substr(2), line);
             return;
         }
         const std::string_view domain = std::string_view(entry).substr(2);
@@ -427,7 +447,8 @@ private:
     std::size_t compactAt_ = kSpellingsCompactedAt;
     std::unordered_set<std::uint64_t> variantSpellings_;
     const SharedProviders& providers_;
-    std::unordered_map<std::string, FilterDomain> domains_;
+    std::vector<RememberedRules> remembered_ = std::vector<RememberedRules>(kRememberedDomains);
+    std::u16string latin1_;
     std::unordered_set<std::string> providerEntries_;
     std::set<std::string, std::less<>> providersWithAddress_;
     std::vector<ProviderPattern> providerPatterns_;

@@ -215,7 +215,7 @@ WhitelistRunResult RunWhitelist(const WhitelistRunRequest& request, const ListOr
     // only runs when such entries are there: the first keeps nothing but the entries.
     FilterSources sources;
     sources.linesOf = [&result](const std::set<std::string, std::less<>>& entries) {
-        return FindEntryOrigins(result.listsRead, entries);
+        return FindDistinctEntryLines(result.listsRead, entries);
     };
     bytes->formatted = FormatWhitelist(bytes->whitelist.Ordered(), request.format, sources);
     result.rejected = std::move(bytes->formatted.rejected);

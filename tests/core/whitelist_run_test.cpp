@@ -194,6 +194,10 @@ TEST_F(WhitelistRunTest, FindingsPastTheLintBatchesAreThePlainLintersFindings) {
                     : i % 1499 == 0 ? std::string("x@M\xC3\xBCller.de")
                     : i % 1501 == 0 ? std::string("x@m\xFCller.de")
                     : i % 2003 == 0 ? "*@@" + std::to_string(i) + ".de"
+                    // the rules of the filter formats, also while the run formats them
+                    : i % 2503 == 0 ? std::string("*@co.uk")
+                    : i % 2707 == 0 ? std::string("*@gmail.com")
+                    : i % 3001 == 0 ? "info" + std::to_string(i) + "@web.de"
                                     : "user" + std::to_string(i) + "@domain" + name + ".example";
             list += "\r\n";
         }
@@ -210,8 +214,16 @@ TEST_F(WhitelistRunTest, FindingsPastTheLintBatchesAreThePlainLintersFindings) {
     core::WhitelistRunRequest request;
     request.contactFolder = folder;
     request.target = dir_ / "twexlist.txt";
+    request.format = core::WhitelistFormat::Postfix;
     request.onFinding = collect(fromRun);
     const core::WhitelistRunResult result = Run(request);
+    const auto leftOut = [&result](core::LeftOut reason) {
+        return std::count_if(
+            result.rejected.begin(), result.rejected.end(),
+            [reason](const core::RejectedEntry& entry) { return entry.reason == reason; });
+    };
+    EXPECT_EQ(leftOut(core::LeftOut::PublicSuffix), 1);
+    EXPECT_EQ(leftOut(core::LeftOut::ProviderWithoutAddress), 1);
     std::vector<Seen> plain;
     const std::size_t count = core::LintContactLists(result.listsRead, collect(plain));
     EXPECT_EQ(count, plain.size());
