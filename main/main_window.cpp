@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/files/leftover_notes.h"
 #include "core/lists/contact_folder.h"
 #include "core/lists/contact_import.h"
 #include "core/messages.h"
@@ -297,6 +298,11 @@ void MainWindow::runWhitelist() {
         if (endAfterRun_) {
             QTimer::singleShot(0, this, std::exchange(endAfterRun_, {}));
         }
+    });
+    // Notes come from the run's thread too: handed over to this one, like the run's log.
+    const core::LeftoverNotesTo leftoverNotes([this](const std::string& note) {
+        QMetaObject::invokeMethod(
+            this, [this, note] { runLog_->addLine(note); }, Qt::QueuedConnection);
     });
     core::WhitelistRunRequest request;
     request.contactFolder = contactFolder_;
