@@ -66,9 +66,11 @@ AddressLines ListAddresses(const std::vector<FoundAddress>& addresses) {
             origins += (origins.empty() ? "" : "; ") + origin;
         }
         if (entry.more > 0) {
-            origins += " " + FormatMessage(messages::source::kMoreOrigins, std::to_string(entry.more));
+            origins +=
+                " " + FormatMessage(messages::source::kMoreOrigins, std::to_string(entry.more));
         }
-        AppendLine(lines.bytes, std::string(messages::source::kOriginComment) + CommentText(origins));
+        AppendLine(lines.bytes,
+                   std::string(messages::source::kOriginComment) + CommentText(origins));
         AppendLine(lines.bytes, ContactLine(entry.address));
     }
     return lines;

@@ -82,6 +82,35 @@ std::string SkippedPart(std::size_t skipped, const std::vector<std::string>& not
     return FormatMessage(messages::source::kSkipped, {std::to_string(skipped), listed});
 }
 
+// Sent mail as found addresses, each with its count and last day as origin.
+SourceReading AsSourceReading(const SentMailReading& mail) {
+    SourceReading reading;
+    reading.items = mail.messages;
+    reading.skipped = mail.skipped;
+    reading.skipNotes = mail.skipNotes;
+    for (const SentAddress& sent : mail.addresses) {
+        const std::string count =
+            Counted(sent.messages, messages::source::kMessageOne, messages::source::kMessages);
+        reading.Take(sent.address,
+                     sent.lastSent.empty()
+                         ? FormatMessage(messages::source::kSentToUndated, count)
+                         : FormatMessage(messages::source::kSentTo, {count, sent.lastSent}));
+    }
+    return reading;
+}
+
+// A Maildir folder named as its list: "/srv/mail/anna/.Sent/" gives "Sent".
+std::string MaildirName(std::string folder) {
+    while (folder.size() > 1 && folder.ends_with('/')) {
+        folder.pop_back();
+    }
+    std::string name = folder.substr(folder.rfind('/') + 1);
+    while (name.starts_with('.')) {
+        name.erase(0, 1);
+    }
+    return name.empty() ? "Maildir" : name;
+}
+
 SourceReading ReadAddressBook(SourceKind kind, std::string_view bytes) {
     switch (kind) {
         case SourceKind::VCard:
@@ -107,7 +136,7 @@ std::string NothingFoundReason(const SourceReading& reading, const ItemWords& wo
 }
 
 // Writes the addresses of a reading as a contact list; nothing is written when there are none.
-ImportResult WriteAddresses(const std::string& sourcePath, const std::string& contactFolder,
+ImportResult WriteAddresses(const std::string& sourcePath, const std::string& destination,
                             SourceKind kind, const SourceReading& reading) {
     const ItemWords words = WordsFor(kind);
     if (reading.addresses.empty()) {
@@ -117,7 +146,7 @@ ImportResult WriteAddresses(const std::string& sourcePath, const std::string& co
     const AddressLines lines = ListAddresses(reading.addresses);
     ImportResult result;
     result.kind = kind;
-    result.destination = ImportDestination(contactFolder, sourcePath);
+    result.destination = destination;
     result.summary = FormatMessage(
         messages::source::kSummary,
         {Counted(lines.addresses, messages::source::kAddressOne, messages::source::kAddresses),
@@ -125,11 +154,15 @@ ImportResult WriteAddresses(const std::string& sourcePath, const std::string& co
     if (reading.skipped > 0) {
         result.summary += ", " + SkippedPart(reading.skipped, reading.skipNotes);
     }
-    const std::string name = sourcePath.substr(sourcePath.rfind('/') + 1);
+    std::string_view name = sourcePath;
+    while (name.size() > 1 && name.ends_with('/')) {
+        name.remove_suffix(1);
+    }
+    name = name.substr(name.rfind('/') + 1);
     std::string list;
-    AppendLine(list, "# " + CommentText(FormatMessage(messages::source::kImportedFrom,
-                                                       {name, SourceKindTitle(kind),
-                                                        result.summary})));
+    AppendLine(list,
+               "# " + CommentText(FormatMessage(messages::source::kImportedFrom,
+                                                {name, SourceKindTitle(kind), result.summary})));
     list += lines.bytes;
     WriteImportedList(result.destination, list);
     return result;
@@ -139,12 +172,26 @@ ImportResult WriteAddresses(const std::string& sourcePath, const std::string& co
 
 ImportResult ImportSource(const std::string& sourcePath, const std::string& contactFolder,
                           const ImportOptions& options) {
-    const SourceKind kind = options.kind ? *options.kind : DetectSourceKind(ReadHead(sourcePath));
-    if (kind == SourceKind::Plain) {
-        return {ImportContactList(sourcePath, contactFolder), kind, {}};
+    SourceKind kind = SourceKind::Maildir;
+    if (options.kind) {
+        kind = *options.kind;
+    } else if (!IsDirectory(sourcePath)) {
+        kind = DetectSourceKind(ReadHead(sourcePath));
     }
-    return WriteAddresses(sourcePath, contactFolder, kind,
-                          ReadAddressBook(kind, ReadImportSource(sourcePath)));
+    switch (kind) {
+        case SourceKind::Plain:
+            return {ImportContactList(sourcePath, contactFolder), kind, {}};
+        case SourceKind::Mbox:
+            return WriteAddresses(sourcePath, ImportDestination(contactFolder, sourcePath), kind,
+                                  AsSourceReading(ReadSentMbox(sourcePath, options.sentMail)));
+        case SourceKind::Maildir:
+            return WriteAddresses(
+                sourcePath, ImportDestination(contactFolder, MaildirName(sourcePath) + ".kontakt"),
+                kind, AsSourceReading(ReadSentMaildir(sourcePath, options.sentMail)));
+        default:
+            return WriteAddresses(sourcePath, ImportDestination(contactFolder, sourcePath), kind,
+                                  ReadAddressBook(kind, ReadImportSource(sourcePath)));
+    }
 }
 
 }  // namespace core

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "core/sources/sent_mail.h"
 #include "core/sources/source_kind.h"
 
 namespace core {
@@ -10,6 +11,7 @@ namespace core {
 /// How an import reads its source.
 struct ImportOptions {
     std::optional<SourceKind> kind;  // by the source's content when not given
+    SentMailOptions sentMail;        // for an mbox file or a Maildir folder
 };
 
 /// What an import wrote.
@@ -20,11 +22,13 @@ struct ImportResult {
     std::string summary;
 };
 
-/// Imports sourcePath into contactFolder under the source's name (ImportDestination). A plain
-/// list of domains is imported as ImportContactList does (a UTF-16 one decoded first); an
-/// address book becomes a contact list of its addresses, one a line, each under a comment that
-/// says where it came from and holds no "@". A source of a new kind that yields no address
-/// fails with "Keine Adresse in %s gefunden: reason" and writes nothing.
+/// Imports sourcePath into contactFolder under the source's name (ImportDestination; a Maildir
+/// folder's name without its leading dot). A folder is read as a Maildir of sent mail, a file
+/// by its content. A plain list of domains is imported as ImportContactList does (a UTF-16 one
+/// decoded first); an address book or sent mail becomes a contact list of its addresses, one a
+/// line, each under a comment that says where it came from (for sent mail: how many messages
+/// went to it and when the last one was sent) and holds no "@". A source of these kinds that
+/// yields no address fails with "Keine Adresse in %s gefunden: reason" and writes nothing.
 ImportResult ImportSource(const std::string& sourcePath, const std::string& contactFolder,
                           const ImportOptions& options = {});
 

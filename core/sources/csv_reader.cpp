@@ -14,8 +14,8 @@ namespace {
 // Rows looked at to tell a table of addresses from a list of domains.
 constexpr std::size_t kHeadRows = 20;
 
-constexpr std::array<std::string_view, 4> kFullNameColumns = {"name", "anzeigename",
-                                                              "display name", "full name"};
+constexpr std::array<std::string_view, 4> kFullNameColumns = {"name", "anzeigename", "display name",
+                                                              "full name"};
 constexpr std::array<std::string_view, 3> kFirstNameColumns = {"vorname", "first name",
                                                                "given name"};
 constexpr std::array<std::string_view, 3> kLastNameColumns = {"nachname", "last name",
@@ -108,8 +108,9 @@ public:
             }
         }
         const std::string number = std::to_string(row + 1);
-        return name.empty() ? FormatMessage(messages::source::kRowNumbered, number)
-                            : FormatMessage(messages::source::kRowNamed, {number, "„" + name + "“"});
+        return name.empty()
+                   ? FormatMessage(messages::source::kRowNumbered, number)
+                   : FormatMessage(messages::source::kRowNamed, {number, "„" + name + "“"});
     }
 
     const std::vector<std::vector<std::string>>& rows() const { return rows_; }
@@ -228,9 +229,8 @@ SourceReading ReadCsv(std::string_view bytes) {
             if (cell.empty()) {
                 continue;
             }
-            const bool exchange =
-                IsExchangePath(cell) ||
-                (typeColumn && AsciiLower(Cell(cells, *typeColumn)) == "ex");
+            const bool exchange = IsExchangePath(cell) ||
+                                  (typeColumn && AsciiLower(Cell(cells, *typeColumn)) == "ex");
             if (exchange) {
                 reading.Skip(FormatMessage(messages::source::kExchangePath, table.Origin(row)));
             } else {

@@ -12,7 +12,7 @@ namespace core {
 namespace {
 
 struct Attribute {
-    std::string name;  // lowercase, without options
+    std::string name;   // lowercase, without options
     std::string value;  // decoded bytes
     bool url = false;
     bool badBase64 = false;
@@ -64,7 +64,8 @@ public:
                 end = text.size();
             }
             const std::string_view physical = text.substr(at, end - at);
-            at = end + (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n' ? 2 : 1);
+            at =
+                end + (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n' ? 2 : 1);
             if (physical.starts_with(' ')) {
                 if (!comment) {
                     line += physical.substr(1);  // a continuation line
@@ -119,8 +120,8 @@ private:
                 reading_.Skip(FormatMessage(messages::source::kUrlNotRead,
                                             {origin, QuotedValue(mail.value)}));
             } else if (mail.badBase64) {
-                reading_.Skip(FormatMessage(messages::source::kBadBase64,
-                                            {origin, QuotedValue(mail.value)}));
+                reading_.Skip(
+                    FormatMessage(messages::source::kBadBase64, {origin, QuotedValue(mail.value)}));
             } else {
                 reading_.Take(mail.value, origin);
             }

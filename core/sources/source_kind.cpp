@@ -5,6 +5,7 @@
 
 #include "core/sources/csv_reader.h"
 #include "core/sources/ldif_reader.h"
+#include "core/sources/sent_mail.h"
 #include "core/sources/source_text.h"
 #include "core/sources/vcard_reader.h"
 
@@ -50,6 +51,9 @@ const char* SourceKindTitle(SourceKind kind) {
 }
 
 SourceKind DetectSourceKind(std::string_view head) {
+    if (LooksLikeMbox(head)) {
+        return SourceKind::Mbox;
+    }
     const std::string text = SourceAsUtf8(head);
     if (LooksLikeVCard(text)) {
         return SourceKind::VCard;

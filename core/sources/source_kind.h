@@ -14,7 +14,7 @@ std::optional<SourceKind> SourceKindNamed(std::string_view name);
 /// How a summary names the kind ("vCard", "CSV", ...).
 const char* SourceKindTitle(SourceKind kind);
 
-/// The kind of a file by its first bytes (a few kilobytes): a vCard, LDIF, mbox or CSV
+/// The kind of a file by its first bytes (a few kilobytes): an mbox, or a vCard, LDIF or CSV
 /// address book by what it holds; anything else is a plain list.
 SourceKind DetectSourceKind(std::string_view head);
 

@@ -122,9 +122,8 @@ std::optional<std::string> CharsetAsUtf8(std::string_view bytes, std::string_vie
     }
     // At most one UTF-16 unit per byte, but a converter may emit a surrogate pair per byte.
     std::u16string text(bytes.size() * 2 + 1, u'\0');
-    const int32_t length =
-        ucnv_toUChars(converter.get(), text.data(), IcuLength(text.size()), bytes.data(),
-                      IcuLength(bytes.size()), &status);
+    const int32_t length = ucnv_toUChars(converter.get(), text.data(), IcuLength(text.size()),
+                                         bytes.data(), IcuLength(bytes.size()), &status);
     if (U_FAILURE(status)) {
         return std::nullopt;
     }

@@ -19,13 +19,13 @@ constexpr std::size_t kDeepestCard = 8;
 // The mail system types of vCard 2.1 and 3.0 other than INTERNET: their values are no
 // internet addresses.
 constexpr std::array<std::string_view, 11> kOtherMailTypes = {
-    "x400",    "aol",       "applelink", "attmail", "cis",  "eworld",
+    "x400",    "aol",     "applelink",  "attmail", "cis", "eworld",
     "ibmmail", "mcimail", "powershare", "prodigy", "tlx"};
 
 struct Property {
-    std::string name;  // lowercase, without its group
+    std::string name;                // lowercase, without its group
     std::vector<std::string> types;  // lowercase
-    std::string encoding;  // lowercase
+    std::string encoding;            // lowercase
     std::string charset;
     std::string valueKind;  // the VALUE parameter, lowercase
     std::string rawValue;   // bytes as in the file, unfolded
@@ -315,13 +315,12 @@ private:
     std::string Origin() const {
         std::string origin;
         for (const Card& card : cards_) {
-            const std::string named = card.name.empty()
-                                          ? FormatMessage(messages::source::kCardNumbered,
-                                                          std::to_string(cardNumber_))
-                                          : FormatMessage(messages::source::kCardNamed,
-                                                          "„" + card.name + "“");
-            origin += origin.empty() ? named : ", " + FormatMessage(messages::source::kAgentOf,
-                                                                    named);
+            const std::string named =
+                card.name.empty()
+                    ? FormatMessage(messages::source::kCardNumbered, std::to_string(cardNumber_))
+                    : FormatMessage(messages::source::kCardNamed, "„" + card.name + "“");
+            origin +=
+                origin.empty() ? named : ", " + FormatMessage(messages::source::kAgentOf, named);
         }
         return origin;
     }
@@ -350,7 +349,8 @@ private:
 
 bool LooksLikeVCard(std::string_view utf8Head) {
     const std::size_t first = utf8Head.find_first_not_of(" \t\r\n");
-    return first != std::string_view::npos && StartsWithNoCase(utf8Head.substr(first), "begin:vcard");
+    return first != std::string_view::npos &&
+           StartsWithNoCase(utf8Head.substr(first), "begin:vcard");
 }
 
 SourceReading ReadVCards(std::string_view bytes) {
