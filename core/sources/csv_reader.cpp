@@ -1,5 +1,6 @@
 #include "core/sources/csv_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -45,6 +46,28 @@ bool IsExchangePath(std::string_view cell) {
            cell[2] == '=';
 }
 
+// Google writes several values of one kind into one cell: "a@x.example ::: b@y.example".
+std::vector<std::string_view> CellValues(std::string_view cell) {
+    std::vector<std::string_view> values;
+    std::size_t at = 0;
+    while (at <= cell.size()) {
+        const std::size_t end = std::min(cell.find(":::", at), cell.size());
+        if (const std::string_view value = TrimmedBlanks(cell.substr(at, end - at));
+            !value.empty()) {
+            values.push_back(value);
+        }
+        at = end + 3;
+    }
+    return values;
+}
+
+bool HoldsAddresses(std::string_view cell) {
+    const std::vector<std::string_view> values = CellValues(cell);
+    return !values.empty() && std::all_of(values.begin(), values.end(), [](std::string_view value) {
+        return AddressIn(value).has_value();
+    });
+}
+
 bool IsTypeColumn(std::string_view header) {
     const std::string name = AsciiLower(header);
     return name.find("typ") != std::string::npos;
@@ -73,7 +96,7 @@ public:
             for (std::size_t row = 1; row < rows_.size(); ++row) {
                 const std::string_view cell = Cell(rows_[row], column);
                 filled += cell.empty() ? 0 : 1;
-                addresses += AddressIn(cell) ? 1 : 0;
+                addresses += HoldsAddresses(cell) ? 1 : 0;
                 paths += IsExchangePath(cell) ? 1 : 0;
             }
             if (addresses == 0 || (addresses + paths) * 2 < filled) {
@@ -204,7 +227,7 @@ bool LooksLikeCsv(std::string_view utf8Head) {
     const auto rows = CsvRows(utf8Head, sep);
     for (std::size_t row = 0; row < rows.size() && row < kHeadRows; ++row) {
         for (const std::string& cell : rows[row]) {
-            if (AddressIn(cell)) {
+            if (HoldsAddresses(cell) || IsExchangePath(TrimmedBlanks(cell))) {
                 return true;
             }
         }
@@ -233,8 +256,10 @@ SourceReading ReadCsv(std::string_view bytes) {
                                   (typeColumn && AsciiLower(Cell(cells, *typeColumn)) == "ex");
             if (exchange) {
                 reading.Skip(FormatMessage(messages::source::kExchangePath, table.Origin(row)));
-            } else {
-                reading.Take(cell, table.Origin(row));
+                continue;
+            }
+            for (const std::string_view value : CellValues(cell)) {
+                reading.Take(value, table.Origin(row));
             }
         }
     }
