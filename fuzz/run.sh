@@ -25,12 +25,15 @@ run() {
         return 1
     fi
 }
-targets=(fuzz_lines fuzz_text fuzz_derivation fuzz_import fuzz_sort fuzz_domain fuzz_guard fuzz_lint)
+targets=(fuzz_lines fuzz_text fuzz_derivation fuzz_import fuzz_sort fuzz_domain fuzz_guard fuzz_lint
+    fuzz_vcard fuzz_csv fuzz_ldif)
 status=0
 for ((i = 0; i < ${#targets[@]}; i += 2)); do
     run "${targets[i]}" & first=$!
-    run "${targets[i + 1]}" & second=$!
+    if ((i + 1 < ${#targets[@]})); then
+        run "${targets[i + 1]}" & second=$!
+        wait "$second" || status=1
+    fi
     wait "$first" || status=1
-    wait "$second" || status=1
 done
 exit $status
