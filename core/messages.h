@@ -142,6 +142,7 @@ inline constexpr const char* kRows = "%s Zeilen";
 inline constexpr const char* kRowsNoun = "Zeilen unter der Kopfzeile";
 inline constexpr const char* kRecordOne = "1 Eintrag";
 inline constexpr const char* kRecords = "%s Einträge";
+inline constexpr const char* kRecordsAfterAus = "%s Einträgen";
 inline constexpr const char* kRecordsNoun = "Einträge (dn:)";
 inline constexpr const char* kMessageOne = "1 Nachricht";
 inline constexpr const char* kMessages = "%s Nachrichten";

@@ -26,22 +26,23 @@ struct ItemWords {
     const char* one;
     const char* many;
     const char* none;
+    const char* manyAfterAus;  // the dative the summary's "aus" takes
 };
 
 ItemWords WordsFor(SourceKind kind) {
     switch (kind) {
         case SourceKind::VCard:
             return {messages::source::kCardOne, messages::source::kCards,
-                    messages::source::kCardsNoun};
+                    messages::source::kCardsNoun, messages::source::kCards};
         case SourceKind::Csv:
             return {messages::source::kRowOne, messages::source::kRows,
-                    messages::source::kRowsNoun};
+                    messages::source::kRowsNoun, messages::source::kRows};
         case SourceKind::Ldif:
             return {messages::source::kRecordOne, messages::source::kRecords,
-                    messages::source::kRecordsNoun};
+                    messages::source::kRecordsNoun, messages::source::kRecordsAfterAus};
         default:
             return {messages::source::kMessageOne, messages::source::kMessages,
-                    messages::source::kMessagesNoun};
+                    messages::source::kMessagesNoun, messages::source::kMessages};
     }
 }
 
@@ -150,7 +151,7 @@ ImportResult WriteAddresses(const std::string& sourcePath, const std::string& de
     result.summary = FormatMessage(
         messages::source::kSummary,
         {Counted(lines.addresses, messages::source::kAddressOne, messages::source::kAddresses),
-         Counted(reading.items, words.one, words.many)});
+         Counted(reading.items, words.one, words.manyAfterAus)});
     if (reading.skipped > 0) {
         result.summary += ", " + SkippedPart(reading.skipped, reading.skipNotes);
     }

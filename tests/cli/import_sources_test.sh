@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Runs the real greylist-cli on the address books of address_books/ (written from the formats'
+# documents): each becomes a contact list whose whitelist gives the expected domains, with its
+# summary on stderr; a vCard without any address is an error that writes nothing.
+# usage: import_sources_test.sh GREYLIST_CLI
+set -u
+cli=$1
+books=$(cd "$(dirname "$0")/address_books" && pwd)
+source "$(dirname "$0")/../support/check.sh"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# source  expected whitelist (lines joined by spaces)  expected summary
+while IFS='|' read -r source domains summary; do
+    folder=$work/${source%.*}
+    mkdir -p "$folder"
+    err=$("$cli" import -c "$folder" "$books/$source" 2>&1 > "$work/out")
+    check "$source: exit status" "$?" 0
+    check "$source: answer" "$(cat "$work/out")" "Datei $folder/${source%.*}.kontakt erstellt"
+    check "$source: summary on stderr" "$err" "$summary"
+    check "$source: whitelist" \
+        "$("$cli" build -q -c "$folder" -o - | tr -d '\r' | paste -sd ' ')" "$domains"
+    check "$source: lint finds nothing" "$("$cli" lint -c "$folder")" \
+        "0 Befunde in 0 von 1 Kontaktlisten."
+done <<'TABLE'
+adressbuch.vcf|*@beispiel.de *@mueller-bau.example *@privat-post.example *@verein.example|4 Adressen aus 3 Karten
+outlook_de_utf16.csv|*@bäckerei-schmidt.example *@gmx-beispiel.example *@kanzlei-weber.example|3 Adressen aus 3 Zeilen, 1 übersprungen: Zeile 4 „Klaus Intern“: Exchange-Pfad statt Adresse (Typ EX)
+outlook_de_1252.csv|*@bäckerei-schmidt.example *@gmx-beispiel.example *@kanzlei-weber.example|3 Adressen aus 3 Zeilen, 1 übersprungen: Zeile 4 „Klaus Intern“: Exchange-Pfad statt Adresse (Typ EX)
+thunderbird.ldif|*@grosshandel.example *@kanzlei-weber.example *@privat-post.example|3 Adressen aus 2 Einträgen
+TABLE
+
+# explain names where an imported address came from.
+check "explain shows the origin" \
+    "$("$cli" explain -c "$work/adressbuch" kasse@verein.example | head -1)" \
+    "$work/adressbuch/adressbuch.kontakt:9: kasse@verein.example   [Herkunft: Karte „Vorstand“]"
+
+# A forced kind wins over the content.
+mkdir -p "$work/forced"
+"$cli" import -c "$work/forced" --from plain "$books/adressbuch.vcf" > /dev/null 2>&1
+check "--from plain imports a vCard line by line" "$(head -c 14 "$work/forced/adressbuch.kontakt")" \
+    "*@BEGIN:VCARD"$'\r'
+
+# Nothing found: exit 1, the reason, and the existing list of that name stays byte for byte.
+mkdir -p "$work/leer"
+printf '*@bisher.example\r\nalt@behalten.example\r\n' > "$work/leer/ohne_adresse.kontakt"
+cp "$work/leer/ohne_adresse.kontakt" "$work/before"
+err=$("$cli" import -c "$work/leer" "$books/ohne_adresse.vcf" 2>&1 > "$work/out")
+check "no address: exit status" "$?" 1
+check "no address: message" "$err" \
+    "Keine Adresse in $books/ohne_adresse.vcf gefunden: 1 Karte ohne E-Mail-Adresse."
+check "no address: nothing on stdout" "$(cat "$work/out")" ""
+cmp -s "$work/before" "$work/leer/ohne_adresse.kontakt"
+check "no address: the existing list is unchanged" "$?" 0
+check "no address: no other file" "$(ls -A "$work/leer")" "ohne_adresse.kontakt"
+
+# Wrong calls.
+while IFS='|' read -r option message; do
+    # shellcheck disable=SC2086
+    err=$("$cli" import -c "$work/leer" $option "$books/adressbuch.vcf" 2>&1 | head -1)
+    check "$option" "$err" "greylist-cli: $message"
+done <<'TABLE'
+--from=xml|Unbekannte Quellart xml (vcard, csv, ldif, mbox, maildir oder plain)
+--min-messages=0|--min-messages braucht eine ganze Zahl ab 1, nicht 0.
+--min-messages=zwei|--min-messages braucht eine ganze Zahl ab 1, nicht zwei.
+--since=1.12.2026|--since braucht ein Datum JJJJ-MM-TT, nicht 1.12.2026.
+TABLE
+check "wrong calls wrote nothing" "$(ls -A "$work/leer")" "ohne_adresse.kontakt"
+finish
