@@ -122,14 +122,13 @@ inline constexpr const char* kImportedFrom = "Importiert aus %s (%s): %s";
 inline constexpr std::string_view kOriginComment = "# Herkunft: ";
 inline constexpr const char* kMoreOrigins = "und %s weitere";
 inline constexpr const char* kNotAnAddress = "%s: %s ist keine E-Mail-Adresse";
-inline constexpr const char* kCardNamed = "Karte %s";
-inline constexpr const char* kCardNumbered = "Karte %s";
-inline constexpr const char* kAgentOf = "Vertreter %s";
-inline constexpr const char* kRowNumbered = "Zeile %s";
-inline constexpr const char* kRowNamed = "Zeile %s %s";
+inline constexpr const char* kCard = "Karte %s";  // its name in quotes, or its number
+inline constexpr const char* kAgent = "Vertreter";
+inline constexpr const char* kAgentNamed = "Vertreter %s";
+inline constexpr const char* kRow = "Zeile %s";
+inline constexpr const char* kRowNamed = "Zeile %s %s";  // its number, its person in quotes
 inline constexpr const char* kExchangePath = "%s: Exchange-Pfad statt Adresse (Typ EX)";
-inline constexpr const char* kRecordNamed = "Eintrag %s";
-inline constexpr const char* kRecordNumbered = "Eintrag %s";
+inline constexpr const char* kRecord = "Eintrag %s";  // its cn in quotes, or its number
 inline constexpr const char* kUrlNotRead = "%s: Wert aus der URL %s nicht gelesen";
 inline constexpr const char* kBadBase64 = "%s: %s ist kein gültiges Base64";
 inline constexpr const char* kSentTo = "%s an diese Adresse, zuletzt am %s";
@@ -147,7 +146,6 @@ inline constexpr const char* kRecordsNoun = "Einträge (dn:)";
 inline constexpr const char* kMessageOne = "1 Nachricht";
 inline constexpr const char* kMessages = "%s Nachrichten";
 inline constexpr const char* kMessagesNoun = "gesendeten Nachrichten";
-inline constexpr const char* kNotAFolder = "%s ist kein Maildir-Ordner (cur und new fehlen)";
 }  // namespace source
 
 // ICU failing where it never should.

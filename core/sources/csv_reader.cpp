@@ -132,7 +132,7 @@ public:
         }
         const std::string number = std::to_string(row + 1);
         return name.empty()
-                   ? FormatMessage(messages::source::kRowNumbered, number)
+                   ? FormatMessage(messages::source::kRow, number)
                    : FormatMessage(messages::source::kRowNamed, {number, "„" + name + "“"});
     }
 

@@ -111,10 +111,9 @@ private:
         if (!record_) {
             return;
         }
-        const std::string origin =
-            record_->cn.empty()
-                ? FormatMessage(messages::source::kRecordNumbered, std::to_string(reading_.items))
-                : FormatMessage(messages::source::kRecordNamed, "„" + record_->cn + "“");
+        const std::string origin = FormatMessage(
+            messages::source::kRecord,
+            record_->cn.empty() ? std::to_string(reading_.items) : "„" + record_->cn + "“");
         for (const Attribute& mail : record_->mails) {
             if (mail.url) {
                 reading_.Skip(FormatMessage(messages::source::kUrlNotRead,

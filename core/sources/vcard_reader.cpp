@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/messages.h"
@@ -271,8 +272,8 @@ private:
         if (property->name == "end" && value == "vcard") {
             if (ignoredCards_ > 0) {
                 --ignoredCards_;
-            } else {
-                EndCard();
+            } else if (cards_.size() > agentFloor_) {
+                EndCard();  // but an agent's value never ends the card it stands in
             }
             return;
         }
@@ -303,24 +304,26 @@ private:
             return;
         }
         const std::size_t depth = cards_.size();
+        const std::size_t outerFloor = std::exchange(agentFloor_, depth);
         for (const std::string& line : LogicalLines(agent)) {
             Line(line);
         }
         while (cards_.size() > depth) {
             EndCard();  // the agent's card without END:VCARD
         }
+        agentFloor_ = outerFloor;
     }
 
     // Where a card's addresses come from: the card, and for an agent the card it is part of.
     std::string Origin() const {
-        std::string origin;
-        for (const Card& card : cards_) {
-            const std::string named =
-                card.name.empty()
-                    ? FormatMessage(messages::source::kCardNumbered, std::to_string(cardNumber_))
-                    : FormatMessage(messages::source::kCardNamed, "„" + card.name + "“");
-            origin +=
-                origin.empty() ? named : ", " + FormatMessage(messages::source::kAgentOf, named);
+        const Card& top = cards_.front();
+        std::string origin =
+            FormatMessage(messages::source::kCard,
+                          top.name.empty() ? std::to_string(cardNumber_) : "„" + top.name + "“");
+        for (std::size_t i = 1; i < cards_.size(); ++i) {
+            origin += ", " + (cards_[i].name.empty() ? std::string(messages::source::kAgent)
+                                                     : FormatMessage(messages::source::kAgentNamed,
+                                                                     "„" + cards_[i].name + "“"));
         }
         return origin;
     }
@@ -343,6 +346,7 @@ private:
     std::vector<Card> cards_;
     std::size_t cardNumber_ = 0;
     std::size_t ignoredCards_ = 0;
+    std::size_t agentFloor_ = 0;  // the cards an agent's value may not end
 };
 
 }  // namespace

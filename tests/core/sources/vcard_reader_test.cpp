@@ -141,6 +141,11 @@ const VCardCase kCases[] = {
      "END:VCARD\r\n",
      {"chefin@firma.example", "assistenz@firma.example"},
      1},
+    {"agent_value_cannot_end_its_card",
+     "BEGIN:VCARD\r\nVERSION:3.0\r\nAGENT:BEGIN:VCARD\\nEND:VCARD\\nEND:VCARD\\nEND:VCARD\r\n"
+     "EMAIL:chefin@firma.example\r\nEND:VCARD\r\nEMAIL:danach@firma.example\r\n",
+     {"chefin@firma.example"},
+     1},
     {"agent_uri_is_not_followed",
      "BEGIN:VCARD\r\nVERSION:3.0\r\nAGENT;VALUE=uri:CID:JQPUBLIC.part3.960129T083020.xyzMail@"
      "example.com\r\n"
@@ -194,7 +199,7 @@ TEST(VCardOriginTest, NamesTheCardByFnOrNOrNumber) {
     EXPECT_EQ(reading.addresses[0].origin, "Karte „Muster, Anna“");
     EXPECT_EQ(reading.addresses[1].origin, "Karte „Hans M\xC3\xBCller“");
     EXPECT_EQ(reading.addresses[2].origin, "Karte 3");
-    EXPECT_EQ(reading.addresses[3].origin, "Karte „Chefin“, Vertreter Karte „Assistenz“");
+    EXPECT_EQ(reading.addresses[3].origin, "Karte „Chefin“, Vertreter „Assistenz“");
 }
 
 TEST(VCardReaderTest, SkippedValueIsNamedInItsNote) {
