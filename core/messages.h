@@ -167,4 +167,22 @@ inline constexpr const char* kTextTooLongForUnicode =
 inline constexpr const char* kUnpairedSurrogate =
     "Der Text enthält ein ungültiges Zeichen (ein halbes Surrogatpaar)";
 
+// What the sent-mail readers skip, each "%s" the count, then where the first one was; and
+// their failures.
+namespace sent {
+inline constexpr const char* kDeleted = "gelöscht, aber nicht entfernt: %s (zuerst %s)";
+inline constexpr const char* kDraft = "Entwürfe oder noch nicht gesendet: %s (zuerst %s)";
+inline constexpr const char* kAutomatic = "automatisch gesendet (Auto-Submitted): %s (zuerst %s)";
+inline constexpr const char* kNoDate = "ohne lesbares Datum: %s (zuerst %s)";
+inline constexpr const char* kHeaderTooLarge = "Nachrichtenkopf zu groß: %s (zuerst %s)";
+inline constexpr const char* kUnreadableFile = "Dateien nicht lesbar: %s (zuerst %s)";
+inline constexpr const char* kDomainLiteral =
+    "Adressen mit IP-Adresse statt Domain: %s (zuerst %s)";
+inline constexpr const char* kUnreadableAddress = "unlesbare Adressen: %s (zuerst %s)";
+inline constexpr const char* kMessageNumber = "Nachricht %s";
+inline constexpr const char* kInvalidSince = "Ungültiges Datum %s: erwartet wird JJJJ-MM-TT";
+inline constexpr const char* kNotMbox = "Datei %s ist keine mbox-Datei: sie beginnt nicht mit »From «";
+inline constexpr const char* kNotMaildir = "Verzeichnis %s ist kein Maildir-Ordner: ihm fehlen cur und new";
+}  // namespace sent
+
 }  // namespace core::messages

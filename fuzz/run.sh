@@ -26,7 +26,7 @@ run() {
     fi
 }
 targets=(fuzz_lines fuzz_text fuzz_derivation fuzz_import fuzz_sort fuzz_domain fuzz_guard fuzz_lint
-    fuzz_vcard fuzz_csv fuzz_ldif)
+    fuzz_vcard fuzz_csv fuzz_ldif fuzz_mail_header fuzz_mbox)
 status=0
 for ((i = 0; i < ${#targets[@]}; i += 2)); do
     run "${targets[i]}" & first=$!

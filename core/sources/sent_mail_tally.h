@@ -1,0 +1,71 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/sources/sent_mail.h"
+
+namespace core {
+
+/// Why a message or an address of a sent-mail folder is skipped.
+enum class SentSkip {
+    Deleted,            // deleted but not yet removed
+    Draft,              // a draft, or queued and not yet sent
+    Automatic,          // Auto-Submitted other than "no"
+    NoDate,             // no readable Date while messages are chosen by day
+    HeaderTooLarge,     // a header block beyond what is read
+    UnreadableFile,     // a Maildir file that cannot be opened or read
+    DomainLiteral,      // an address at an IP address
+    UnreadableAddress,  // an address that cannot be read
+};
+
+/// What a Maildir file name's flags ("…:2,DST") say.
+struct MaildirFlags {
+    bool deleted = false;  // T
+    bool draft = false;    // D
+};
+
+/// Where a message is, for a skip note: its Maildir file ("cur/NAME"), or else its number in
+/// the mbox.
+struct MessagePlace {
+    std::string_view file;
+    std::size_t number = 0;
+};
+
+/// Counts the recipients of the messages of one sent-mail folder, message by message, with
+/// memory bounded by the distinct addresses.
+class SentMailTally {
+public:
+    /// Fails with a German message when options.since is neither empty nor "YYYY-MM-DD".
+    explicit SentMailTally(const SentMailOptions& options);
+
+    /// Takes one message from its header block.
+    void AddMessage(std::string_view headerBlock, const MaildirFlags& flags,
+                    const MessagePlace& place);
+
+    /// Counts a message or address skipped for reason.
+    void Skip(SentSkip reason, const MessagePlace& place);
+
+    /// The recipients sent to in at least minMessages counted messages, in the order first met.
+    SentMailReading Finish() &&;
+
+private:
+    struct SkipCount {
+        std::size_t count = 0;
+        std::string first;
+    };
+
+    void AddRecipient(std::string address, const std::string& day);
+
+    SentMailOptions options_;
+    SentMailReading reading_;
+    std::unordered_map<std::string, std::size_t> indexByKey_;
+    std::vector<std::size_t> countedIn_;  // per address, the number of the last message counted
+    std::array<SkipCount, 8> skips_;
+};
+
+}  // namespace core
