@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs the real greylist-cli on the address books of address_books/ (written from the formats'
-# documents): each becomes a contact list whose whitelist gives the expected domains, with its
-# summary on stderr; a vCard without any address is an error that writes nothing.
+# Runs the real greylist-cli on the address books and the sent mail of address_books/ (written
+# from the formats' documents): each becomes a contact list whose whitelist gives the expected
+# domains, with its summary on stderr; a vCard without any address is an error that writes
+# nothing.
 # usage: import_sources_test.sh GREYLIST_CLI
 set -u
 cli=$1
@@ -27,7 +28,41 @@ adressbuch.vcf|*@beispiel.de *@mueller-bau.example *@privat-post.example *@verei
 outlook_de_utf16.csv|*@bäckerei-schmidt.example *@gmx-beispiel.example *@kanzlei-weber.example|3 Adressen aus 3 Zeilen, 1 übersprungen: Zeile 4 „Klaus Intern“: Exchange-Pfad statt Adresse (Typ EX)
 outlook_de_1252.csv|*@bäckerei-schmidt.example *@gmx-beispiel.example *@kanzlei-weber.example|3 Adressen aus 3 Zeilen, 1 übersprungen: Zeile 4 „Klaus Intern“: Exchange-Pfad statt Adresse (Typ EX)
 thunderbird.ldif|*@grosshandel.example *@kanzlei-weber.example *@privat-post.example|3 Adressen aus 2 Einträgen
+gesendet.mbox|*@kanzlei-weber.example *@steuerberater.example|2 Adressen aus 3 Nachrichten, 1 übersprungen: automatisch gesendet (Auto-Submitted): 1 (zuerst Nachricht 4)
 TABLE
+
+# Sent mail: the origin says how many messages went to the address and when the last one was
+# sent; --min-messages and --since leave out one-off and old recipients.
+check "mbox origin comment" "$(sed -n 2p "$work/gesendet/gesendet.kontakt")" \
+    "# Herkunft: 2 Nachrichten an diese Adresse, zuletzt am 2026-11-30"$'\r'
+mkdir -p "$work/einmal" "$work/neu"
+"$cli" import -q -c "$work/einmal" --min-messages 1 "$books/gesendet.mbox" > /dev/null
+check "--min-messages 1 takes a one-off recipient too" \
+    "$("$cli" build -q -c "$work/einmal" -o - | tr -d '\r' | paste -sd ' ')" \
+    "*@gmx-beispiel.example *@kanzlei-weber.example *@steuerberater.example"
+"$cli" import -q -c "$work/neu" --min-messages 1 --since 2026-11-01 "$books/gesendet.mbox" \
+    > /dev/null
+check "--since leaves out older messages" \
+    "$("$cli" build -q -c "$work/neu" -o - | tr -d '\r' | paste -sd ' ')" \
+    "*@kanzlei-weber.example *@steuerberater.example"
+
+# A Maildir folder (here a link to one, which names the list) is found to be one by itself.
+maildir=$work/server/anna/Maildir/.Sent
+mkdir -p "$maildir/cur" "$maildir/new" "$maildir/tmp" "$work/quellen" "$work/maildir"
+for n in 1 2; do
+    printf 'From: anna@beispiel.de\r\nTo: Lieferant <bestellung@grosshandel.example>\r\nDate: Mon, 0%s Nov 2026 10:00:00 +0100\r\n\r\nText\r\n' "$n" \
+        > "$maildir/cur/17000000$n.M1P1.host:2,S"
+done
+printf 'From: anna@beispiel.de\r\nTo: weg@geloescht.example\r\n\r\n' > "$maildir/cur/170000003.M1P1.host:2,ST"
+printf 'From: anna@beispiel.de\r\nTo: weg@geloescht.example\r\n\r\n' > "$maildir/cur/170000004.M1P1.host:2,ST"
+ln -s "$maildir" "$work/quellen/anna-gesendet"
+err=$("$cli" import -c "$work/maildir" "$work/quellen/anna-gesendet" 2>&1 > "$work/out")
+check "Maildir: exit status" "$?" 0
+check "Maildir: answer" "$(cat "$work/out")" "Datei $work/maildir/anna-gesendet.kontakt erstellt"
+check "Maildir: whitelist" "$("$cli" build -q -c "$work/maildir" -o - | tr -d '\r')" \
+    "*@grosshandel.example"
+check "Maildir: summary counts the deleted messages" "${err%%:*}" \
+    "1 Adresse aus 2 Nachrichten, 2 übersprungen"
 
 # explain names where an imported address came from.
 check "explain shows the origin" \

@@ -166,6 +166,23 @@ TEST_F(ImportSourceTest, LdifUrlValueIsNeverFollowed) {
     EXPECT_EQ(result.summary.substr(0, 42), "1 Adresse aus 1 Eintrag, 2 übersprungen: ");
 }
 
+TEST_F(ImportSourceTest, MaildirFolderIsNamedWithoutItsDot) {
+    for (const char* sub : {"cur", "new", "tmp"}) {
+        dir_.mkdir(std::string("Maildir/.Sent/") + sub);
+    }
+    for (const char* name : {"1.M1P1.host:2,S", "2.M2P1.host:2,S"}) {
+        dir_.write(std::string("Maildir/.Sent/cur/") + name,
+                   "To: anna@beispiel.de\r\nDate: Mon, 30 Nov 2026 16:45:00 +0100\r\n\r\n");
+    }
+    const core::ImportResult result = core::ImportSource(dir_ / "Maildir/.Sent/", folder_);
+    EXPECT_EQ(result.kind, core::SourceKind::Maildir);
+    EXPECT_EQ(result.destination, folder_ + "/Sent.kontakt");
+    EXPECT_EQ(slurp(result.destination),
+              "# Importiert aus .Sent (Maildir): 1 Adresse aus 2 Nachrichten\r\n"
+              "# Herkunft: 2 Nachrichten an diese Adresse, zuletzt am 2026-11-30\r\n"
+              "anna@beispiel.de\r\n");
+}
+
 TEST_F(ImportSourceTest, FolderThatIsNoMaildirFailsWithoutWriting) {
     const std::string folder = dir_.mkdir("kein-maildir");
     EXPECT_NE(Error(folder), "<no error>");

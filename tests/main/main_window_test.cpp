@@ -515,8 +515,8 @@ private slots:
         QCOMPARE(result(), QStringLiteral("Klicken Sie auf Whitelist erstellen!"));
     }
 
-    // The address books the CLI test imports too: read by content, each becomes a contact list
-    // whose whitelist run gives its domains; the summary stands in the message box.
+    // The address books and the mbox the CLI test imports too: read by content, each becomes a
+    // contact list whose whitelist run gives its domains; the summary stands in the message box.
     void importAddressBooksThroughTheWindow_data() {
         QTest::addColumn<QString>("sourceName");
         QTest::addColumn<QString>("summary");
@@ -538,6 +538,11 @@ private slots:
             << "thunderbird.ldif"
             << "3 Adressen aus 2 Einträgen"
             << "*@grosshandel.example\n*@kanzlei-weber.example\n*@privat-post.example\n";
+        QTest::newRow("mbox of sent mail")
+            << "gesendet.mbox"
+            << "2 Adressen aus 3 Nachrichten, 1 übersprungen: automatisch gesendet "
+               "(Auto-Submitted): 1 (zuerst Nachricht 4)"
+            << "*@kanzlei-weber.example\n*@steuerberater.example\n";
     }
 
     void importAddressBooksThroughTheWindow() {
