@@ -6,6 +6,7 @@
 #include "core/sources/email_address.h"
 #include "core/sources/source_text.h"
 #include "core/text/line_format.h"
+#include "core/text/text_codec.h"
 #include "core/user_error.h"
 
 namespace core {
@@ -32,7 +33,7 @@ std::string ContactLine(const std::string& address) {
 std::string CommentText(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (const char c : text) {
+    for (const char c : AsUtf8(text)) {
         if (c == '@') {
             out += "(at)";
         } else {
@@ -71,7 +72,7 @@ AddressLines ListAddresses(const std::vector<FoundAddress>& addresses) {
         }
         AppendLine(lines.bytes,
                    std::string(messages::source::kOriginComment) + CommentText(origins));
-        AppendLine(lines.bytes, ContactLine(entry.address));
+        AppendLine(lines.bytes, ContactLine(AsUtf8(entry.address)));
     }
     return lines;
 }

@@ -98,6 +98,18 @@ TEST_F(ImportSourceTest, AddressBookBecomesAReviewableContactList) {
             "*@firma.example\r\n");
 }
 
+// The editor reads a list as UTF-8 only when all of it is: a Windows-1252 file name must not
+// turn the addresses' umlauts into mojibake.
+TEST_F(ImportSourceTest, ListIsUtf8AllThrough) {
+    const std::string source = dir_.write(
+        "B\xFCro.vcf",
+        "BEGIN:VCARD\r\nFN:J\xFCrgen\r\nEMAIL:j\xFCrgen@b\xFCro.example\r\nEND:VCARD\r\n");
+    EXPECT_EQ(slurp(core::ImportSource(source, folder_).destination),
+              "# Importiert aus B\xC3\xBCro.vcf (vCard): 1 Adresse aus 1 Karte\r\n"
+              "# Herkunft: Karte „J\xC3\xBCrgen“\r\n"
+              "j\xC3\xBCrgen@b\xC3\xBCro.example\r\n");
+}
+
 TEST_F(ImportSourceTest, SourceWithoutAddressIsAnErrorThatWritesNothing) {
     const std::string kept = "*@bisher.example\r\n";
     dir_.write("kontakte/leer.kontakt", kept);
