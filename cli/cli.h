@@ -8,8 +8,17 @@
 
 namespace cli {
 
-/// kChanged also means "found": a change for --check, findings for lint, nothing for explain.
-enum ExitCode { kSuccess = 0, kFailure = 1, kUsage = 2, kRefused = 3, kChanged = 4 };
+/// Exit 4 says "look here", by command: a change for --check, findings for lint, no line that
+/// gives the entry for explain.
+enum ExitCode {
+    kSuccess = 0,
+    kFailure = 1,
+    kUsage = 2,
+    kRefused = 3,
+    kChanged = 4,
+    kFindings = 4,
+    kNoLineFound = 4,
+};
 
 /// Runs greylist-cli with args (without the program name); program decides the default contact
 /// folder and output as the program's start-up rules do, and is looked at only by a command

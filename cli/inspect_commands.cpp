@@ -55,7 +55,7 @@ int Explain(const Options& options, const core::ProgramFolderPlace& program, Rep
     if (!yielded) {
         report.Answer("Keine Zeile der Kontaktlisten ergibt den Eintrag " +
                       core::QuotedExcerpt(entry) + ".");
-        return kChanged;
+        return kNoLineFound;
     }
     report.Answer("Eintrag: " + core::AsUtf8(entry));
     return kSuccess;
@@ -86,7 +86,7 @@ int Lint(const Options& options, const core::ProgramFolderPlace& program, Report
         report.out() << findings << (findings == 1 ? " Befund" : " Befunde") << " in "
                      << lists.size() << " von " << paths.size() << " Kontaktlisten.\n";
     }
-    return findings == 0 ? kSuccess : kChanged;
+    return findings == 0 ? kSuccess : kFindings;
 }
 
 }  // namespace cli

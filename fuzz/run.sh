@@ -13,7 +13,9 @@ run() {
     # Entries from 4096 bytes on take another way into the whitelist.
     [ "$target" = fuzz_derivation ] && limits+=(-max_len=16384)
     corpus=$(mktemp -d)
-    cp fuzz/corpus/"$target"/* "$corpus"/
+    if [ -d fuzz/corpus/"$target" ]; then
+        cp fuzz/corpus/"$target"/* "$corpus"/
+    fi
     if "$build/bin/$target" -max_total_time="$seconds" "${limits[@]}" \
         "$corpus" > "$build/$target.log" 2>&1; then
         echo "fuzz: $target: $(grep -o 'Done [0-9]* runs' "$build/$target.log")"
@@ -25,15 +27,16 @@ run() {
         return 1
     fi
 }
-targets=(fuzz_lines fuzz_text fuzz_derivation fuzz_import fuzz_sort fuzz_domain fuzz_guard fuzz_lint
-    fuzz_vcard fuzz_csv fuzz_ldif fuzz_mail_header fuzz_mbox)
+# Every target the build made, whatever fuzz/CMakeLists.txt lists.
+mapfile -t targets < <(cd "$build/bin" && ls fuzz_* | sort)
 status=0
 for ((i = 0; i < ${#targets[@]}; i += 2)); do
     run "${targets[i]}" & first=$!
+    second=
     if ((i + 1 < ${#targets[@]})); then
         run "${targets[i + 1]}" & second=$!
-        wait "$second" || status=1
     fi
     wait "$first" || status=1
+    [ -z "$second" ] || wait "$second" || status=1
 done
 exit $status

@@ -13,7 +13,7 @@ mode=${1:-run}
 
 build_packages=(
     build-essential cmake pkg-config
-    libicu-dev
+    libicu-dev libcurl4-openssl-dev libexpat1-dev
     qt6-base-dev qt6-translations-l10n libgl-dev
 )
 test_packages=(
@@ -21,6 +21,8 @@ test_packages=(
     clang libclang-rt-14-dev
     xvfb xauth xdotool fonts-dejavu-core desktop-file-utils appstream
     swaks python3
+    # Address-book servers that the CardDAV tests run as their own processes.
+    python3-radicale xandikos
     dpkg-dev file lintian man-db bash-completion
     # What the unpacked Postfix and Exim link to, besides their own packages.
     libdb5.3 libsasl2-2 libnsl2 libssl3 libicu72 libgnutls30 libgnutls-dane0 libidn12
@@ -74,10 +76,27 @@ install_packages() {
     DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "$@"
 }
 
+left_out() {
+    echo "$1 nicht installiert, die Tests damit werden übersprungen: $2."
+}
+
 mapfile -t missing < <(missing_of "${wanted[@]}")
 optional_missing=()
 if [ "$mode" = test ]; then
     mapfile -t optional_missing < <(missing_of "${optional_packages[@]}")
+fi
+# An optional package refused for a conflict stays refused until the machine changes: it does
+# not make every run fetch the package lists again.
+if [ ${#missing[@]} -eq 0 ] && [ ${#optional_missing[@]} -gt 0 ]; then
+    installable=()
+    for package in "${optional_missing[@]}"; do
+        harm=$(harm_of "$package")
+        case $harm in
+            "" | "apt kann"*) installable+=("$package") ;;
+            *) left_out "$package" "$harm" ;;
+        esac
+    done
+    optional_missing=("${installable[@]}")
 fi
 if [ ${#missing[@]} -eq 0 ] && [ ${#optional_missing[@]} -eq 0 ]; then
     exit 0
@@ -111,7 +130,7 @@ fi
 for package in "${optional_missing[@]}"; do
     harm=$(harm_of "$package")
     if [ -n "$harm" ]; then
-        echo "$package nicht installiert, die Tests damit werden übersprungen: $harm."
+        left_out "$package" "$harm"
         continue
     fi
     install_packages "$package"

@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string_view>
 
 #include "core/files/error_cause.h"
 #include "core/files/file_io.h"
+#include "core/files/open_folder.h"
 #include "core/messages.h"
 #include "core/user_error.h"
 
@@ -33,10 +33,6 @@ bool HasContactExtension(std::string_view name) {
         return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
     });
 }
-
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
 
 UserError FolderError(const std::string& folder, std::string_view cause) {
     return UserError(WithCause(messages::kCannotReadFolder, cause), folder);
@@ -120,7 +116,7 @@ std::string DefaultContactFolder(const ProgramFolderPlace& place) {
 }
 
 void RequireReadableFolder(const std::string& folder) {
-    const std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
+    const OpenFolder dir = OpenFolderForReading(folder);
     if (!dir) {
         throw FolderError(folder, ErrorCause(errno));
     }
@@ -145,7 +141,7 @@ bool IsContactListEntry(const std::string& path) {
 std::vector<std::string> ListContactFiles(const std::string& folder) {
     std::vector<std::string> names;
     // An empty folder searches the root folder, as "/" + name then names its files.
-    const std::unique_ptr<DIR, DirCloser> dir(::opendir((folder + "/").c_str()));
+    const OpenFolder dir = OpenFolderForReading(folder + "/");
     if (!dir && errno == ENOENT) {
         return names;
     }

@@ -18,6 +18,12 @@ cleanup() {
 trap cleanup EXIT
 source "$(dirname "$0")/../support/check.sh"
 is_root() { [ "$(id -u)" -eq 0 ]; }
+# Rows that need root say so when they are left out.
+root_rows() {
+    is_root && return 0
+    echo "SKIP: $1: needs root"
+    return 1
+}
 
 mkdir -p "$work/kontakte"
 for i in $(seq 1 1000); do printf 'user@domain%d.example\r\n' "$i"; done > "$work/kontakte/a.kontakt"
@@ -57,7 +63,7 @@ build() {
 }
 
 ## Targets that are not regular files
-if is_root; then
+if root_rows "a character device as target"; then
     mknod "$work/null" c 1 3
     build "$work/null"
     check "device: exit" "$status" 0
@@ -89,7 +95,7 @@ kill -KILL "$pid" 2>/dev/null
 
 ## A full disk, and a file size limit (SIGXFSZ must not kill the program)
 mkdir "$work/small"
-if is_root && mount -t tmpfs -o size=64k tmpfs "$work/small" 2>/dev/null; then
+if root_rows "a full disk (a file size limit stands in)" && mount -t tmpfs -o size=64k tmpfs "$work/small" 2>/dev/null; then
     mounted=yes
     head -c 57344 /dev/zero > "$work/small/filler"
     full_disk=(true)
@@ -121,7 +127,7 @@ check "file size limit: message" "$err" "Stream-Schreibfehler: Datei zu groß."
 check "file size limit: previous whole" "$(cat "$work/limited.txt")" "$previous"
 
 ## Owner and group of the previous file
-if is_root; then
+if root_rows "owner and group of the previous file"; then
     printf '%s' "$previous" > "$work/owned.txt"
     chown 65534:65534 "$work/owned.txt"; chmod 640 "$work/owned.txt"
     build "$work/owned.txt"
@@ -253,7 +259,7 @@ check "a live writer's temporary file stays, whatever its pid" "$(temps "$work/s
 kill "$holder"; wait "$holder" 2>/dev/null
 
 ## A link at the target that someone who may write its folder could have planted
-if is_root; then
+if root_rows "another user's link in a sticky folder"; then
     mkdir -m 1777 "$work/shared"
     printf '%s' "$previous" > "$work/protected.txt"
     ln -s "$work/protected.txt" "$work/shared/twexlist.txt"
@@ -282,7 +288,7 @@ $work/folder-loop|Zu viele Ebenen aus symbolischen Verknüpfungen
 $long|Der Dateiname ist zu lang
 $work/fehlt|Datei oder Verzeichnis nicht gefunden
 EOF_FOLDERS
-if is_root; then
+if root_rows "a folder without permission"; then
     mkdir "$work/closed"; chmod 700 "$work/closed"; chmod 755 "$work"; chmod 666 "$work/kept.txt"
     err=$(setpriv --reuid=65534 --regid=65534 --clear-groups "$cli" build -c "$work/closed" \
         -o "$work/kept.txt" --force 2>&1 >/dev/null); status=$?
@@ -305,7 +311,7 @@ PY
 )
 check "closed stdout: exit 1 and a message at the end" "$piped" "1 Die Ausgabe konnte nicht vollständig geschrieben werden."
 check "closed stdout: whitelist written" "$(grep -c '^\*@' "$work/piped.txt")" 1000
-if is_root; then
+if root_rows "the log on a full device"; then
     mknod "$work/full" c 1 7
     "$cli" build -c "$work/kontakte" -o "$work/full-log.txt" > "$work/full" 2>/dev/null
     check "log on a full device: exit" "$?" 1

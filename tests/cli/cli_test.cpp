@@ -254,8 +254,11 @@ TEST_F(CliGuardTest, AnUnchangedWhitelistIsNotWrittenAgain) {
 TEST_F(CliGuardTest, AContactListAsTargetIsAWrongCall) {
     const std::string list = dir_ / "kontakte/a.kontakt";
     const std::string link = dir_ / "link.txt";
+    const std::string hardLink = dir_ / "hard-link.txt";
     std::filesystem::create_symlink(list, link);
-    for (const std::string& output : {list, link}) {
+    std::filesystem::create_hard_link(list, hardLink);
+    for (const std::string& output : {list, link, hardLink}) {
+        SCOPED_TRACE(output);
         EXPECT_EQ(Run({"build", "-c", dir_ / "kontakte", "-o", output, "--force"}), cli::kUsage);
         EXPECT_EQ(slurp(list), kPrevious);
         EXPECT_EQ(out_.str(), "");

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "core/user_error.h"
 #include "support/case_name.h"
@@ -174,6 +177,44 @@ TEST_F(WhitelistRunTest, FindingsComeFromTheSameReading) {
     const core::WhitelistRunResult result = Run(request);
     EXPECT_EQ(result.findings, 2u);
     EXPECT_EQ(findings, (std::vector<std::pair<std::string, std::size_t>>{{list, 2}, {list, 3}}));
+}
+
+// The run hands its lines to the linter's thread in batches of a few hundred KB; lists well past
+// that, with findings on both sides of every batch's end and variants across lists, must give
+// what the plain linter gives.
+TEST_F(WhitelistRunTest, FindingsPastTheLintBatchesAreThePlainLintersFindings) {
+    const std::string folder = dir_.mkdir("kontakte");
+    for (const char* name : {"a", "b"}) {
+        std::string list;
+        for (int i = 0; i < 40000; ++i) {
+            list += i % 997 == 0    ? "keine Adresse " + std::to_string(i)
+                    : i % 1499 == 0 ? std::string("x@M\xC3\xBCller.de")
+                    : i % 1501 == 0 ? std::string("x@m\xFCller.de")
+                    : i % 2003 == 0 ? "*@@" + std::to_string(i) + ".de"
+                                    : "user" + std::to_string(i) + "@domain" + name + ".example";
+            list += "\r\n";
+        }
+        dir_.write(std::string("kontakte/") + name + ".kontakt", list);
+    }
+    using Seen = std::tuple<std::string, std::size_t, std::string, std::string, std::string>;
+    const auto collect = [](std::vector<Seen>& seen) {
+        return [&seen](const core::LintFinding& finding) {
+            seen.emplace_back(finding.path, finding.line, finding.kind, finding.message,
+                              finding.text);
+        };
+    };
+    std::vector<Seen> fromRun;
+    core::WhitelistRunRequest request;
+    request.contactFolder = folder;
+    request.target = dir_ / "twexlist.txt";
+    request.onFinding = collect(fromRun);
+    const core::WhitelistRunResult result = Run(request);
+    std::vector<Seen> plain;
+    const std::size_t count = core::LintContactLists(result.listsRead, collect(plain));
+    EXPECT_EQ(count, plain.size());
+    EXPECT_EQ(result.findings, plain.size());
+    EXPECT_GT(plain.size(), 200u);
+    EXPECT_EQ(fromRun, plain);
 }
 
 // Errors that end a run before anything is written.

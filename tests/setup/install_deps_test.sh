@@ -79,9 +79,9 @@ chmod +x "$fakes"/*
 (exec -a exim4 sleep 600) &
 mail_service=$!
 
-run_packages="build-essential cmake pkg-config libicu-dev qt6-base-dev qt6-translations-l10n libgl-dev"
+run_packages="build-essential cmake pkg-config libicu-dev libcurl4-openssl-dev libexpat1-dev qt6-base-dev qt6-translations-l10n libgl-dev"
 test_packages="ccache googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth
-    xdotool fonts-dejavu-core desktop-file-utils appstream swaks python3 dpkg-dev file lintian
+    xdotool fonts-dejavu-core desktop-file-utils appstream swaks python3 python3-radicale xandikos dpkg-dev file lintian
     man-db bash-completion libdb5.3 libsasl2-2 libnsl2 libssl3 libicu72 libgnutls30
     libgnutls-dane0 libidn12 libidn2-0 libpcre2-8-0 libcrypt1 netbase"
 optional_packages="postgrey redis-server rspamd nginx-light systemd"
@@ -100,6 +100,7 @@ run   cmake                      -                                        allow 
 test  swaks_postgrey             -                                        none    0  swaks_postgrey             -
 test  swaks_postgrey             postgrey_Remv_exim4-daemon-light         none    0  swaks                      postgrey nicht installiert
 test  rspamd_systemd             systemd_Remv_sysvinit-core               none    0  rspamd                     systemd nicht installiert
+test  systemd                    systemd_Remv_sysvinit-core               none    0  -                          systemd nicht installiert
 test  lintian                    lintian_Inst_exim4-daemon-light          none    1  -                          ein Mailserver würde installiert oder ersetzt: exim4-daemon-light
 TABLE
 )
@@ -139,8 +140,12 @@ while read -r mode missing rules own_policy status expected_installed expected_o
         "$(grep '^policy' "$FAKE/calls" | grep -vc 'policy 101')" 0
     if [ "$missing" = - ]; then
         check "$name: apt is not called" "$(cat "$FAKE/calls")" ""
-    elif [ -s "$FAKE/calls" ]; then
-        check "$name: apt-get update first" "$(head -1 "$FAKE/calls")" "apt-get update"
+    elif grep -q '^apt-get install -y' "$FAKE/calls"; then
+        check "$name: apt-get update before installing" \
+            "$(grep -m1 -e '^apt-get update' -e '^apt-get install -y' "$FAKE/calls")" "apt-get update"
+    elif [ -z "$(echo "${missing//_/$'\n'}" | grep -vxF -f <(printf '%s\n' $optional_packages))" ]; then
+        check "$name: only optional packages refused, no apt-get update" \
+            "$(grep -c '^apt-get update' "$FAKE/calls")" 0
     fi
     if [ "$own_policy" = none ]; then
         check "$name: our policy-rc.d is gone" "$([ -e "$POLICY_RC_D" ] && echo yes || echo no)" no

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+namespace carddav {
+
+/// An address-book collection's address: http or https, with a host, and without user name or
+/// password (a command line is seen by every user of the machine).
+struct BookAddress {
+    std::string url;     // as curl normalises it
+    std::string origin;  // scheme://host:port, what a redirect must keep
+    std::string host;
+    /// The last non-empty part of the path, decoded: what the contact list is named after.
+    std::string name;
+};
+
+/// Checks and takes apart url; fails with a German message.
+BookAddress ParseBookAddress(const std::string& url);
+
+/// True when text looks like an address the import fetches instead of reading a file.
+bool IsBookAddress(const std::string& text);
+
+/// url with the part that keeps the address out of comments and logs: an "@" becomes "%40",
+/// so a comment line holding it gives no whitelist entry.
+std::string WithoutAt(const std::string& url);
+
+}  // namespace carddav

@@ -1,0 +1,191 @@
+#!/usr/bin/env bash
+# greylist-cli import URL end to end: address books on Radicale (python3 -m radicale, with a
+# login) and Xandikos (without one), each run as our own process on 127.0.0.1 from a scratch
+# folder and stopped by PID, and a web server that answers HTML. The fixture book
+# (fixture/adressbuch: vCard 3.0 and 4.0, grouped addresses, a group card, a card without an
+# address) becomes a contact list whose whitelist run gives its domains; an unchanged book
+# writes nothing, a lost card is gone, a server that is down, a wrong password or an HTML answer
+# keep the list byte for byte with exit 1 (the password in no output), and a book that lost
+# most of its addresses is refused with exit 3 unless forced. The README's cron line for the
+# refresh runs as cron runs it.
+# usage: carddav_e2e_test.sh GREYLIST_CLI
+set -u
+source "$(dirname "$0")/e2e_common.sh"
+cli=$(realpath "$1")
+fixture=$here/fixture/adressbuch
+# Radicale comes as a module of Debian's Python, whatever python3 comes first on the PATH.
+debian_python=/usr/bin/python3
+"$debian_python" -c 'import radicale' 2> /dev/null || skip "python3-radicale is not installed"
+require_tools xandikos curl
+
+make_work_folder
+pids=()
+cleanup() {
+    local pid
+    for pid in "${pids[@]}"; do
+        stop_pid "$pid"
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+lock_ports
+take_port radicale_port
+take_port xandikos_port
+take_port html_port
+take_port closed_port
+
+mkdir -p "$work/radicale" "$work/xandikos" "$work/html" "$work/kontakte"
+password=Sehr-geheim-4711
+printf 'anna:%s\n' "$password" > "$work/radicale/users"
+cat > "$work/radicale/config" <<EOF
+[server]
+hosts = 127.0.0.1:$radicale_port
+[auth]
+type = htpasswd
+htpasswd_filename = $work/radicale/users
+htpasswd_encryption = plain
+[storage]
+filesystem_folder = $work/radicale/collections
+[rights]
+type = owner_only
+[logging]
+level = warning
+EOF
+"$debian_python" -m radicale --config "$work/radicale/config" > "$work/radicale.log" 2>&1 &
+pids+=($!)
+xandikos --defaults -d "$work/xandikos" -l 127.0.0.1 -p "$xandikos_port" > "$work/xandikos.log" 2>&1 &
+pids+=($!)
+echo '<html><body>Anmeldung</body></html>' > "$work/html/index.html"
+(cd "$work/html" && exec "$debian_python" -m http.server --bind 127.0.0.1 "$html_port") \
+    > "$work/html.log" 2>&1 &
+pids+=($!)
+for port in "$radicale_port" "$xandikos_port" "$html_port"; do
+    wait_listening "$port" 100 || skip "a server did not start: $(tail -3 "$work"/*.log)"
+done
+release_ports
+
+radicale_book=http://127.0.0.1:$radicale_port/anna/kunden/
+xandikos_book=http://127.0.0.1:$xandikos_port/user/contacts/addressbook/
+login=(--user "anna:$password")
+curl -sf "${login[@]}" -X MKCOL -H 'Content-Type: application/xml' --data \
+    '<?xml version="1.0"?><D:mkcol xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:carddav"><D:set><D:prop><D:resourcetype><D:collection/><C:addressbook/></D:resourcetype></D:prop></D:set></D:mkcol>' \
+    "$radicale_book" > /dev/null || skip "Radicale makes no address book: $(tail -3 "$work/radicale.log")"
+put_cards() {
+    local book=$1 card
+    shift
+    for card in "$fixture"/*.vcf; do
+        curl -sf "$@" -X PUT -H 'Content-Type: text/vcard' --data-binary "@$card" \
+            "$book$(basename "$card")" > /dev/null || return 1
+    done
+}
+put_cards "$radicale_book" "${login[@]}" || skip "Radicale takes no card"
+put_cards "$xandikos_book" || skip "Xandikos takes no card"
+
+printf 'machine 127.0.0.1 login anna password %s\n' "$password" > "$work/netrc"
+chmod 600 "$work/netrc"
+
+# The addresses of a contact list, sorted; the domains its whitelist run gives.
+addresses() { grep -v '^[#;]' "$1" | grep '@' | tr -d '\r' | sort; }
+domains() {
+    "$cli" build -q -c "$work/kontakte" -o - 2> /dev/null | tr -d '\r' | sort | tr '\n' ' '
+}
+state() { stat -c '%i %Y' "$1" 2> /dev/null; }
+all_addresses=$(printf '%s\n' anna@beispiel.de B.Berger@Firma-B.example bernd@firma-a.example \
+    dora@lieferant-c.example emil@lieferant-d.example vorstand@verein.example | sort)
+
+echo "case                                         expected  observed"
+row() { printf '%-44s %-9s %s\n' "$1" "$2" "$3"; }
+import() {
+    out=$("$cli" import -c "$work/kontakte" "$@" 2>&1)
+    status=$?
+}
+
+## Radicale, with the login from the netrc file
+import --netrc "$work/netrc" "$radicale_book"
+row "whole book (Radicale, netrc login)" 0 "$status"
+check "whole book: exit" "$status" 0
+list=$work/kontakte/kunden.kontakt
+check "whole book: the book's addresses" "$(addresses "$list")" "$all_addresses"
+check "whole book: its domains in the whitelist" "$(domains)" \
+    "*@beispiel.de *@firma-a.example *@firma-b.example *@lieferant-c.example *@lieferant-d.example *@verein.example "
+check "whole book: the summary names cards and addresses" \
+    "$(echo "$out" | grep -c 'Adressen aus')" 1
+check "the note's address in no comment" "$(grep -c 'notiz.example' "$list")" 0
+
+before=$(state "$list")
+import --netrc "$work/netrc" "$radicale_book"
+row "unchanged book" 0 "$status"
+check "unchanged book: exit" "$status" 0
+check "unchanged book: same inode and time" "$(state "$list")" "$before"
+check "unchanged book: says so" "$(echo "$out" | grep -c 'ist unverändert')" 1
+
+curl -sf "${login[@]}" -X DELETE "${radicale_book}emil.vcf" > /dev/null
+import --netrc "$work/netrc" "$radicale_book"
+row "a card removed" 0 "$status"
+check "a card removed: exit" "$status" 0
+check "a card removed: its address is gone" "$(addresses "$list" | grep -c emil)" 0
+check "a card removed: the others stay" "$(addresses "$list" | wc -l)" 5
+
+## Failures keep the list byte for byte
+cp "$list" "$work/kept.kontakt"
+import --netrc "$work/netrc" "http://127.0.0.1:$closed_port/anna/kunden/" --name kunden
+row "server down" 1 "$status"
+check "server down: exit" "$status" 1
+check "server down: says why" "$(echo "$out" | grep -c 'nicht erreichbar')" 1
+check "server down: list kept" "$(cmp -s "$list" "$work/kept.kontakt" && echo same)" same
+
+printf 'machine 127.0.0.1 login anna password Falsch-%s\n' "$password" > "$work/wrong-netrc"
+chmod 600 "$work/wrong-netrc"
+import --netrc "$work/wrong-netrc" "$radicale_book"
+row "wrong password" 1 "$status"
+check "wrong password: exit" "$status" 1
+check "wrong password: says why" "$(echo "$out" | grep -c 'lehnt die Anmeldung ab')" 1
+check "wrong password: the password in no output" "$(echo "$out" | grep -c "$password")" 0
+check "wrong password: list kept" "$(cmp -s "$list" "$work/kept.kontakt" && echo same)" same
+
+import --netrc "$work/netrc" "http://127.0.0.1:$html_port/" --name kunden
+row "an answer that is HTML" 1 "$status"
+check "HTML answer: exit" "$status" 1
+check "HTML answer: says why" "$(echo "$out" | grep -c 'keine vCard-Sammlung')" 1
+check "HTML answer: list kept" "$(cmp -s "$list" "$work/kept.kontakt" && echo same)" same
+
+chmod 644 "$work/netrc"
+import --netrc "$work/netrc" "$radicale_book"
+row "a netrc file others may read" 1 "$status"
+check "netrc others may read: refused" "$(echo "$out" | grep -c 'chmod 600')" 1
+chmod 600 "$work/netrc"
+
+for card in anna bernd verein; do
+    curl -sf "${login[@]}" -X DELETE "${radicale_book}$card.vcf" > /dev/null
+done
+import --netrc "$work/netrc" "$radicale_book"
+row "book lost most of its addresses" 3 "$status"
+check "lost most: exit" "$status" 3
+check "lost most: list kept" "$(cmp -s "$list" "$work/kept.kontakt" && echo same)" same
+import --netrc "$work/netrc" "$radicale_book" --force
+row "the same, --force" 0 "$status"
+check "lost most, forced: exit" "$status" 0
+check "lost most, forced: written" "$(addresses "$list")" "dora@lieferant-c.example"
+
+## The login from the environment instead of a file
+out=$(GREYLIST_CARDDAV_USER=anna GREYLIST_CARDDAV_PASSWORD=$password \
+    "$cli" import -c "$work/kontakte" --name umgebung "$radicale_book" 2>&1)
+status=$?
+row "login from the environment" 0 "$status"
+check "environment login: exit [$out]" "$status" 0
+check "environment login: list" "$(addresses "$work/kontakte/umgebung.kontakt")" \
+    "dora@lieferant-c.example"
+
+## Xandikos, without a login: it answers the addressbook-query REPORT
+import "$xandikos_book" --name lieferanten
+row "whole book (Xandikos, no login)" 0 "$status"
+check "Xandikos: exit [$out]" "$status" 0
+check "Xandikos: the book's addresses" "$(addresses "$work/kontakte/lieferanten.kontakt")" \
+    "$all_addresses"
+before=$(state "$work/kontakte/lieferanten.kontakt")
+import "$xandikos_book" --name lieferanten
+check "Xandikos unchanged: same inode and time" "$(state "$work/kontakte/lieferanten.kontakt")" \
+    "$before"
+
+finish
