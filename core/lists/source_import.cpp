@@ -35,8 +35,8 @@ ItemWords WordsFor(SourceKind kind) {
             return {messages::source::kCardOne, messages::source::kCards,
                     messages::source::kCardsNoun, messages::source::kCards};
         case SourceKind::Csv:
-            return {messages::source::kRowOne, messages::source::kRows,
-                    messages::source::kRowsNoun, messages::source::kRows};
+            return {messages::source::kRowOne, messages::source::kRows, messages::source::kRowsNoun,
+                    messages::source::kRows};
         case SourceKind::Ldif:
             return {messages::source::kRecordOne, messages::source::kRecords,
                     messages::source::kRecordsNoun, messages::source::kRecordsAfterAus};
@@ -98,6 +98,11 @@ SourceReading AsSourceReading(const SentMailReading& mail) {
                          : FormatMessage(messages::source::kSentTo, {count, sent.lastSent}));
     }
     return reading;
+}
+
+// A folder with the cur or new of a Maildir.
+bool LooksLikeMaildir(const std::string& path) {
+    return IsDirectory(path) && (IsDirectory(path + "/cur") || IsDirectory(path + "/new"));
 }
 
 // A Maildir folder named as its list: "/srv/mail/anna/.Sent/" gives "Sent".
@@ -176,7 +181,8 @@ ImportResult ImportSource(const std::string& sourcePath, const std::string& cont
     SourceKind kind = SourceKind::Maildir;
     if (options.kind) {
         kind = *options.kind;
-    } else if (!IsDirectory(sourcePath)) {
+    } else if (!LooksLikeMaildir(sourcePath)) {
+        // Any other folder goes the plain way, which names it as no regular file.
         kind = DetectSourceKind(ReadHead(sourcePath));
     }
     switch (kind) {

@@ -23,8 +23,8 @@ struct ImportResult {
 };
 
 /// Imports sourcePath into contactFolder under the source's name (ImportDestination; a Maildir
-/// folder's name without its leading dot). A folder is read as a Maildir of sent mail, a file
-/// by its content. A plain list of domains is imported as ImportContactList does (a UTF-16 one
+/// folder's name without its leading dot). A folder that holds cur or new is read as a Maildir
+/// of sent mail, a file by its content; any other folder fails as the plain import has it. A plain list of domains is imported as ImportContactList does (a UTF-16 one
 /// decoded first); an address book or sent mail becomes a contact list of its addresses, one a
 /// line, each under a comment that says where it came from (for sent mail: how many messages
 /// went to it and when the last one was sent) and holds no "@". A source of these kinds that

@@ -197,7 +197,8 @@ TEST_F(ImportSourceTest, MaildirFolderIsNamedWithoutItsDot) {
 
 TEST_F(ImportSourceTest, FolderThatIsNoMaildirFailsWithoutWriting) {
     const std::string folder = dir_.mkdir("kein-maildir");
-    EXPECT_NE(Error(folder), "<no error>");
+    EXPECT_EQ(Error(folder), folder + " ist keine reguläre Datei");
+    EXPECT_NE(Error(folder, core::SourceKind::Maildir), "<no error>");
     EXPECT_TRUE(std::filesystem::is_empty(folder_));
 }
 
