@@ -17,8 +17,9 @@
 namespace core {
 namespace {
 
-// Enough of a file to tell its kind; sent mail is read as a stream, never whole.
-constexpr std::size_t kHeadSize = 8192;
+// Enough of a file to tell its kind, even of a UTF-16 Outlook table whose header row alone
+// takes kilobytes; sent mail is read as a stream, never whole.
+constexpr std::size_t kHeadSize = 64 * 1024;
 // A summary names the first few skipped values.
 constexpr std::size_t kNotesInSummary = 5;
 

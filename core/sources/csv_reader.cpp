@@ -12,9 +12,6 @@
 namespace core {
 namespace {
 
-// Rows looked at to tell a table of addresses from a list of domains.
-constexpr std::size_t kHeadRows = 20;
-
 constexpr std::array<std::string_view, 4> kFullNameColumns = {"name", "anzeigename", "display name",
                                                               "full name"};
 constexpr std::array<std::string_view, 3> kFirstNameColumns = {"vorname", "first name",
@@ -224,9 +221,8 @@ bool LooksLikeCsv(std::string_view utf8Head) {
     if (sep == '\0') {
         return false;
     }
-    const auto rows = CsvRows(utf8Head, sep);
-    for (std::size_t row = 0; row < rows.size() && row < kHeadRows; ++row) {
-        for (const std::string& cell : rows[row]) {
+    for (const auto& row : CsvRows(utf8Head, sep)) {
+        for (const std::string& cell : row) {
             if (HoldsAddresses(cell) || IsExchangePath(TrimmedBlanks(cell))) {
                 return true;
             }

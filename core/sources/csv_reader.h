@@ -16,8 +16,8 @@ std::vector<std::vector<std::string>> CsvRows(std::string_view text, char sep);
 /// outside quotes; 0 for none.
 char CsvSeparator(std::string_view text);
 
-/// True when the text's first row has a separator and a cell of its first rows holds an
-/// address or an Exchange path: a table, not a list of domains.
+/// True when the text's first row has a separator and a cell of its rows holds an address or an
+/// Exchange path: a table, not a list of domains. Given the head of a file.
 bool LooksLikeCsv(std::string_view utf8Head);
 
 /// The addresses of an address book exported as CSV (Outlook in German or English, Google,
