@@ -171,7 +171,8 @@ std::string DisplayName(const Token* begin, const Token* end) {
 
 class ListParser {
 public:
-    explicit ListParser(std::vector<Token> tokens) : tokens_(std::move(tokens)) {}
+    ListParser(std::vector<Token> tokens, DisplayNames names)
+        : tokens_(std::move(tokens)), names_(names) {}
 
     std::vector<ListedMailbox> Parse() {
         while (at_ < tokens_.size()) {
@@ -209,7 +210,9 @@ private:
 
     // "name <route:addr-spec>"; an unclosed bracket ends at the next separator.
     void ParseAngleAddress(std::size_t phraseBegin, std::size_t phraseEnd) {
-        std::string name = DisplayName(TokenAt(phraseBegin), TokenAt(phraseEnd));
+        std::string name = names_ == DisplayNames::Decode
+                               ? DisplayName(TokenAt(phraseBegin), TokenAt(phraseEnd))
+                               : std::string();
         ++at_;
         std::size_t end = at_;
         while (end < tokens_.size() && !tokens_[end].Is('>') && !tokens_[end].Is(';') &&
@@ -311,6 +314,7 @@ private:
     void Add(ListedMailbox mailbox) { mailboxes_.push_back(std::move(mailbox)); }
 
     std::vector<Token> tokens_;
+    DisplayNames names_;
     std::vector<ListedMailbox> mailboxes_;
     std::size_t at_ = 0;
     bool inGroup_ = false;
@@ -318,8 +322,8 @@ private:
 
 }  // namespace
 
-std::vector<ListedMailbox> ParseAddressList(std::string_view value) {
-    return ListParser(Tokenize(value)).Parse();
+std::vector<ListedMailbox> ParseAddressList(std::string_view value, DisplayNames names) {
+    return ListParser(Tokenize(value), names).Parse();
 }
 
 }  // namespace core

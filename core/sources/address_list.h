@@ -28,6 +28,10 @@ struct ListedMailbox {
 /// specials, raw 8-bit and UTF-8 text, quoted local parts holding "@", obsolete routes,
 /// domain literals, ";" between mailboxes and a missing comma between two addresses. A name
 /// without an address gives no mailbox.
-std::vector<ListedMailbox> ParseAddressList(std::string_view value);
+/// Whether the display names are decoded, or left empty where only the addresses count.
+enum class DisplayNames { Decode, Skip };
+
+std::vector<ListedMailbox> ParseAddressList(std::string_view value,
+                                            DisplayNames names = DisplayNames::Decode);
 
 }  // namespace core

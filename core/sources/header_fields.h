@@ -37,8 +37,16 @@ inline bool IsFieldNameText(std::string_view name) {
 template <typename OnField>
 void ForEachHeaderField(std::string_view block, OnField&& onField) {
     std::string_view name;
-    std::string value;
+    std::string_view value;  // where the value lies in block, while it has one line
+    std::string folded;      // the unfolded value of a field of more lines
     bool inField = false;
+    bool isFolded = false;
+    const auto hand = [&] {
+        if (inField) {
+            onField(name, isFolded ? std::string_view(folded) : value);
+            inField = false;
+        }
+    };
     std::size_t at = 0;
     while (at < block.size()) {
         std::size_t end = block.find('\n', at);
@@ -50,13 +58,14 @@ void ForEachHeaderField(std::string_view block, OnField&& onField) {
         }
         at = next;
         if (inField && !line.empty() && (line[0] == ' ' || line[0] == '\t')) {
-            value += line;
+            if (!isFolded) {
+                folded.assign(value);
+                isFolded = true;
+            }
+            folded += line;
             continue;
         }
-        if (inField) {
-            onField(name, std::string_view(value));
-            inField = false;
-        }
+        hand();
         if (line.empty()) {
             return;
         }
@@ -71,12 +80,11 @@ void ForEachHeaderField(std::string_view block, OnField&& onField) {
         if (!IsFieldNameText(name)) {
             continue;
         }
-        value.assign(line.substr(colon + 1));
+        value = line.substr(colon + 1);
+        isFolded = false;
         inField = true;
     }
-    if (inField) {
-        onField(name, std::string_view(value));
-    }
+    hand();
 }
 
 }  // namespace core

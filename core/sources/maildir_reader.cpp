@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "core/files/file_descriptor.h"
 #include "core/files/file_io.h"
+#include "core/files/open_folder.h"
 #include "core/messages.h"
 #include "core/sources/sent_mail.h"
 #include "core/sources/sent_mail_tally.h"
@@ -24,11 +24,6 @@ namespace {
 constexpr std::size_t kChunk = 16 * 1024;
 // The most bytes of one message's header block that are read; a longer one is skipped.
 constexpr std::size_t kMaxHeaderBlock = std::size_t{8} << 20;
-
-struct DirectoryCloser {
-    void operator()(DIR* directory) const { ::closedir(directory); }
-};
-using Directory = std::unique_ptr<DIR, DirectoryCloser>;
 
 // The flags of a message file name "unique:2,FLAGS"; lowercase letters are keywords.
 MaildirFlags FlagsOf(std::string_view name) {
@@ -90,20 +85,20 @@ HeaderRead ReadHeaderBlock(int folder, const char* name, std::string& header) {
 }
 
 void ReadFolder(const std::string& path, const std::string& subfolder, SentMailTally& tally) {
-    const FileDescriptor folder(
-        ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
-    if (!folder.isOpen()) {
-        throw UserError(messages::kCannotReadFolder, path);
-    }
-    const Directory listing(::fdopendir(::dup(folder.get())));
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    const OpenFolder listing(descriptor >= 0 ? ::fdopendir(descriptor) : nullptr);
     if (!listing) {
+        if (descriptor >= 0) {
+            ::close(descriptor);
+        }
         throw UserError(messages::kCannotReadFolder, path);
     }
+    const int folder = ::dirfd(listing.get());
     std::string header;
     for (const std::string& name : MessageNames(listing.get())) {
         const std::string file = subfolder + "/" + name;
         const MessagePlace place{file, 0};
-        switch (ReadHeaderBlock(folder.get(), name.c_str(), header)) {
+        switch (ReadHeaderBlock(folder, name.c_str(), header)) {
             case HeaderRead::Read:
                 tally.AddMessage(header, FlagsOf(name), place);
                 break;

@@ -8,12 +8,12 @@
 #include <cstring>
 #include <vector>
 
+#include "core/fast/mbox_separator_scan.h"
 #include "core/files/file_descriptor.h"
 #include "core/files/file_failure.h"
 #include "core/files/file_io.h"
 #include "core/messages.h"
 #include "core/sources/header_fields.h"
-#include "core/sources/mbox_separator_scan.h"
 #include "core/sources/sent_mail.h"
 #include "core/sources/sent_mail_tally.h"
 #include "core/user_error.h"
@@ -21,7 +21,7 @@
 namespace core {
 namespace {
 
-constexpr std::size_t kBlock = std::size_t{1} << 20;
+constexpr std::size_t kBlock = std::size_t{128} << 10;  // within the L2 cache, like cat's
 // The most bytes of one message's header block that are read; a longer one is skipped.
 constexpr std::size_t kMaxHeaderBlock = std::size_t{8} << 20;
 constexpr std::string_view kSeparator = "From ";

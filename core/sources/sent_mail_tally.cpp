@@ -41,11 +41,12 @@ bool IsNo(std::string_view autoSubmitted) {
     return keyword.size() == 2 && (keyword[0] | 0x20) == 'n' && (keyword[1] | 0x20) == 'o';
 }
 
-// The address with its domain lowercased, so that addresses differing only there are one.
-std::string AddressKey(const std::string& address) {
+// The address with its domain lowercased, into key (a reused buffer), so that addresses differing
+// only there are one.
+void MakeAddressKey(std::string_view address, std::string& key) {
     const std::size_t at = address.rfind('@');
-    std::string key = address.substr(0, at + 1);
-    const std::string_view domain = std::string_view(address).substr(at + 1);
+    key.assign(address.substr(0, at + 1));
+    const std::string_view domain = address.substr(at + 1);
     if (IsAscii(domain)) {
         for (const char c : domain) {
             key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
@@ -53,7 +54,6 @@ std::string AddressKey(const std::string& address) {
     } else {
         key += EncodeUtf8(DecodedWithCase(domain, CaseMapping::Lowercase));
     }
-    return key;
 }
 
 // What the header block says of one message.
@@ -130,7 +130,7 @@ void SentMailTally::AddMessage(std::string_view headerBlock, const MaildirFlags&
     }
     ++reading_.messages;
     for (const std::string& list : header.recipientLists) {
-        for (ListedMailbox& mailbox : ParseAddressList(list)) {
+        for (ListedMailbox& mailbox : ParseAddressList(list, DisplayNames::Skip)) {
             switch (mailbox.problem) {
                 case AddressProblem::None:
                     AddRecipient(std::move(mailbox.address), header.day);
@@ -147,15 +147,14 @@ void SentMailTally::AddMessage(std::string_view headerBlock, const MaildirFlags&
 }
 
 void SentMailTally::AddRecipient(std::string address, const std::string& day) {
-    const auto [entry, added] =
-        indexByKey_.try_emplace(AddressKey(address), reading_.addresses.size());
-    const std::size_t index = entry->second;
-    if (added) {
+    MakeAddressKey(address, key_);
+    auto entry = indexByKey_.find(key_);
+    if (entry == indexByKey_.end()) {
+        entry = indexByKey_.emplace(key_, reading_.addresses.size()).first;
         reading_.addresses.push_back(SentAddress{std::move(address), 0, {}});
-    }
-    if (added) {
         countedIn_.push_back(0);
     }
+    const std::size_t index = entry->second;
     if (countedIn_[index] == reading_.messages) {
         return;  // named twice in one message: one message still
     }

@@ -64,6 +64,7 @@ private:
     SentMailOptions options_;
     SentMailReading reading_;
     std::unordered_map<std::string, std::size_t> indexByKey_;
+    std::string key_;                     // the key of the address at hand
     std::vector<std::size_t> countedIn_;  // per address, the number of the last message counted
     std::array<SkipCount, 8> skips_;
 };

@@ -254,6 +254,18 @@ TEST(SentMbox, HeaderLinesLongerThanABlockAreRead) {
     EXPECT_EQ(reading.addresses.back(), (SentAddress{"r79999@y.example", 2, "2026-01-05"}));
 }
 
+TEST(SentMbox, AHeaderBlockBeyondEightMegabytesIsSkippedAndTheNextMessageRead) {
+    const TempDir dir;
+    const std::string huge = "X-Lang: " + std::string(9 << 20, 'x') + "\n";
+    const std::string mbox = From(Message(kDate + huge + "To: a@x.example\n")) +
+                             From(Message(kDate + "To: b@y.example\n"));
+    const core::SentMailReading reading =
+        core::ReadSentMbox(dir.write("Gesendet", mbox), {.minMessages = 1, .since = {}});
+    EXPECT_EQ(reading.addresses, (std::vector<SentAddress>{{"b@y.example", 1, "2026-01-05"}}));
+    EXPECT_EQ(reading.skipNotes,
+              (std::vector<std::string>{"Nachrichtenkopf zu groß: 1 (zuerst Nachricht 1)"}));
+}
+
 struct FailureCase {
     const char* name;
     std::string bytes;  // the file's content; empty: no file

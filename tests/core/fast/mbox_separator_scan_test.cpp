@@ -1,4 +1,4 @@
-#include "core/sources/mbox_separator_scan.h"
+#include "core/fast/mbox_separator_scan.h"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +21,11 @@ const char* Naive(const char* from, const char* end) {
 
 TEST(MboxSeparatorScan, FindsWhatTheByteWiseSearchFinds) {
     // Few distinct bytes, so that empty lines and "From " meet often, at every alignment and
-    // across the sixteen-byte steps.
+    // across the 64-byte steps.
     const std::string alphabet = "\n\n\r\r\rFrom x";
     std::mt19937 random(27);
     for (int round = 0; round < 20000; ++round) {
-        std::string bytes(2 + random() % 80, ' ');
+        std::string bytes(2 + random() % 300, ' ');
         for (char& c : bytes) {
             c = alphabet[random() % alphabet.size()];
         }
