@@ -7,7 +7,9 @@ usage: generate_contacts.py FOLDER [--lists N] [--lines N] [--distinct]
 
 Lists hold mostly sender addresses of a few thousand domains (a few very common ones, as real
 contact lists do), in mixed case, with some "*@" patterns, comments and empty lines. With
---distinct every line names a domain of its own, about a third of them with umlauts.
+--distinct every line names a domain of its own, about a third of them with umlauts. With
+--providers the most common domains are shared mail providers (gmail.com, web.de, ...), whose
+addresses the filter formats write one by one.
 """
 import argparse
 import os
@@ -17,6 +19,8 @@ FIRST = ["info", "kontakt", "vertrieb", "service", "anna", "max", "julia", "Buch
          "support", "noreply", "office", "h.mueller", "s.schmidt", "team", "Bestellung"]
 TLDS = ["de", "com", "org", "net", "at", "ch", "eu", "info"]
 JUNK = ["", "; Kunden aus Bayern", "# alte Adressen", "example.com", "siehe Ticket 4711"]
+PROVIDERS = ["gmail.com", "web.de", "gmx.de", "t-online.de", "outlook.com", "yahoo.de",
+             "icloud.com", "freenet.de"]
 UMLAUT_WORDS = ["müller", "bäckerei", "größe", "köln", "grün", "übersee", "straße", "Öko"]
 
 
@@ -73,6 +77,7 @@ def main():
     parser.add_argument("--lists", type=int, default=1000)
     parser.add_argument("--lines", type=int, default=1000000)
     parser.add_argument("--distinct", action="store_true")
+    parser.add_argument("--providers", action="store_true")
     parser.add_argument("--repeat-line-mb", type=int)
     parser.add_argument("--long-line-mb", type=int)
     args = parser.parse_args()
@@ -81,6 +86,8 @@ def main():
         return
     rng = random.Random(20261215)
     domains = domain_pool(rng, 5000)
+    if args.providers:
+        domains = PROVIDERS + domains[len(PROVIDERS):]
     os.makedirs(args.folder, exist_ok=True)
     per_list = args.lines // args.lists
     index = 0

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <optional>
 #include <set>
 
 #include "cli/cli.h"
@@ -78,30 +80,36 @@ BuildSettings Settings(const Options& options, const core::ProgramFolderPlace& p
 }
 
 // A remark about a whitelist entry: printed once for every list line that gave the entry, or
-// once without a line where none is found.
+// once without a line where none is found; a remark about one line only at that line.
 struct EntryRemark {
     std::string entry;
     std::string text;
     bool warning;  // else a note
+    std::optional<core::LineOrigin> origin;
 };
 
 std::vector<EntryRemark> RemarksOf(const core::WhitelistRunResult& result) {
     std::vector<EntryRemark> remarks;
     for (const auto& item : result.rejected) {
-        remarks.push_back({item.entry,
-                           core::QuotedExcerpt(item.entry) + " ergibt keine gültige Domain (" +
-                               item.problem + ") und fehlt in der Ausgabe.",
-                           true});
+        remarks.push_back({item.entry, core::LeftOutMessage(item), true, item.origin});
     }
     // Postfix folds the Unicode form of these domains into another domain.
     for (const core::FoldedForm& form : result.folded) {
         remarks.push_back({form.entry,
-                           "»" + form.unicode + "« steht nur als " + form.ascii +
-                               " in der Tabelle: Postfix faltet die Unicode-Form zu »" +
-                               form.folded + "«, einer anderen Domain.",
-                           false});
+                           form.ascii.empty()
+                               ? "»" + form.unicode +
+                                     "« fehlt in der Tabelle: Postfix faltet es zu »" +
+                                     form.folded + "«, einer anderen Adresse."
+                               : "»" + form.unicode + "« steht nur als " + form.ascii +
+                                     " in der Tabelle: Postfix faltet die Unicode-Form zu »" +
+                                     form.folded + "«, einer anderen Domain.",
+                           false, std::nullopt});
     }
     return remarks;
+}
+
+std::string AtLine(const core::LineOrigin& origin, const std::string& text) {
+    return origin.path + ':' + std::to_string(origin.line) + ": " + text;
 }
 
 // The warnings and notes of a run at the list lines they come from: the lists are read once
@@ -113,20 +121,27 @@ void RemarkAtEachOrigin(const core::WhitelistRunResult& result, Reporter& report
     }
     std::set<std::string, std::less<>> entries;
     for (const EntryRemark& remark : remarks) {
-        entries.insert(remark.entry);
+        if (!remark.origin) {
+            entries.insert(remark.entry);
+        }
     }
-    const auto origins = core::FindEntryOrigins(result.listsRead, entries);
+    const auto origins = entries.empty() ? std::map<std::string, std::vector<core::LineOrigin>>()
+                                         : core::FindEntryOrigins(result.listsRead, entries);
     for (const EntryRemark& remark : remarks) {
         const auto print = [&](const std::string& line) {
             remark.warning ? report.Warning(line) : report.Note(line);
         };
+        if (remark.origin) {
+            print(AtLine(*remark.origin, remark.text));
+            continue;
+        }
         const auto found = origins.find(remark.entry);
         if (found == origins.end()) {
             print(remark.text);
             continue;
         }
         for (const core::LineOrigin& origin : found->second) {
-            print(origin.path + ':' + std::to_string(origin.line) + ": " + remark.text);
+            print(AtLine(origin, remark.text));
         }
     }
 }

@@ -7,8 +7,11 @@
 #include "cli/json.h"
 #include "core/lint/contact_lint.h"
 #include "core/lint/entry_origins.h"
+#include "core/lint/filter_explain.h"
 #include "core/text/quoted_text.h"
 #include "core/text/text_codec.h"
+#include "core/whitelist/shared_providers.h"
+#include "core/whitelist/whitelist_format.h"
 #include "core/whitelist/whitelist_run.h"
 
 namespace cli {
@@ -33,12 +36,55 @@ void PrintJson(const core::LintFinding& finding, bool first, std::ostream& out) 
 
 }  // namespace
 
+namespace {
+
+core::WhitelistFormat FilterFormatOption(const std::string& name) {
+    const auto format = core::WhitelistFormatNamed(name);
+    if (!format || *format == core::WhitelistFormat::Twexlist) {
+        throw UsageError("explain --format erwartet postfix, exim oder rspamd, nicht »" + name +
+                         "«");
+    }
+    return *format;
+}
+
+// explain --format: the lines behind what the filter finds, and those its format leaves out.
+int ExplainFilterLine(const Options& options, const std::string& query,
+                      const core::ProgramFolderPlace& program, Reporter& report) {
+    const core::WhitelistFormat format = FilterFormatOption(*options.format);
+    const core::FilterExplanation explanation = core::ExplainFilterLine(
+        ContactLists(options, program), query, format, core::SharedProviders::Installed());
+    const std::string formatName(core::WhitelistFormatName(format));
+    for (const core::FilterLineExplanation& line : explanation.lines) {
+        report.Answer(line.origin.path + ':' + std::to_string(line.origin.line) + ": " +
+                      core::AsUtf8(line.origin.text));
+        for (const std::string& tableLine : line.tableLines) {
+            report.Answer("    -> " + tableLine);
+        }
+        if (!line.leftOut.empty()) {
+            report.Answer("    fehlt im Format " + formatName + ": " + line.leftOut);
+        }
+    }
+    if (!explanation.matched) {
+        report.Answer("Keine Zeile der Kontaktlisten ergibt im Format " + formatName +
+                      " eine Zeile für " + core::QuotedExcerpt(query) + ".");
+        return kNoLineFound;
+    }
+    return kSuccess;
+}
+
+}  // namespace
+
 int Explain(const Options& options, const core::ProgramFolderPlace& program, Reporter& report) {
-    AllowOnly(options, {"--contacts"});
-    const std::string entry =
-        core::EntryForQuery(SingleOperand(options, "Keine Adresse, Domain oder Eintrag angegeben",
-                                          "Nur eine Adresse, Domain oder ein Eintrag erlaubt"));
+    AllowOnly(options, {"--contacts", "--format"});
+    const std::string& query =
+        SingleOperand(options, "Keine Adresse, Domain oder Eintrag angegeben",
+                      "Nur eine Adresse, Domain oder ein Eintrag erlaubt");
+    if (options.format) {
+        return ExplainFilterLine(options, query, program, report);
+    }
+    const std::string entry = core::EntryForQuery(query);
     bool yielded = false;
+    bool otherForm = false;
     for (const core::ExplainingLine& line :
          core::ExplainEntry(ContactLists(options, program), entry)) {
         std::string text = line.origin.path + ':' + std::to_string(line.origin.line) + ": " +
@@ -51,10 +97,16 @@ int Explain(const Options& options, const core::ProgramFolderPlace& program, Rep
         }
         report.Answer(text);
         yielded = yielded || line.sameEntry;
+        otherForm = otherForm || !line.sameEntry;
     }
     if (!yielded) {
         report.Answer("Keine Zeile der Kontaktlisten ergibt den Eintrag " +
                       core::QuotedExcerpt(entry) + ".");
+        if (otherForm) {
+            report.Answer(
+                "Die Filterformate schreiben die Domain der Zeilen oben; was ein Filter "
+                "findet, zeigt explain --format postfix|exim|rspamd.");
+        }
         return kNoLineFound;
     }
     report.Answer("Eintrag: " + core::AsUtf8(entry));

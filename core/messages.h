@@ -17,6 +17,8 @@ inline constexpr const char* kCannotReadFolder = "Verzeichnis %s kann nicht gele
 inline constexpr const char* kHomeNotSet = "HOME ist nicht gesetzt";
 inline constexpr const char* kTargetWouldBeContactList = "Das Ziel %s wäre eine Kontaktliste in %s";
 inline constexpr const char* kTargetIsContactList = "Das Ziel %s ist eine der Kontaktlisten %s";
+inline constexpr const char* kChangedSinceLoaded =
+    "Die Datei %s wurde inzwischen geändert. Trotzdem speichern?";
 
 // The import's input/output errors, by the failed step's error.
 inline constexpr const char* kFileNotFound = "Datei nicht gefunden";
@@ -151,6 +153,37 @@ inline constexpr const char* kMessagesNoun = "gesendeten Nachrichten";
 // ICU failing where it never should.
 inline constexpr const char* kNoIdna = "ICU-IDNA nicht verfügbar: %s";
 inline constexpr const char* kNoScriptCheck = "ICU-Schriftprüfung nicht verfügbar: %s";
+
+// Entries the mail-filter formats leave out or narrow, and the list of shared mail providers.
+inline constexpr const char* kProviderLineInvalid =
+    "Liste der Mail-Anbieter %s, Zeile %s: »%s« ist keine Domain (%s)";
+inline constexpr const char* kProviderNameWithDot = "vor .* steht ein Name ohne Punkt";
+namespace filter {
+inline constexpr const char* kInvalidDomain =
+    "%s ergibt keine gültige Domain (%s) und fehlt in der Ausgabe.";
+inline constexpr const char* kPublicSuffix =
+    "%s nennt die öffentliche Endung %s, unter der jeder Domains anmelden kann, und fehlt in der "
+    "Ausgabe.";
+inline constexpr const char* kProviderWithoutAddress =
+    "%s nimmt jeden Absender des Mail-Anbieters %s aus, doch keine Kontaktliste nennt dort eine "
+    "gültige Adresse; der Eintrag fehlt in der Ausgabe.";
+inline constexpr const char* kProviderPatternNarrowed =
+    "%s gibt keine eigene Zeile: beim Mail-Anbieter %s stehen nur die gelisteten Adressen in der "
+    "Tabelle.";
+inline constexpr const char* kInvalidAddress =
+    "%s ist keine gültige Adresse beim Mail-Anbieter %s und fehlt in der Ausgabe.";
+}  // namespace filter
+namespace lint {
+inline constexpr const char* kSharedProvider =
+    "%s nimmt jeden Absender von %s aus; die Filterformate nehmen nur die gelisteten Adressen "
+    "aus";
+inline constexpr const char* kSharedProviderWithoutAddress =
+    "%s nennt den Mail-Anbieter %s, doch keine Kontaktliste nennt dort eine gültige Adresse: "
+    "die Filterformate lassen den Eintrag weg.";
+inline constexpr const char* kPublicSuffix =
+    "%s nennt die öffentliche Endung %s, unter der jeder Domains anmelden kann: die "
+    "Filterformate lassen den Eintrag weg.";
+}  // namespace lint
 
 // Sorting.
 inline constexpr const char* kOutOfMemory = "Zu wenig Arbeitsspeicher";

@@ -17,11 +17,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "core/files/file_io.h"
 #include "core/lint/contact_lint.h"
 #include "core/lists/contact_folder.h"
-#include "core/lists/contact_list_sort.h"
 #include "core/lists/line_reader.h"
+#include "core/messages.h"
 #include "ui/display_text.h"
 #include "ui/message_boxes.h"
 #include "ui/named.h"
@@ -169,32 +168,32 @@ void ListEditorWindow::fillTabs() {
 }
 
 void ListEditorWindow::showSelectedList() {
-    offerToSave();
     const int selected = tabs_->currentIndex();
-    if (selected < 0) {
-        return;  // a folder without contact lists: nothing to load
+    if (!offerToSave() || selected < 0) {
+        return;  // the edited text stays, or a folder without contact lists: nothing to load
     }
-    // A list that cannot be read leaves currentFile_ with the text shown, so a save never writes
-    // one list's text into another.
+    // A list that cannot be read leaves the document with the text shown, so a save never
+    // writes one list's text into another.
     loadFile(
         core::ContactListPath(contactFolder_(), tabNames_[static_cast<std::size_t>(selected)]));
-    setStatus(ui::ToDisplay("Datei %s geöffnet...", currentFile_));
+    setStatus(ui::ToDisplay("Datei %s geöffnet...", currentFile()));
 }
 
 void ListEditorWindow::loadFile(const std::string& path) {
-    std::string bytes = core::ReadText(path);
-    currentFile_ = path;
-    const ui::DisplayText shown = ui::TextForDisplay(bytes);
-    if (shown.text != boxText()) {
+    document_.Load(path);
+    showDocument();
+}
+
+void ListEditorWindow::showDocument() {
+    const QString shown = ui::FromUtf16(document_.Text());
+    if (shown != boxText()) {
         {
             const QScopedValueRollback<bool> loading(loading_, true);
             const QSignalBlocker oneChangeOnly(text_);
-            ui::LoadBoxText(*text_, shown.text);
+            ui::LoadBoxText(*text_, shown);
         }
         markModified();
     }
-    cleanBytes_ = std::move(bytes);
-    encoding_ = shown.encoding;
     setModified(false);
     sortButton_->setEnabled(true);
     markFindings();
@@ -207,7 +206,7 @@ void ListEditorWindow::markFindings() {
     wavy.setUnderlineStyle(QTextCharFormat::WaveUnderline);
     wavy.setUnderlineColor(Qt::red);
     for (const core::LintFinding& finding :
-         core::LintListBytes(currentFile_, cleanBytes_, kMostMarkedFindings)) {
+         core::LintListBytes(currentFile(), document_.UneditedBytes(), kMostMarkedFindings)) {
         const int block = static_cast<int>(finding.line) - 1;
         QString& messages = findingsByBlock_[block];
         const bool marked = !messages.isEmpty();
@@ -238,8 +237,12 @@ void ListEditorWindow::showLine(const std::string& path, std::size_t line) {
             continue;
         }
         tabs_->setCurrentIndex(static_cast<int>(tab));
-        showSelectedList();
-        if (currentFile_ == path) {
+        // An edited text of that list stays as it is; any other text is loaded anew, so that the
+        // line is the file's.
+        if (currentFile() != path || !isModified()) {
+            showSelectedList();
+        }
+        if (currentFile() == path) {
             const QTextBlock block = text_->document()->findBlockByNumber(BoxLineOf(path, line));
             text_->setTextCursor(
                 QTextCursor(block.isValid() ? block : text_->document()->lastBlock()));
@@ -255,26 +258,31 @@ void ListEditorWindow::markModified() {
     setStatus(QStringLiteral("Veränderung in der Datei..."));
 }
 
-void ListEditorWindow::saveList() {
-    if (isModified()) {
-        ui::EncodedText encoded = ui::TextFromDisplay(boxText(), encoding_);
-        core::WriteText(currentFile_, encoded.bytes);
-        cleanBytes_ = std::move(encoded.bytes);
-        encoding_ = encoded.encoding;
-    } else {
-        core::WriteText(currentFile_, cleanBytes_);
+bool ListEditorWindow::saveList() {
+    const auto confirm = [this](const std::string& path) { return confirmOverwrite(path); };
+    const bool saved = isModified() ? document_.Save(boxText().toStdU16String(), confirm)
+                                    : document_.Save(confirm);
+    if (!saved) {
+        return false;
     }
-    setStatus(ui::ToDisplay("Datei %s gespeichert...", currentFile_));
+    setStatus(ui::ToDisplay("Datei %s gespeichert...", currentFile()));
     setModified(false);
     markFindings();
+    return true;
+}
+
+bool ListEditorWindow::confirmOverwrite(const std::string& path) {
+    return dialogs_.askYesNo(this, {QStringLiteral("Bestätigung"),
+                                    ui::ToDisplay(core::messages::kChangedSinceLoaded, path),
+                                    ui::MessageIcon::Question, true});
 }
 
 void ListEditorWindow::sortList() {
-    if (isModified()) {
-        saveList();
+    if (isModified() && !saveList()) {
+        return;
     }
-    core::SortContactList(currentFile_, listOrder_);
-    loadFile(currentFile_);
+    document_.Sort(listOrder_);
+    showDocument();
 }
 
 void ListEditorWindow::selectListNamed(int index) {
@@ -286,16 +294,17 @@ void ListEditorWindow::selectListNamed(int index) {
     showSelectedList();
 }
 
-void ListEditorWindow::openInTextEditor() { desktopActions_.openWith("notepad", currentFile_); }
+void ListEditorWindow::openInTextEditor() { desktopActions_.openWith("notepad", currentFile()); }
 
-void ListEditorWindow::offerToSave() {
+bool ListEditorWindow::offerToSave() {
     if (isModified() &&
         dialogs_.askYesNo(this,
                           {QStringLiteral("Bestätigung"),
-                           ui::ToDisplay("soll die Datei %s gespeichert werden?", currentFile_),
+                           ui::ToDisplay("soll die Datei %s gespeichert werden?", currentFile()),
                            ui::MessageIcon::Question})) {
-        saveList();
+        return saveList();
     }
+    return true;
 }
 
 void ListEditorWindow::closeEvent(QCloseEvent* event) {
@@ -304,8 +313,11 @@ void ListEditorWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     try {
-        offerToSave();
-        event->accept();
+        if (offerToSave()) {
+            event->accept();
+        } else {
+            event->ignore();  // the user kept the list on disk and the text in the window
+        }
     } catch (const std::exception& error) {
         event->ignore();  // the text stays, and so does the window
         ui::ShowErrorBox(dialogs_, this, error);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/text/text_codec.h"
+#include "core/lists/list_document.h"
 #include "core/whitelist/list_order.h"
 #include "desktop/desktop_actions.h"
 #include "ui/dialog_backend.h"
@@ -38,9 +38,12 @@ public:
     /// True while the text was changed after it was last loaded or saved.
     bool isModified() const;
 
-    /// Shows the list at path (the tab of that path in the current contact folder, with the
-    /// save question of a tab change) with the cursor at the start of its 1-based line.
-    /// Nothing happens for a path that has no tab.
+    /// The path of the list shown; empty until one was loaded.
+    const std::string& currentFile() const { return document_.path(); }
+
+    /// Shows the list at path with the cursor at the start of its 1-based line: the tab of that
+    /// path in the current contact folder, loaded with the save question of a tab change unless
+    /// it is shown with edited text already. Nothing happens for a path that has no tab.
     void showLine(const std::string& path, std::size_t line);
 
 protected:
@@ -56,7 +59,8 @@ private:
     /// The tab-change step: the save question, then the selected tab's list is loaded.
     void showSelectedList();
     void markModified();
-    void saveList();
+    /// Saves the text; false when the list changed on disk and the user kept it.
+    bool saveList();
     void sortList();
     void selectListNamed(int index);
     void openInTextEditor();
@@ -64,10 +68,15 @@ private:
     /// question of the tab change.
     void selectNeighbourTab(int step);
 
-    /// Asks "soll die Datei ... gespeichert werden?" when modified and saves on "&Ja".
-    void offerToSave();
-    /// Loads path into the text box as one text; currentFile_ becomes path once it was read.
+    /// Asks "soll die Datei ... gespeichert werden?" when modified and saves on "&Ja"; false
+    /// when the text must stay because its save was declined.
+    bool offerToSave();
+    /// "Die Datei ... wurde inzwischen geändert. Trotzdem speichern?"; true to overwrite.
+    bool confirmOverwrite(const std::string& path);
+    /// Loads path into the document and the text box; a list that cannot be read leaves both.
     void loadFile(const std::string& path);
+    /// Puts the document's text into the text box, clean.
+    void showDocument();
     /// Marks the lines with findings of the list as last loaded or saved.
     void markFindings();
     /// The findings of the line under pos of the text box, one per line.
@@ -80,10 +89,8 @@ private:
     ui::DialogBackend& dialogs_;
     desktop::DesktopActions desktopActions_;
     core::ListOrder listOrder_;
-    std::vector<std::string> tabNames_;  // the file names behind the tab captions, as bytes
-    std::string currentFile_;
-    std::string cleanBytes_;  // the bytes of the text as last loaded or saved
-    core::TextEncoding encoding_ = core::TextEncoding::Utf8;
+    std::vector<std::string> tabNames_;       // the file names behind the tab captions, as bytes
+    core::ListDocument document_;             // the list shown, as last loaded or saved
     bool loading_ = false;                    // while a large text goes into the box in steps
     std::map<int, QString> findingsByBlock_;  // the marked lines (0-based) and their messages
 

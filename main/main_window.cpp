@@ -204,9 +204,29 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::openFinding(int logLine) {
-    if (const std::optional<FindingPlace> finding = runLog_->findingOnLine(logLine)) {
-        editLists()->showLine(finding->path, finding->line);
+    const std::optional<FindingPlace> finding = runLog_->findingOnLine(logLine);
+    if (!finding) {
+        return;
     }
+    // A second window on a list that is open already would only invite conflicting saves.
+    ListEditorWindow* editor = editorShowing(finding->path);
+    if (editor == nullptr) {
+        editor = editLists();
+    } else {
+        editor->setWindowState(editor->windowState() & ~Qt::WindowMinimized);
+        editor->raise();
+        editor->activateWindow();
+    }
+    editor->showLine(finding->path, finding->line);
+}
+
+ListEditorWindow* MainWindow::editorShowing(const std::string& path) const {
+    for (const QPointer<ListEditorWindow>& editor : editors_) {
+        if (editor && editor->isVisible() && editor->currentFile() == path) {
+            return editor.data();
+        }
+    }
+    return nullptr;
 }
 
 bool MainWindow::confirmLoss(const core::WhitelistChange& change) {

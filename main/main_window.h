@@ -40,7 +40,7 @@ public:
 
 protected:
     /// Closing ends the program; each editor with unsaved text asks first, and a save that
-    /// fails keeps the program open.
+    /// fails or is declined (the list changed on disk) keeps the program open.
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -57,7 +57,10 @@ private:
     void presentRun(const std::string& target, const core::WhitelistRunResult& result);
     /// "Die neue Whitelist hätte ...": true to replace the whitelist anyway.
     bool confirmLoss(const core::WhitelistChange& change);
+    /// Shows the list of the finding on that log line at its line, in the editor window that
+    /// shows that list already, else in a new one.
     void openFinding(int logLine);
+    ListEditorWindow* editorShowing(const std::string& path) const;
     void showContactFolder();
 
     const std::string programFolder_;

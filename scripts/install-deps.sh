@@ -6,14 +6,15 @@
 # installation would remove an installed package or bring in a mail transport is refused.
 # Service starts are forbidden while apt runs, so no service is started, stopped or restarted;
 # the test services (postgrey, redis, rspamd, nginx) and systemd are left out, with a note,
-# where they would conflict with what is installed. Postfix and Exim are never installed: the
-# end-to-end tests run them from packages unpacked into a scratch folder.
+# where they would conflict with what is installed. Postfix, Exim and policyd-spf (which depends
+# on Postfix) are never installed: the end-to-end tests run them from packages unpacked into a
+# scratch folder.
 set -euo pipefail
 mode=${1:-run}
 
 build_packages=(
     build-essential cmake pkg-config
-    libicu-dev libcurl4-openssl-dev libexpat1-dev
+    libicu-dev libpsl-dev publicsuffix libcurl4-openssl-dev libexpat1-dev
     qt6-base-dev qt6-translations-l10n libgl-dev
 )
 test_packages=(
@@ -23,10 +24,15 @@ test_packages=(
     swaks python3
     # Address-book servers that the CardDAV tests run as their own processes.
     python3-radicale xandikos
+    # policyd-spf's engine (its program is unpacked: its package depends on Postfix), the
+    # private network the SPF tests run in, and their DKIM signatures.
+    python3-spf-engine iproute2 openssl
     dpkg-dev file lintian man-db bash-completion
-    # What the unpacked Postfix and Exim link to, besides their own packages.
+    # What the unpacked Postfix and Exim (light, and heavy with SPF) link to, besides their own
+    # packages.
     libdb5.3 libsasl2-2 libnsl2 libssl3 libicu72 libgnutls30 libgnutls-dane0 libidn12
     libidn2-0 libpcre2-8-0 libcrypt1 netbase
+    libspf2-2 libmariadb3 libldap-2.5-0 libperl5.36 libpq5 libsqlite3-0 libpam0g
 )
 # Each installed only where it conflicts with nothing installed; the tests that need one
 # skip without it.

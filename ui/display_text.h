@@ -4,8 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/text/text_codec.h"
-
 namespace ui {
 
 /// Bytes (a path, a log line, a message) as characters: valid UTF-8 as UTF-8, anything else as
@@ -16,21 +14,8 @@ QString ToDisplay(std::string_view bytes);
 /// UTF-8, the path is decoded as every file name is, each on its own.
 QString ToDisplay(std::string_view pattern, std::string_view path);
 
-/// A file read as one text, ready for a text box: decoded, each CR LF as the box's "\n"; the
-/// encoding is kept so that saving gives the same bytes back.
-struct DisplayText {
-    QString text;
-    core::TextEncoding encoding;
-};
-DisplayText TextForDisplay(std::string_view fileText);
-
-/// A text box's text as file bytes: every "\n" as CR LF, every other character as itself (also
-/// U+2028 and U+2029), in encoding, or as UTF-8 when a character does not fit it.
-struct EncodedText {
-    std::string bytes;
-    core::TextEncoding encoding;
-};
-EncodedText TextFromDisplay(const QString& text, core::TextEncoding encoding);
+/// A decoded text (a list's text, for one) as a QString.
+QString FromUtf16(std::u16string_view text);
 
 /// A Qt path as the bytes the file system uses.
 std::string ToPathBytes(const QString& path);

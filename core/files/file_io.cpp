@@ -175,8 +175,6 @@ int OverwriteFile(int fd, std::string_view bytes) {
     return 0;
 }
 
-std::string ReadText(const std::string& path) { return NormalizeText(ReadFileBytes(path)); }
-
 void WriteLines(const std::string& path, const std::vector<std::string>& lines) {
     ReplaceFile(path, JoinLines(lines));
 }

@@ -35,8 +35,6 @@ int ReadToEnd(int fd, Bytes& bytes, std::size_t sizeHint);
 template <typename Bytes>
 std::optional<FileFailure> ReadRegularFile(const std::string& path, Bytes& bytes);
 
-std::string ReadText(const std::string& path);
-
 /// Writes all of bytes to fd, at offset, or at the file's position when offset is -1; 0, or the
 /// error number of the write that failed.
 int WriteAll(int fd, std::string_view bytes, off_t offset = -1);

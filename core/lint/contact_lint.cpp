@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -18,6 +19,8 @@
 #include "core/text/text_codec.h"
 #include "core/user_error.h"
 #include "core/whitelist/filter_domain.h"
+#include "core/whitelist/provider_address.h"
+#include "core/whitelist/shared_providers.h"
 #include "core/whitelist/whitelist_entry.h"
 
 namespace core {
@@ -27,6 +30,14 @@ struct LineRef {
     std::size_t path;  // index into the paths
     std::size_t line;
     std::string text;
+};
+
+// A line "*@domain" of a shared mail provider, kept until every list is read.
+struct ProviderPattern {
+    LineRef origin;
+    std::string entry;
+    std::string ascii;
+    std::string shown;
 };
 
 bool IsComment(std::string_view line) {
@@ -87,7 +98,8 @@ constexpr std::size_t kSpellingsCompactedAt = 1 << 20;
 
 class ContactLinter::Impl {
 public:
-    explicit Impl(FindingSink sink) : sink_(std::move(sink)) {}
+    explicit Impl(FindingSink sink)
+        : sink_(std::move(sink)), providers_(SharedProviders::Installed()) {}
 
     void BeginList(const std::string& path, const ListReading& reading) {
         paths_.push_back(path);
@@ -138,6 +150,7 @@ public:
     // Entries that give separate whitelist entries for what is one domain: their lines are
     // found in a second reading, which only lists with non-ASCII entries need.
     void Finish() {
+        ReportProvidersWithoutAddress();
         FindVariantSpellings();
         if (variantSpellings_.empty()) {
             return;
@@ -190,14 +203,67 @@ private:
     // change unseen. A name of ASCII or Latin-1 letters hides no such character.
     void LintValidDomain(std::size_t path, const std::string& entry, std::string_view line,
                          bool judgedQuickly) {
-        if (judgedQuickly || IsAscii(entry)) {
-            Add(path, number_, SingleLabelFinding(entry, TrimmedDomainPart(entry)), line);
+        if (judgedQuickly && IsAscii(entry)) {
+            const std::string_view domain = TrimmedDomainPart(entry);
+            LintDomainRules(path, entry, domain, domain, line);
             return;
         }
-        const FilterDomain domain = DomainOfEntry(entry);
-        Add(path, number_, SingleLabelFinding(entry, domain.unicode), line);
+        const FilterDomain& domain = DomainOf(entry);
+        LintDomainRules(path, entry, domain.ascii, domain.unicode, line);
+        if (judgedQuickly) {
+            return;
+        }
         for (EntryFinding& finding : HiddenCharacterFindings(entry, domain.unicode)) {
             Add(path, number_, std::move(finding), line);
+        }
+    }
+
+    // What a valid domain gives in the filter formats: nothing under a public suffix, only the
+    // listed addresses at a shared mail provider; and one label only is rarely meant.
+    void LintDomainRules(std::size_t path, const std::string& entry, std::string_view ascii,
+                         std::string_view shown, std::string_view line) {
+        if (std::optional<EntryFinding> suffix = PublicSuffixFinding(entry, ascii, shown)) {
+            Add(path, number_, std::move(suffix), line);
+            return;
+        }
+        Add(path, number_, SingleLabelFinding(entry, shown), line);
+        if (!providers_.Contains(ascii)) {
+            return;
+        }
+        const std::optional<LocalPart> local = LocalPartOfLine(line);
+        if (local && local->valid) {
+            providersWithAddress_.emplace(ascii);
+        } else if (!local) {
+            providerPatterns_.push_back({{path, number_, std::string(line)},
+                                         entry,
+                                         std::string(ascii),
+                                         std::string(shown)});
+        }
+        if (providerEntries_.insert(entry).second) {
+            Add(path, number_, SharedProviderFinding(entry, shown), line);
+        }
+    }
+
+    // The forms of a domain that takes ICU, remembered: lines of one entry come in runs.
+    const FilterDomain& DomainOf(const std::string& entry) {
+        const auto found = domains_.find(entry);
+        if (found != domains_.end()) {
+            return found->second;
+        }
+        if (domains_.size() >= kRememberedProblems) {
+            domains_.clear();
+        }
+        return domains_.emplace(entry, DomainOfEntry(entry)).first->second;
+    }
+
+    // The lines "*@domain" of shared mail providers where no list names an address.
+    void ReportProvidersWithoutAddress() {
+        for (const ProviderPattern& pattern : providerPatterns_) {
+            if (!providersWithAddress_.contains(pattern.ascii)) {
+                Add(pattern.origin.path, pattern.origin.line,
+                    SharedProviderWithoutAddressFinding(pattern.entry, pattern.shown),
+                    pattern.origin.text);
+            }
         }
     }
 
@@ -219,8 +285,9 @@ private:
             return;
         }
         if (IsPlainDomainEntry(entry)) {
-            // most lines: nothing more to find, and nothing to work out
-            Add(path, number_, SingleLabelFinding(entry, std::string_view(entry).substr(2)), line);
+            // most lines: nothing to work out
+            const std::string_view domain = std::string_view(entry).substr(2);
+            LintDomainRules(path, entry, domain, domain, line);
             return;
         }
         const std::string_view domain = std::string_view(entry).substr(2);
@@ -311,6 +378,11 @@ private:
     std::vector<std::pair<std::uint64_t, std::uint64_t>> spellings_;
     std::size_t compactAt_ = kSpellingsCompactedAt;
     std::unordered_set<std::uint64_t> variantSpellings_;
+    const SharedProviders& providers_;
+    std::unordered_map<std::string, FilterDomain> domains_;
+    std::unordered_set<std::string> providerEntries_;
+    std::set<std::string, std::less<>> providersWithAddress_;
+    std::vector<ProviderPattern> providerPatterns_;
     std::string importedFrom_;
     std::string nextImportedFrom_;
 };

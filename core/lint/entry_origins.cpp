@@ -43,6 +43,10 @@ bool MayBeInternational(std::string_view entry) {
     return entry.find("xn--") != std::string_view::npos || !IsAscii(entry);
 }
 
+bool HasSpacesAroundDomain(std::string_view entry) {
+    return entry.size() > 2 && TrimmedDomainPart(entry).size() != entry.size() - 2;
+}
+
 }  // namespace
 
 std::string_view ImportedOrigin(std::string_view line) {
@@ -52,9 +56,8 @@ std::string_view ImportedOrigin(std::string_view line) {
 std::vector<ExplainingLine> ExplainEntry(const std::vector<std::string>& paths,
                                          const std::string& entry) {
     const FilterDomain target = DomainOfEntry(entry);
-    // Other forms of the domain matter only for a valid international domain.
-    const bool lookForOtherForms =
-        target.problem.empty() && (target.ascii != target.unicode || MayBeInternational(entry));
+    // Other forms of a valid domain: international ones, and the domain with spaces around it.
+    const bool lookForOtherForms = target.problem.empty();
     std::unordered_map<std::string, std::string> asciiOf;
     std::vector<ExplainingLine> lines;
     std::string lineEntry;
@@ -73,7 +76,8 @@ std::vector<ExplainingLine> ExplainEntry(const std::vector<std::string>& paths,
                 lines.push_back({{path, number, std::string(line)}, lineEntry, true, above});
                 return;
             }
-            if (!lookForOtherForms || !MayBeInternational(lineEntry)) {
+            if (!lookForOtherForms ||
+                (!MayBeInternational(lineEntry) && !HasSpacesAroundDomain(lineEntry))) {
                 return;
             }
             auto found = asciiOf.find(lineEntry);

@@ -27,8 +27,9 @@ std::map<std::string, std::vector<LineOrigin>> FindEntryOrigins(
 std::string EntryForQuery(std::string_view query);
 
 /// A contact list line that explains an entry: it yields the entry itself, or (sameEntry false)
-/// another entry for the same domain in the other IDN form, encoding or case. importedFrom is
-/// where an imported address came from ("Herkunft: ..."), from the comment line above it.
+/// another entry for the same domain in the other IDN form, encoding or case, or with spaces
+/// around it. importedFrom is where an imported address came from ("Herkunft: ..."), from the
+/// comment line above it.
 struct ExplainingLine {
     LineOrigin origin;
     std::string entry;

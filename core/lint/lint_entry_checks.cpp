@@ -10,6 +10,7 @@
 #include "core/text/quoted_text.h"
 #include "core/text/text_codec.h"
 #include "core/user_error.h"
+#include "core/whitelist/public_suffix.h"
 
 namespace core {
 namespace {
@@ -63,6 +64,26 @@ std::optional<EntryFinding> SingleLabelFinding(std::string_view entry, std::stri
     }
     return EntryFinding{"single-label",
                         FormatMessage(messages::lint::kSingleLabel, QuotedExcerpt(entry))};
+}
+
+std::optional<EntryFinding> PublicSuffixFinding(std::string_view entry, std::string_view ascii,
+                                                std::string_view shown) {
+    if (!IsPublicSuffix(ascii)) {
+        return std::nullopt;
+    }
+    return EntryFinding{"public-suffix", FormatMessage(messages::lint::kPublicSuffix,
+                                                       {QuotedExcerpt(entry), std::string(shown)})};
+}
+
+EntryFinding SharedProviderFinding(std::string_view entry, std::string_view shown) {
+    return {"shared-provider", FormatMessage(messages::lint::kSharedProvider,
+                                             {QuotedExcerpt(entry), std::string(shown)})};
+}
+
+EntryFinding SharedProviderWithoutAddressFinding(std::string_view entry, std::string_view shown) {
+    return {"shared-provider-no-address",
+            FormatMessage(messages::lint::kSharedProviderWithoutAddress,
+                          {QuotedExcerpt(entry), std::string(shown)})};
 }
 
 std::vector<EntryFinding> HiddenCharacterFindings(std::string_view entry,

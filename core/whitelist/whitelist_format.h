@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -8,6 +11,8 @@
 
 #include "core/fast/huge_page_allocator.h"
 #include "core/files/file_content.h"
+#include "core/lint/entry_origins.h"
+#include "core/whitelist/filter_domain.h"
 
 namespace core {
 
@@ -25,10 +30,38 @@ std::string_view WhitelistFormatName(WhitelistFormat format);
 /// without lines.
 std::optional<WhitelistFormat> WhitelistFormatOfFile(std::string_view bytes);
 
+class SharedProviders;
+
+/// Why an entry, or a line of it, is left out of a mail-filter format.
+enum class LeftOut {
+    InvalidDomain,           // no valid domain (problem says why)
+    PublicSuffix,            // "*@de", "*@co.uk": anyone may register a domain under it
+    ProviderWithoutAddress,  // a shared mail provider, and no list names an address there
+    InvalidAddress,          // a provider's address that no table may take (line says which)
+};
+
 /// An entry left out of a mail-filter format, and why.
 struct RejectedEntry {
     std::string entry;
-    std::string problem;
+    std::string problem;  // InvalidDomain: the domain's problem
+    LeftOut reason = LeftOut::InvalidDomain;
+    std::string domain;                // the domain as written, when it is valid
+    std::optional<LineOrigin> origin;  // InvalidAddress: the line
+};
+
+/// The remark a front end shows for an entry left out (German, without a line).
+std::string LeftOutMessage(const RejectedEntry& rejected);
+
+/// The contact list lines that yield each of entries (as FindEntryOrigins gives them).
+using EntryLines = std::function<std::map<std::string, std::vector<LineOrigin>>(
+    const std::set<std::string, std::less<>>& entries)>;
+
+/// What the mail-filter formats need beyond the entries: the shared mail providers (unset: the
+/// installed list) and, for their entries, the lines with the addresses to exempt (unset: no
+/// address is known, so such entries are left out).
+struct FilterSources {
+    const SharedProviders* providers = nullptr;
+    EntryLines linesOf;
 };
 
 /// A Unicode form left out of the Postfix table because Postfix would fold it into another
@@ -37,8 +70,22 @@ struct FoldedForm {
     std::string entry;  // the whitelist entry that gave it
     std::string unicode;
     std::string folded;
-    std::string ascii;
+    std::string ascii;  // the form written instead; empty when none is
 };
+
+/// How an entry of a valid domain fares in the mail-filter formats.
+enum class FilterRule { Domain, PublicSuffix, SharedProvider };
+FilterRule FilterRuleOf(const FilterDomain& domain, const SharedProviders& providers);
+
+/// The keys a mail-filter format writes to exempt a domain, or an address at it when local is
+/// given: its A-label form and its Unicode form when that differs. For Postfix a Unicode form
+/// that its case folding would turn into another name is left out and noted in folded.
+std::vector<std::string> FilterKeys(WhitelistFormat format, const FilterDomain& domain,
+                                    const std::string* local, const std::string& entry,
+                                    std::vector<FoldedForm>& folded);
+
+/// The line of a mail-filter table for one key, without its line end ("example.com OK").
+std::string TableLine(WhitelistFormat format, std::string_view key);
 
 struct FormattedWhitelist {
     WhitelistFormat format = WhitelistFormat::Twexlist;
@@ -54,8 +101,9 @@ struct FormattedWhitelist {
 /// The whitelist file for entries given in list order. The twexlist format keeps every entry
 /// byte for byte; the others write each valid domain once, in list order, in its A-label form
 /// and, when that differs, its Unicode form (for Postfix only where Postfix's case folding
-/// keeps it the same domain).
+/// keeps it the same domain). They leave out public suffixes, and write for a shared mail
+/// provider the addresses the lists name there instead of its domain.
 FormattedWhitelist FormatWhitelist(std::span<const std::string_view> ordered,
-                                   WhitelistFormat format);
+                                   WhitelistFormat format, const FilterSources& sources = {});
 
 }  // namespace core

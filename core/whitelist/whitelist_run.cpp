@@ -5,9 +5,11 @@
 #include "core/fast/lint_worker.h"
 #include "core/files/atomic_file.h"
 #include "core/files/file_io.h"
+#include "core/lint/entry_origins.h"
 #include "core/lists/contact_folder.h"
 #include "core/lists/line_reader.h"
 #include "core/messages.h"
+#include "core/whitelist/shared_providers.h"
 #include "core/whitelist/whitelist_collection.h"
 #include "core/whitelist/whitelist_entry.h"
 
@@ -145,6 +147,9 @@ WhitelistRunResult RunWhitelist(const WhitelistRunRequest& request, const ListOr
     if (!request.stream) {
         RefuseContactListAsTarget(request.target, request.contactFolder, paths);
     }
+    if (request.format != WhitelistFormat::Twexlist) {
+        SharedProviders::Installed();  // a bad list of providers stops the run before it reads
+    }
     const auto bytes = std::make_shared<RunBytes>(order);
     WhitelistRunResult result;
     // Findings are made on a thread of their own, from the lines read here.
@@ -163,7 +168,13 @@ WhitelistRunResult RunWhitelist(const WhitelistRunRequest& request, const ListOr
         result.findings = linter->Finish();
     }
     result.entries = bytes->whitelist.size();
-    bytes->formatted = FormatWhitelist(bytes->whitelist.Ordered(), request.format);
+    // The addresses at shared mail providers come from a second reading of the lists, which
+    // only runs when such entries are there: the first keeps nothing but the entries.
+    FilterSources sources;
+    sources.linesOf = [&result](const std::set<std::string, std::less<>>& entries) {
+        return FindEntryOrigins(result.listsRead, entries);
+    };
+    bytes->formatted = FormatWhitelist(bytes->whitelist.Ordered(), request.format, sources);
     result.rejected = std::move(bytes->formatted.rejected);
     result.folded = std::move(bytes->formatted.folded);
     result.keptBytes = bytes;

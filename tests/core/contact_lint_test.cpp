@@ -72,8 +72,26 @@ INSTANTIATE_TEST_SUITE_P(
                     "Ein NUL-Byte schneidet die Zeile ab: sie ergibt nur »*@in.si«; die 8 Bytes"},
         FindingCase{"nul_inside_a_line_without_entry", "a@b.de\r\n; Notiz\0@side.de\r\n"s, 2,
                     "nul-in-line", "Ein NUL-Byte schneidet die Zeile ab und das Lesen der Liste"},
-        FindingCase{"single_label", "a@b.de\r\n*@de\r\n", 2, "single-label",
-                    "»*@de« nennt eine Domain ohne Punkt"},
+        FindingCase{"single_label", "a@b.de\r\n*@intranet\r\n", 2, "single-label",
+                    "»*@intranet« nennt eine Domain ohne Punkt"},
+        FindingCase{"top_level_domain_is_a_public_suffix", "a@b.de\r\n*@de\r\n", 2, "public-suffix",
+                    "»*@de« nennt die öffentliche Endung de, unter der jeder Domains anmelden "
+                    "kann: die Filterformate lassen den Eintrag weg."},
+        FindingCase{"public_suffix_of_two_labels", "x@CO.UK\r\n", 1, "public-suffix",
+                    "»*@co.uk« nennt die öffentliche Endung co.uk"},
+        FindingCase{"public_suffix_of_the_private_section", "*@github.io\r\n", 1, "public-suffix",
+                    "»*@github.io« nennt die öffentliche Endung github.io"},
+        FindingCase{"international_public_suffix", "*@xn--p1ai\r\n", 1, "public-suffix",
+                    "»*@xn--p1ai« nennt die öffentliche Endung рф"},
+        FindingCase{"shared_provider_address", "Info@GMail.com\r\n", 1, "shared-provider",
+                    "»*@gmail.com« nimmt jeden Absender von gmail.com aus; die Filterformate "
+                    "nehmen nur die gelisteten Adressen aus"},
+        FindingCase{"shared_provider_reported_once_per_entry",
+                    "a@web.de\r\nb@web.de\r\n*@Web.de\r\n", 1, "shared-provider",
+                    "»*@web.de« nimmt jeden Absender von web.de aus"},
+        FindingCase{"shared_provider_under_any_public_suffix", "max@hotmail.co.uk\r\n", 1,
+                    "shared-provider", "»*@hotmail.co.uk« nimmt jeden Absender von hotmail.co.uk"},
+
         FindingCase{"single_label_address", "info@Localhost\r\n", 1, "single-label",
                     "»*@localhost« nennt eine Domain ohne Punkt"},
         FindingCase{"single_international_label", "*@m\xC3\xBCller\r\n", 1, "single-label",
@@ -127,9 +145,31 @@ TEST(LintTest, CleanListsCommentsAndEmptyLinesGiveNoFinding) {
         "; Kunden\r\n# auch ein Kommentar\r\n\r\n  \r\nInfo@Example.COM\r\n*@m\xC3\xBCller.de\r\n"
         // one script per label, or the kana and Han that Japanese mixes
         "*@\xD0\xBF\xD1\x80\xD0\xB8\xD0\xBC\xD0\xB5\xD1\x80.de\r\n"
-        "*@\xE6\x97\xA5\xE6\x9C\xAC\xE3\x81\xB2\xE3\x82\x89\xE3\x82\xAB\xE3\x83\x8A.jp\r\n");
+        "*@\xE6\x97\xA5\xE6\x9C\xAC\xE3\x81\xB2\xE3\x82\x89\xE3\x82\xAB\xE3\x83\x8A.jp\r\n"
+        // under a public suffix, and a look-alike of a provider that is none
+        "*@example.co.uk\r\nx@gmail.com.example.de\r\n");
     const std::vector<core::LintFinding> findings = Lint({path});
     EXPECT_TRUE(findings.empty()) << findings.front().message;
+}
+
+TEST(LintTest, AProviderPatternIsReportedWithoutAnAddressInAnyList) {
+    TempDir dir;
+    // The address that covers *@gmx.de stands in a later list; *@web.de has only a line no
+    // table may take as an address.
+    const std::string first = dir.write("a.kontakt", "*@gmx.de\r\n*@web.de\r\n");
+    const std::string second = dir.write("b.kontakt", "anna@GMX.de\r\nMax Muster max@web.de\r\n");
+    std::vector<std::pair<std::size_t, std::string>> found;
+    for (const core::LintFinding& finding : Lint({first, second})) {
+        if (finding.kind.starts_with("shared-provider")) {
+            found.emplace_back(finding.line,
+                               finding.kind + " " + finding.path.substr(dir.path().size()));
+        }
+    }
+    const std::vector<std::pair<std::size_t, std::string>> expected{
+        {1, "shared-provider /a.kontakt"},
+        {2, "shared-provider /a.kontakt"},
+        {2, "shared-provider-no-address /a.kontakt"}};
+    EXPECT_EQ(found, expected);
 }
 
 TEST(LintTest, SameDomainInTwoEncodingsOrCasesNamesEveryLineInvolved) {
@@ -207,13 +247,14 @@ class ExplainTest : public testing::TestWithParam<ExplainCase> {};
 TEST_P(ExplainTest, FindsTheLinesOfTheEntry) {
     TempDir dir;
     const std::string path = dir.write("a.kontakt",
-                                       "Info@Example.com\r\n"      // 1
-                                       "*@example.com\r\n"         // 2
-                                       "x@sub.example.com\r\n"     // 3
-                                       "a@m\xC3\xBCller.de\r\n"    // 4
-                                       "*@xn--mller-kva.de\r\n"    // 5
-                                       "b@m\xFCller.de\r\n"        // 6
-                                       "c@M\xC3\x9Cller.de\r\n");  // 7
+                                       "Info@Example.com\r\n"    // 1
+                                       "*@example.com\r\n"       // 2
+                                       "x@sub.example.com\r\n"   // 3
+                                       "a@m\xC3\xBCller.de\r\n"  // 4
+                                       "*@xn--mller-kva.de\r\n"  // 5
+                                       "b@m\xFCller.de\r\n"      // 6
+                                       "c@M\xC3\x9Cller.de\r\n"  // 7
+                                       "*@ spaced.de \r\n");     // 8
     std::vector<std::pair<std::size_t, bool>> found;
     for (const auto& line : core::ExplainEntry({path}, core::EntryForQuery(GetParam().query))) {
         found.emplace_back(line.origin.line, line.sameEntry);
@@ -233,6 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ExplainCase{"a_label_with_its_unicode_forms",
                                 "xn--mller-kva.de",
                                 {{4, false}, {5, true}, {6, false}, {7, false}}},
+                    ExplainCase{"spaces_around_the_domain", "spaced.de", {{8, false}}},
                     ExplainCase{"not_listed", "example.org", {}}),
     testing_support::CaseName());
 

@@ -31,14 +31,13 @@ TEST(FileIoTest, MissingFileFolderAndFifoFailWithTheOpenMessage) {
     }
 }
 
-TEST(FileIoTest, ReadsLinesAndTextByTheirRules) {
+TEST(FileIoTest, ReadsLinesByTheirRules) {
     TempDir dir;
     const std::string path = dir.write("a.kontakt", "a\n\rb\r\nc\0d"s);
     std::vector<std::string> lines;
     core::ReadNumberedListLinesOrThrow(
         path, [&](std::string_view line, std::size_t) { lines.emplace_back(line); });
     EXPECT_EQ(lines, (std::vector<std::string>{"a", "", "b", "c"}));
-    EXPECT_EQ(core::ReadText(path), "a\r\n\r\nb\r\nc");
 }
 
 TEST(FileIoTest, WritesLinesWithCrLfAndTextByteForByte) {

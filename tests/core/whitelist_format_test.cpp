@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 #include <unicode/uidna.h>
 
+#include <map>
 #include <random>
+#include <set>
 
+#include "core/user_error.h"
 #include "core/whitelist/filter_domain.h"
+#include "core/whitelist/public_suffix.h"
+#include "core/whitelist/shared_providers.h"
 #include "support/case_name.h"
 
 namespace {
@@ -226,6 +231,213 @@ TEST(DomainFastPathTest, LatinNamesGiveIcusProblemOnRandomInput) {
         }
         const std::string entry = "*@" + name;
         ASSERT_EQ(core::DomainProblem(entry), core::DomainOfEntry(entry).problem) << name;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The filter formats with a provider list of their own and the lines each entry came from.
+core::FormattedWhitelist FormatWithLines(
+    const std::vector<std::string_view>& ordered, core::WhitelistFormat format,
+    const std::map<std::string, std::vector<std::string>>& lines) {
+    static const core::SharedProviders providers = core::SharedProviders::FromText(
+        "gmail.com\nweb.de\nhotmail.*\n", "# eigene\nm\xC3\xBCller-post.de\n-web.de\n", "eigene");
+    core::FilterSources sources;
+    sources.providers = &providers;
+    sources.linesOf = [&lines](const std::set<std::string, std::less<>>& entries) {
+        std::map<std::string, std::vector<core::LineOrigin>> origins;
+        for (const std::string& entry : entries) {
+            std::size_t number = 0;
+            for (const std::string& text : lines.at(entry)) {
+                origins[entry].push_back({"a.kontakt", ++number, text});
+            }
+        }
+        return origins;
+    };
+    return core::FormatWhitelist(ordered, format, sources);
+}
+
+struct FilterRuleCase {
+    const char* name;
+    std::vector<std::string_view> ordered;
+    std::map<std::string, std::vector<std::string>> lines;  // of the provider entries
+    core::WhitelistFormat format;
+    const char* bytes;
+    std::vector<core::LeftOut> leftOut;
+};
+
+class FilterRuleTest : public testing::TestWithParam<FilterRuleCase> {};
+
+TEST_P(FilterRuleTest, WritesOrLeavesOut) {
+    const core::FormattedWhitelist result =
+        FormatWithLines(GetParam().ordered, GetParam().format, GetParam().lines);
+    EXPECT_EQ(result.bytes, GetParam().bytes);
+    std::vector<core::LeftOut> leftOut;
+    for (const core::RejectedEntry& rejected : result.rejected) {
+        leftOut.push_back(rejected.reason);
+    }
+    EXPECT_EQ(leftOut, GetParam().leftOut);
+}
+
+using core::LeftOut;
+using core::WhitelistFormat;
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, FilterRuleTest,
+    testing::Values(
+        FilterRuleCase{
+            "provider_gives_its_addresses",
+            {"*@a.de", "*@gmail.com"},
+            {{"*@gmail.com", {"Info@GMail.com", "*@gmail.com", "info@gmail.com", "b@gmail.com"}}},
+            WhitelistFormat::Postfix,
+            "a.de OK\ninfo@gmail.com OK\nb@gmail.com OK\n",
+            {}},
+        FilterRuleCase{"exim_writes_the_address_as_it_is",
+                       {"*@gmail.com"},
+                       {{"*@gmail.com", {"  info@gmail.com"}}},
+                       WhitelistFormat::Exim,
+                       "info@gmail.com\n",
+                       {}},
+        FilterRuleCase{"provider_pattern_alone_is_left_out",
+                       {"*@gmail.com", "*@z.de"},
+                       {{"*@gmail.com", {"*@GMAIL.com"}}},
+                       WhitelistFormat::Rspamd,
+                       "z.de\n",
+                       {LeftOut::ProviderWithoutAddress}},
+        FilterRuleCase{"address_of_another_entry_of_the_domain_counts",
+                       {"*@gmail.com", "*@gmail.com "},
+                       {{"*@gmail.com", {"*@gmail.com"}}, {"*@gmail.com ", {"x@gmail.com "}}},
+                       WhitelistFormat::Rspamd,
+                       "x@gmail.com\n",
+                       {}},
+        FilterRuleCase{
+            "invalid_address_is_left_out",
+            {"*@gmail.com"},
+            {{"*@gmail.com",
+              {"Max Muster <max@gmail.com", "a..b@gmail.com", "#x@gmail.com", "ok@gmail.com"}}},
+            WhitelistFormat::Rspamd,
+            "ok@gmail.com\n",
+            {LeftOut::InvalidAddress, LeftOut::InvalidAddress, LeftOut::InvalidAddress}},
+        FilterRuleCase{"no_lines_known_leaves_the_provider_out",
+                       {"*@gmail.com"},
+                       {{"*@gmail.com", {}}},
+                       WhitelistFormat::Postfix,
+                       "",
+                       {LeftOut::ProviderWithoutAddress}},
+        FilterRuleCase{"provider_under_every_public_suffix",
+                       {"*@hotmail.co.uk", "*@hotmail.example"},
+                       {{"*@hotmail.co.uk", {"max@hotmail.co.uk"}}},
+                       WhitelistFormat::Postfix,
+                       "max@hotmail.co.uk OK\nhotmail.example OK\n",
+                       {}},
+        FilterRuleCase{"provider_taken_out_by_the_admin",
+                       {"*@web.de"},
+                       {},
+                       WhitelistFormat::Postfix,
+                       "web.de OK\n",
+                       {}},
+        FilterRuleCase{"international_provider_added_by_the_admin",
+                       {"*@m\xFC"
+                        "ller-post.de"},
+                       {{"*@m\xFC"
+                         "ller-post.de",
+                         {"Anna@M\xFC"
+                          "ller-Post.de"}}},
+                       WhitelistFormat::Exim,
+                       "anna@xn--mller-post-9db.de\nanna@m\xC3\xBC"
+                       "ller-post.de\n",
+                       {}},
+        FilterRuleCase{"public_suffixes_are_left_out",
+                       {"*@de", "*@co.uk", "*@github.io", "*@example.co.uk", "*@ co.uk "},
+                       {},
+                       WhitelistFormat::Exim,
+                       "*@example.co.uk\n",
+                       {LeftOut::PublicSuffix, LeftOut::PublicSuffix, LeftOut::PublicSuffix,
+                        LeftOut::PublicSuffix}},
+        FilterRuleCase{"unknown_top_level_name_is_no_public_suffix",
+                       {"*@intranet"},
+                       {},
+                       WhitelistFormat::Rspamd,
+                       "intranet\n",
+                       {}},
+        FilterRuleCase{"postfix_folds_no_address_into_another",
+                       {"*@gmail.com"},
+                       {{"*@gmail.com",
+                         {"stra\xC3\x9F"
+                          "e@gmail.com",
+                          "\xC3\x84RGER@gmail.com"}}},
+                       WhitelistFormat::Postfix,
+                       "\xC3\xA4rger@gmail.com OK\n",
+                       {}}),
+    testing_support::CaseName());
+
+TEST(FilterRuleTest, TheFormatsThatLeaveOutSayWhyInGerman) {
+    const core::FormattedWhitelist result = FormatWithLines(
+        {"*@co.uk", "*@gmail.com"}, WhitelistFormat::Postfix, {{"*@gmail.com", {"*@gmail.com"}}});
+    ASSERT_EQ(result.rejected.size(), 2u);
+    EXPECT_EQ(core::LeftOutMessage(result.rejected[0]),
+              "»*@co.uk« nennt die öffentliche Endung co.uk, unter der jeder Domains anmelden "
+              "kann, und fehlt in der Ausgabe.");
+    EXPECT_EQ(core::LeftOutMessage(result.rejected[1]),
+              "»*@gmail.com« nimmt jeden Absender des Mail-Anbieters gmail.com aus, doch keine "
+              "Kontaktliste nennt dort eine gültige Adresse; der Eintrag fehlt in der Ausgabe.");
+}
+
+TEST(SharedProvidersTest, ChangesAddTakeOutAndStandForEverySuffix) {
+    const core::SharedProviders providers = core::SharedProviders::FromText(
+        "gmail.com\n# Kommentar\n\n  web.de  \r\nyahoo.*\n",
+        "-gmail.com\nGMX.net\n-yahoo.co.uk\nxn--mller-kva.de\n", "eigene");
+    struct Case {
+        const char* domain;
+        bool contained;
+    };
+    for (const Case& c : std::initializer_list<Case>{{"gmail.com", false},
+                                                     {"web.de", true},
+                                                     {"gmx.net", true},
+                                                     {"yahoo.de", true},
+                                                     {"yahoo.com.br", true},
+                                                     {"yahoo.co.uk", false},
+                                                     {"yahoo.example", false},
+                                                     {"mail.yahoo.de", false},
+                                                     {"xn--mller-kva.de", true},
+                                                     {"sub.web.de", false}}) {
+        EXPECT_EQ(providers.Contains(c.domain), c.contained) << c.domain;
+    }
+}
+
+TEST(SharedProvidersTest, ALineThatNamesNoDomainNamesFileAndLine) {
+    for (const char* line : {"a b.de", "*@x.de", "a.b.*", "-"}) {
+        try {
+            core::SharedProviders::FromText("", std::string("ok.de\n") + line + "\n", "/x/eigene");
+            ADD_FAILURE() << line;
+        } catch (const core::UserError& error) {
+            EXPECT_TRUE(std::string(error.what())
+                            .starts_with("Liste der Mail-Anbieter /x/eigene, Zeile 2: »"))
+                << error.what();
+        }
+    }
+}
+
+TEST(SharedProvidersTest, TheShippedListHoldsTheCommonProviders) {
+    const core::SharedProviders shipped =
+        core::SharedProviders::FromText(core::SharedProviders::Shipped(), "", "");
+    for (const char* domain :
+         {"web.de", "gmx.de", "gmx.net", "t-online.de", "freenet.de", "posteo.de", "mailbox.org",
+          "gmail.com", "googlemail.com", "outlook.com", "hotmail.de", "live.com", "yahoo.de",
+          "icloud.com", "me.com", "aol.com", "proton.me", "protonmail.com"}) {
+        EXPECT_TRUE(shipped.Contains(domain)) << domain;
+    }
+    EXPECT_FALSE(shipped.Contains("example.com"));
+}
+
+TEST(PublicSuffixTest, TheListsBothSectionsOnly) {
+    for (const char* suffix : {"de", "co.uk", "github.io", "xn--p1ai", "com.br"}) {
+        EXPECT_TRUE(core::IsPublicSuffix(suffix)) << suffix;
+    }
+    for (const char* domain : {"example.de", "example.co.uk", "intranet", "", "user.github.io"}) {
+        EXPECT_FALSE(core::IsPublicSuffix(domain)) << domain;
     }
 }
 

@@ -32,7 +32,7 @@ csv|ldif|maildir|mbox|plain|vcard                      no     greylist-cli,impor
 maildir|mbox                                           no     greylist-cli,import,--from,m
 -                                                      no     greylist-cli,import,--min-messages,
 Mein Ordner|Meine Listen                               yes    greylist-cli,import,--from,mbox,Mein
---contacts|--help|--quiet                              no     greylist-cli,explain,--
+--contacts|--format|--help|--quiet                     no     greylist-cli,explain,--
 --contacts|--help|--json|--quiet                       no     greylist-cli,lint,--
 --json                                                 no     greylist-cli,lint,--j
 --contacts|--help|--json|--quiet                       no     greylist-cli,-c,kontakte,lint,--

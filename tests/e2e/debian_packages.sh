@@ -18,7 +18,7 @@ make_private_cache() {
 # that the machine lacks (their folder: unpacked_library_path ROOT). On failure prints the
 # reason and returns 1.
 unpack_debian_packages() {
-    local root=$1 cache=$e2e_cache package deb dependency
+    local root=$1 cache=$e2e_cache package deb dependency folder
     shift
     local queue=("$@") seen=" $* "
     make_private_cache || { echo "the package cache $cache is not a folder of this user alone"; return 1; }
@@ -45,6 +45,11 @@ unpack_debian_packages() {
             queue+=("$dependency")
         done
     done
+    # The links by soname that ldconfig makes on installation, in the unpacked folders alone.
+    local IFS=:
+    for folder in $(unpacked_library_path "$root"); do
+        ldconfig -n "$folder"
+    done
 }
 
 # The library packages a .deb depends on (first alternatives) that are not installed.
@@ -57,10 +62,13 @@ missing_library_packages() {
         done
 }
 
+# The folders of ROOT that hold unpacked libraries. Some packages (libspf2-2) put theirs in
+# /usr/lib itself.
 unpacked_library_path() {
     local path="" folder
-    for folder in "$1"/usr/lib/*-linux-gnu "$1"/lib/*-linux-gnu; do
-        [ -d "$folder" ] && path+=${path:+:}$folder
+    for folder in "$1"/usr/lib/*-linux-gnu "$1"/lib/*-linux-gnu "$1"/usr/lib; do
+        [ -d "$folder" ] && [ -n "$(find "$folder" -maxdepth 1 -name 'lib*.so*' -print -quit)" ] &&
+            path+=${path:+:}$folder
     done
     echo "$path"
 }

@@ -44,28 +44,10 @@ require_root "Exim reads a private configuration (-C) only for root"
 require_tools swaks python3 dpkg-deb apt-get
 
 make_work_folder
-root=$work/root
-exim_pid=
+source "$here/exim_servers.sh"
+trap 'stop_exim; rm -rf "$work"' EXIT
 
-stop_servers() {
-    stop_pid "$exim_pid"
-    rm -rf "$work"
-}
-trap stop_servers EXIT
-
-reason=$(unpack_debian_packages "$root" exim4-daemon-light libnss-wrapper) || skip "$reason"
-library_path=$(unpacked_library_path "$root")
-exim=$root/usr/sbin/exim4
-missing=$(missing_libraries "$library_path" "$exim")
-[ -z "$missing" ] || skip "the unpacked Exim needs" $missing
-
-# Exim runs as the user compiled into Debian's build, Debian-exim, which only the package's
-# installation would create. nss_wrapper lets this process alone see that name as the machine's
-# existing user mail; the machine's /etc/passwd and /etc/group stay as they are.
-mail_uid=$(id -u mail) && mail_gid=$(id -g mail) || skip "no user mail on this machine"
-{ cat /etc/passwd; echo "Debian-exim:x:$mail_uid:$mail_gid:Exim:/nonexistent:/usr/sbin/nologin"; } \
-    > "$work/passwd"
-{ cat /etc/group; echo "Debian-exim:x:$mail_gid:"; } > "$work/group"
+reason=$(unpack_exim exim4-daemon-light) || skip "$reason"
 
 # build_list FOLDER: the address list the ACL line reads.
 build_list() {
@@ -73,82 +55,12 @@ build_list() {
         > /dev/null 2>&1
 }
 
-# write_exim_config PORT TOKEN [first]: with "first", the exemption is moved above the relay
-# check, where the README warns it must not go.
-write_exim_config() {
-    local port=$1 token=$2 acl_lines
-    acl_lines=$("$here/readme_block.sh" "$readme" exim-acl) || return 1
-    if [ "${3:-}" = first ]; then
-        acl_lines=$(grep 'senders = lsearch' <<< "$acl_lines"; grep -v 'senders = lsearch' <<< "$acl_lines")
-    fi
-    mkdir -p "$work/spool" "$work/log"
-    chown mail:mail "$work/spool" "$work/log"
-    cat > "$work/exim.conf" <<CONF
-primary_hostname = mx.greylist-test.invalid
-domainlist local_domains = example.test
-domainlist relay_to_domains =
-spool_directory = $work/spool
-log_file_path = $work/log/%slog
-local_interfaces = 127.0.0.1
-daemon_smtp_ports = $port
-smtp_banner = \$smtp_active_hostname ESMTP $token
-smtputf8_advertise_hosts = *
-host_lookup =
-rfc1413_hosts =
-acl_smtp_rcpt = acl_check_rcpt
-
-begin acl
-
-acl_check_rcpt:
-$(sed "s|/etc/exim4/greylist-ausnahmen|$work/greylist-ausnahmen|" <<< "$acl_lines")
-  defer   message = greylisted
-
-begin routers
-
-local_domains:
-  driver = accept
-  domains = +local_domains
-  transport = discard
-
-begin transports
-
-discard:
-  driver = appendfile
-  file = /dev/null
-CONF
-}
-
-start_exim() {
-    local port=$1 token=$2
-    # One simple command, so that $! is the daemon itself.
-    LD_LIBRARY_PATH=$library_path LD_PRELOAD=$library_path/libnss_wrapper.so \
-        NSS_WRAPPER_PASSWD=$work/passwd NSS_WRAPPER_GROUP=$work/group \
-        "$exim" -C "$work/exim.conf" -bdf > "$work/exim-daemon.log" 2>&1 &
-    exim_pid=$!
-    wait_listening "$port" || return 1
-    python3 -c 'import socket,sys
-s = socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=10)
-banner = s.recv(512).decode()
-sys.exit(0 if sys.argv[2] in banner else 1)' "$port" "$token"
-}
-
 build_list "$here/fixture/kontakte"
 check "greylist-cli build --format exim exits 0" "$?" 0
 
-token="greylist-e2e-$$-$RANDOM"
-lock_ports
-take_port smtp_port
-write_exim_config "$smtp_port" "$token"
+acl_lines=$("$here/readme_block.sh" "$readme" exim-acl)
 check "the README's ACL lines are found" "$?" 0
-start_exim "$smtp_port" "$token"
-started=$?
-release_ports
-check "the unpacked Exim listens on 127.0.0.1:$smtp_port" "$started" 0
-if [ "$started" -ne 0 ]; then
-    cat "$work/exim-daemon.log" "$work/log"/* 2> /dev/null | tail -20
-    finish
-    exit
-fi
+start_exim_with "$acl_lines" || { finish; exit; }
 run_smtp_cases "$smtp_port"
 
 # A list that changes while the daemon runs counts from the next connection on.
@@ -186,14 +98,8 @@ cases='pass swaks local x@spaeter.de'
 run_smtp_cases "$smtp_port"
 
 # The README's warning holds: placed above the relay check, the line opens a relay.
-stop_pid "$exim_pid"
-lock_ports
-take_port smtp_port
-write_exim_config "$smtp_port" "$token" first
-start_exim "$smtp_port" "$token"
-started=$?
-release_ports
-check "Exim with the line placed first listens on 127.0.0.1:$smtp_port" "$started" 0
+stop_exim
+first_lines=$(grep 'senders = lsearch' <<< "$acl_lines"; grep -v 'senders = lsearch' <<< "$acl_lines")
 cases='relayed swaks foreign info@example.com'
-[ "$started" -eq 0 ] && run_smtp_cases "$smtp_port"
+start_exim_with "$first_lines" && run_smtp_cases "$smtp_port"
 finish

@@ -4,8 +4,9 @@
 # greylist-cli from fixture/kontakte. Messages go through the HTTP /checkv2 API the way a mail
 # server hands them over: envelope sender, a client on the internet (rspamd does not greylist
 # local clients nor rspamc), and a test-only rule that lifts them into the greylisting range.
-# Listed domains must be exempt, every other sender greylisted; a rebuilt map must count without
-# a restart, and a build that changes nothing must not make rspamd read the map again.
+# Listed domains must be exempt, every other sender greylisted; at a shared mail provider only the
+# listed addresses, matched by the README's second multimap; a rebuilt map must count without a
+# restart, and a build that changes nothing must not make rspamd read the map again.
 set -u
 cli=$1
 source "$(dirname "$0")/e2e_common.sh"
@@ -14,7 +15,10 @@ source "$(dirname "$0")/e2e_common.sh"
 # einkauf@Bäcker.de, *@Partner.ORG, "*@ mit-leerzeichen.de" (Windows-1252), plus lines that
 # give no domain. rspamd drops a non-ASCII envelope sender, so an SMTPUTF8 sender is matched by
 # the From: header alone, and all of them share one greylisting record: a second unknown one is
-# "too early" at its first try.
+# "too early" at its first try. A list of this test adds info@gmail.com, *@web.de (a provider
+# without an address: left out) and *@co.uk (a public suffix: left out); the provider list is
+# the shipped one, without the host's changes. Other rows never share an envelope sender: on a
+# slow machine another row's record may be older than the five seconds of delay and let it pass.
 #   expectation  envelope sender          From: header when it differs
 cases=$(cat <<'TABLE'
 pass           info@example.com
@@ -33,10 +37,18 @@ grey           x@examp1e.com
 grey           x@muller.de
 grey           x@strasse.de
 grey           x@partner.org.evil.test
-grey           x@example.org            info@example.com
+grey           y@example.org            info@example.com
 grey           x@mùller.de
 shared         x@ünbekannt.de
 shared         x@müller.de              x@anderswo.test
+address        info@gmail.com
+address        Info@GMail.com
+grey           x@gmail.com
+grey           gmail.com@example.org
+grey           info@gmail.com.evil.test
+grey           example.com@evil.test
+grey           x@web.de
+grey           x@example.co.uk
 TABLE
 )
 
@@ -47,13 +59,19 @@ make_work_folder
 source "$here/rspamd_servers.sh"
 map=$work/greylist-ausnahmen.map
 trap 'stop_rspamd_servers; rm -rf "$work"' EXIT
+export GREYLIST_SHARED_PROVIDERS=$work/no-changes
+mkdir -p "$work/kontakte"
+cp "$here"/fixture/kontakte/*.kontakt "$work/kontakte/"
+printf 'info@gmail.com\r\n*@web.de\r\n*@co.uk\r\n' > "$work/kontakte/anbieter.kontakt"
 
 build_map() {
     "$cli" build --contacts "$1" --output "$map" --format rspamd --force > "$work/build.log" 2>&1
 }
 
-build_map "$here/fixture/kontakte"
+build_map "$work/kontakte"
 check "greylist-cli build --format rspamd exits 0" "$?" 0
+check "the map holds the provider's address, not its domain" \
+    "$(grep -c -e '^info@gmail.com$' -e '^gmail.com$' -e '^web.de$' -e '^co.uk$' "$map")" 1
 
 lock_ports
 take_port redis_port
@@ -69,8 +87,6 @@ cases='through x@völlig-neu.de'
 run_rspamd_cases "$rspamd_port"
 
 # A rebuilt map counts without a restart.
-mkdir -p "$work/kontakte"
-cp "$here"/fixture/kontakte/*.kontakt "$work/kontakte/"
 printf 'einkauf@Neu-Partner.de\r\n' > "$work/kontakte/neu.kontakt"
 reads=$(map_reads "$map")
 build_map "$work/kontakte"

@@ -34,7 +34,9 @@ start_redis() {
 }
 
 # write_rspamd_config BLOCK MAP PORT REDIS_PORT: the README's multimap.conf BLOCK with MAP, a
-# path or URL of this run, in place of the README's map.
+# path or URL of this run, in place of every map of the README's; $rspamd_options are further
+# lines of its options section, $rspamd_sections further sections, $rspamd_filters the C modules
+# it loads (none by default).
 write_rspamd_config() {
     local block=$1 map=$2 port=$3 redis_port=$4 multimap greylist redis
     multimap=$("$here/readme_block.sh" "$readme" "$block") &&
@@ -55,7 +57,7 @@ LUA
     cat > "$work/rspamd/rspamd.conf" <<CONF
 options {
   pidfile = "$work/rspamd/rspamd.pid";
-  filters = "";
+  filters = "${rspamd_filters:-}";
   url_tld = "$work/rspamd/suffixes.dat";
   hs_cache_dir = "$work/rspamd/db/";
   maps_cache_dir = "$work/rspamd/db/";
@@ -63,6 +65,7 @@ options {
   history_file = "$work/rspamd/db/rspamd.history";
   # Test only: maps are checked every second instead of every five minutes.
   map_watch_interval = 1s;
+${rspamd_options:-}
 }
 logging { type = "file"; filename = "$rspamd_log"; level = "info"; }
 worker "normal" { bind_socket = "127.0.0.1:$port"; count = 1; }
@@ -80,6 +83,7 @@ $greylist
   # Test only: the delay is five seconds instead of five minutes.
   timeout = 5s;
 }
+${rspamd_sections:-}
 CONF
 }
 
@@ -92,7 +96,6 @@ start_rspamd() {
     wait_listening "$port" 600
 }
 
-# rspamd_scan PORT SENDER [HEADER_FROM]: the action and the symbols that explain it.
 # Redis, then rspamd with the README's block NAME reading MAP (a path or a URL), on the ports
 # taken before (redis_port, rspamd_port), whose lock it gives up; a test whose rspamd does not
 # start ends here with what rspamd said.
@@ -113,8 +116,11 @@ start_rspamd_with_redis() {
     fi
 }
 
+# rspamd_scan PORT SENDER [HEADER_FROM [CLIENT [HELO [DKIM_KEY]]]]: the action and the symbols
+# that explain it (see rspamd_scan.py).
 rspamd_scan() {
-    python3 "$here/rspamd_scan.py" "$1" "$2" "${3:-$2}" 2>&1 | tail -1
+    python3 "$here/rspamd_scan.py" "$1" "$2" "${3:-$2}" "${4:-192.0.2.10}" "${5:-}" "${6:-}" 2>&1 |
+        tail -1
 }
 
 # How often rspamd has read the map so far (it logs every read).
@@ -132,8 +138,10 @@ wait_until_exempt() {
 }
 
 # run_rspamd_cases PORT: scans every row of $cases ("expectation sender [header_from]"), prints
-# the table and checks each answer. pass: no action, exempted by the map; grey: soft reject by
-# greylisting; shared: soft reject although this sender was never seen, by another's record;
+# the table and checks each answer (the SPF and DMARC symbols after it aside). pass: no action,
+# exempted by the map; grey: soft reject by greylisting; address: no action, exempted by the
+# map's address line of a shared mail provider; shared: soft reject although this sender was
+# never seen, by another's record;
 # through: no action, greylisting passed by the record of the envelope (meta), not its own.
 run_rspamd_cases() {
     local port=$1 expectation sender header_from answer label verdict
@@ -144,10 +152,11 @@ run_rspamd_cases() {
         [ -n "$header_from" ] && label+=" (From: $header_from)"
         print_table_row "$label" "$expectation" "$answer"
         case $expectation in
-            pass) verdict='^no action: GREYLIST_AUSNAHMEN$' ;;
+            pass) verdict='^no action: GREYLIST_AUSNAHMEN( \[|$)' ;;
+            address) verdict='^no action: GREYLIST_AUSNAHMEN_ADRESSE( \[|$)' ;;
             grey) verdict='^soft reject: GREYLIST ' ;;
-            shared) verdict='^soft reject: GREYLIST too early$' ;;
-            through) verdict='^no action: GREYLIST meta$' ;;
+            shared) verdict='^soft reject: GREYLIST too early( \[|$)' ;;
+            through) verdict='^no action: GREYLIST meta( \[|$)' ;;
         esac
         check "$label: $expectation [$answer]" \
             "$(grep -Eq "$verdict" <<< "$answer" && echo "$expectation")" "$expectation"

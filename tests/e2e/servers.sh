@@ -63,6 +63,18 @@ wait_listening() {
     return 1
 }
 
+# greets_with_token PORT TOKEN: whether the SMTP listener on PORT is ours: its banner carries
+# this run's TOKEN. Where $smtp_proxy_client is set the listener expects the PROXY protocol, and
+# is told of that client first.
+greets_with_token() {
+    python3 -c 'import socket,sys
+s = socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=10)
+if sys.argv[3]:
+    s.sendall(f"PROXY TCP4 {sys.argv[3]} 127.0.0.1 40000 25\r\n".encode())
+banner = s.recv(512).decode()
+sys.exit(0 if sys.argv[2] in banner else 1)' "$1" "$2" "${smtp_proxy_client:-}"
+}
+
 # The table every test prints: sender, expectation, the server's answer. Padded by characters,
 # not bytes, so rows with umlauts line up.
 print_table_head() {

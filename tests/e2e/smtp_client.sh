@@ -1,13 +1,16 @@
 # Sourced by the end-to-end tests of mail servers: one SMTP session up to the first RCPT.
 
-# rcpt_reply HOW SENDER RECIPIENT PORT: prints the server's reply to the first RCPT of a session
-# from SENDER to RECIPIENT on 127.0.0.1:PORT, or the MAIL reply when MAIL was refused. HOW is
-# swaks (plain SMTP) or smtputf8 (Python's smtplib, MAIL FROM with SMTPUTF8).
+# rcpt_reply HOW SENDER RECIPIENT PORT [CLIENT]: prints the server's reply to the first RCPT of
+# a session from SENDER to RECIPIENT on 127.0.0.1:PORT, or the MAIL reply when MAIL was
+# refused. HOW is swaks (plain SMTP) or smtputf8 (Python's smtplib, MAIL FROM with SMTPUTF8).
+# With CLIENT (swaks only), the session starts with a PROXY protocol line that names CLIENT as
+# the sending host.
 rcpt_reply() {
-    local how=$1 sender=$2 recipient=$3 port=$4
+    local how=$1 sender=$2 recipient=$3 port=$4 client=${5:-} proxy=()
+    [ -n "$client" ] && proxy=(--proxy "TCP4 $client 127.0.0.1 40000 25")
     if [ "$how" = swaks ]; then
         swaks --server 127.0.0.1 --port "$port" --helo client.greylist-test.invalid \
-            --from "$sender" --to "$recipient" --quit-after RCPT 2>&1 |
+            "${proxy[@]}" --from "$sender" --to "$recipient" --quit-after RCPT 2>&1 |
             awk '/-> MAIL FROM/ { sent = 1; next }
                  /-> QUIT/ { exit }
                  sent && /^ *<[~*-]* +[0-9][0-9][0-9]( |$)/ { reply = $0 }

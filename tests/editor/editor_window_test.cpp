@@ -3,6 +3,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextBlock>
 #include <QToolButton>
 #include <QToolTip>
 #include <QtTest>
@@ -77,6 +78,47 @@ private:
         QTest::keyClick(memo(), Qt::Key_S, Qt::ControlModifier | extra);
     }
     std::string shownFile() { return folder_ + "/" + currentTab().toStdString(); }
+    static QString changedQuestion(const std::string& file) {
+        return QStringLiteral("Die Datei %1 wurde inzwischen geändert. Trotzdem speichern?")
+            .arg(path(file));
+    }
+    static QByteArray bytesOf(const std::string& file) {
+        return QByteArray::fromStdString(slurp(file));
+    }
+    // The editor windows on screen.
+    static QList<QPointer<ListEditorWindow>> shownEditors() {
+        QList<QPointer<ListEditorWindow>> editors;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* editor = qobject_cast<ListEditorWindow*>(widget);
+                editor && editor->isVisible()) {
+                editors << editor;
+            }
+        }
+        return editors;
+    }
+    // A main window on the fixture's folder, shown, with the whitelist run once.
+    std::unique_ptr<MainWindow> mainWindowAfterARun() {
+        fixture_->dir.mkdir("transfer");
+        auto window = std::make_unique<MainWindow>(fixture_->dir.path() + "/", fixture_->dialogs,
+                                                   fixture_->launcher);
+        window->show();
+        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("btsave")),
+                          Qt::LeftButton);
+        return window;
+    }
+    // Double-clicks the run log's line that starts with the finding's place, "PATH:LINE: ".
+    static void doubleClickFinding(MainWindow& window, const std::string& file, int line) {
+        auto* log = window.findChild<QPlainTextEdit*>(QStringLiteral("Protokoll"));
+        const QString place = path(file) + QStringLiteral(":%1: ").arg(line);
+        for (QTextBlock block = log->document()->begin(); block.isValid(); block = block.next()) {
+            if (block.text().startsWith(place)) {
+                QTest::mouseDClick(log->viewport(), Qt::LeftButton, {},
+                                   log->cursorRect(QTextCursor(block)).center());
+                return;
+            }
+        }
+        QFAIL("no such finding in the log");
+    }
 
 private slots:
     void init() {
@@ -435,13 +477,7 @@ private slots:
         auto* edit = window.findChild<QPushButton*>(QStringLiteral("btedit"));
         QTest::mouseClick(edit, Qt::LeftButton);
         QTest::mouseClick(edit, Qt::LeftButton);
-        QList<QPointer<ListEditorWindow>> editors;
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* editor = qobject_cast<ListEditorWindow*>(widget);
-                editor && editor->isVisible()) {
-                editors << editor;
-            }
-        }
+        const QList<QPointer<ListEditorWindow>> editors = shownEditors();
         QCOMPARE(editors.size(), 2);
         QVERIFY(editors[0]->isMaximized() && editors[1]->isMaximized());
 
@@ -585,6 +621,116 @@ private slots:
                  QStringLiteral("Datei %1 enthält Nullbytes und wird nicht sortiert, damit nichts "
                                 "verloren geht.")
                      .arg(path(file)));
+    }
+
+    // The text ends at a NUL byte; what follows it cannot be shown and is kept behind the text.
+    void saveKeepsTheBytesFromANulOn() {
+        const std::string shownPart = "b@x.de\r\na@x.de\r\n";
+        const std::string hiddenPart = std::string("\0c@x.de\r\nd@x.de\r\neee\r\n", 22);
+        const std::string file = list("a.kontakt", shownPart + hiddenPart);
+        QCOMPARE(slurp(file).size(), std::size_t{38});
+        open();
+        QCOMPARE(memo()->toPlainText(), QStringLiteral("b@x.de\na@x.de\n"));
+        pressCtrlS();
+        QCOMPARE(bytesOf(file), QByteArray::fromStdString(shownPart + hiddenPart));
+        type(QStringLiteral("z@x.de"));
+        pressCtrlS();
+        QCOMPARE(bytesOf(file), QByteArray::fromStdString(shownPart + "z@x.de" + hiddenPart));
+        QVERIFY(fixture_->dialogs.questions.empty());
+    }
+
+    void secondEditorOnAListAsksBeforeOverwritingTheFirstOnesSave() {
+        const std::string file = list("a.kontakt", "x@a.de\r\n");
+        MainWindow window(fixture_->dir.path() + "/", fixture_->dialogs, fixture_->launcher);
+        window.show();
+        auto* edit = window.findChild<QPushButton*>(QStringLiteral("btedit"));
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QTest::mouseClick(edit, Qt::LeftButton);
+        const QList<QPointer<ListEditorWindow>> editors = shownEditors();
+        QCOMPARE(editors.size(), 2);
+        editor_ = editors[0];
+        type(QStringLiteral("first@b.de"));
+        pressCtrlS();
+        const QByteArray first = bytesOf(file);
+        QCOMPARE(first, QByteArray("x@a.de\r\nfirst@b.de"));
+
+        editor_ = editors[1];
+        type(QStringLiteral("second@c.de"));
+        fixture_->dialogs.yesNoAnswers = {false};
+        pressCtrlS();
+        QCOMPARE(fixture_->dialogs.questions.size(), std::size_t{1});
+        const ui::MessageRequest& question = fixture_->dialogs.questions.back();
+        QCOMPARE(question.caption, QStringLiteral("Bestätigung"));
+        QCOMPARE(question.text, changedQuestion(file));
+        QCOMPARE(question.icon, ui::MessageIcon::Question);
+        QVERIFY(question.noIsDefault);
+        QCOMPARE(bytesOf(file), first);
+        QCOMPARE(memo()->toPlainText(), QStringLiteral("x@a.de\nsecond@c.de"));
+        QVERIFY(saveEnabled());
+
+        // Closing: "&Ja" to saving, "Nein" to overwriting keeps the window with its text.
+        fixture_->dialogs.yesNoAnswers = {true, false};
+        QVERIFY(!editor_->close());
+        QCOMPARE(fixture_->dialogs.questions.back().text, changedQuestion(file));
+        QCOMPARE(bytesOf(file), first);
+        QVERIFY(saveEnabled());
+
+        fixture_->dialogs.yesNoAnswers = {true};
+        pressCtrlS();
+        QCOMPARE(bytesOf(file), QByteArray("x@a.de\r\nsecond@c.de"));
+        QVERIFY(!saveEnabled());
+        QCOMPARE(status(), QStringLiteral("Datei %1 gespeichert...").arg(path(file)));
+    }
+
+    // The list was changed by another program (the text editor "Editor" opened, say).
+    void listChangedByAnotherProgramIsNotOverwrittenUnasked() {
+        list("a.kontakt", "x@a.de\r\n");
+        list("b.kontakt", "x@b.de\r\n");
+        open();
+        find<QToolButton>("ToolButton4")->click();
+        const std::string file = shownFile();
+        const std::string theirs = "their@d.de\r\n";
+        fixture_->dir.write("kontakte/" + currentTab().toStdString(), theirs);
+
+        fixture_->dialogs.yesNoAnswers = {false};
+        pressCtrlS();  // an unedited text too
+        QCOMPARE(fixture_->dialogs.questions.back().text, changedQuestion(file));
+        QCOMPARE(slurp(file), theirs);
+
+        type(QStringLiteral("typed@e.de"));
+        const QString typed = memo()->toPlainText();
+        fixture_->dialogs.yesNoAnswers = {true, false};
+        selectOtherTab();
+        QCOMPARE(fixture_->dialogs.questions.back().text, changedQuestion(file));
+        fixture_->dialogs.yesNoAnswers = {false};
+        find<QToolButton>("btsort")->click();
+        QCOMPARE(fixture_->dialogs.questions.size(), std::size_t{4});
+        QCOMPARE(fixture_->dialogs.questions.back().text, changedQuestion(file));
+        QCOMPARE(slurp(file), theirs);
+        QCOMPARE(memo()->toPlainText(), typed);
+        QVERIFY(saveEnabled());
+        QCOMPARE(editor_->currentFile(), file);
+        QVERIFY(fixture_->dialogs.messages.empty());
+    }
+
+    void doubleClickOnAFindingRaisesTheEditorThatShowsItsList() {
+        const std::string file =
+            list("a.kontakt", "keine Adresse\r\nx@a.de\r\nauch keine\r\ny@b.de\r\n");
+        const std::unique_ptr<MainWindow> window = mainWindowAfterARun();
+        doubleClickFinding(*window, file, 1);
+        QCOMPARE(shownEditors().size(), 1);
+        editor_ = shownEditors().front();
+        QCOMPARE(memo()->textCursor().blockNumber(), 0);
+        type(QStringLiteral("typed@c.de"));
+        const QString typed = memo()->toPlainText();
+
+        doubleClickFinding(*window, file, 3);
+        QCOMPARE(shownEditors().size(), 1);
+        QCOMPARE(shownEditors().front(), editor_);
+        QCOMPARE(memo()->textCursor().blockNumber(), 2);
+        QCOMPARE(memo()->toPlainText(), typed);  // the edit stays, unasked
+        QVERIFY(saveEnabled());
+        QVERIFY(fixture_->dialogs.questions.empty());
     }
 };
 

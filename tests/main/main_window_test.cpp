@@ -392,6 +392,36 @@ private slots:
         QCOMPARE(openFindingOnLogLine(at), 2);
     }
 
+    // The rules of the filter formats reach the window's log like every other finding, in list
+    // and line order, the one found only after the last list at the end.
+    void filterRuleFindingsAreShownAndOpenTheirLine() {
+        const std::string list = fixture_->dir.write(
+            "kontakte/a.kontakt", "info@gmail.com\r\n*@co.uk\r\n*@github.io\r\n*@yahoo.de\r\n");
+        fixture_->dir.mkdir("transfer");
+        open();
+        window_->show();
+        click("btsave");
+        QStringList lines = log().split(u'\n');
+        const QString path = bytes(list);
+        const QStringList expected = {
+            path + QStringLiteral(":1: »*@gmail.com« nimmt jeden Absender von gmail.com aus; die "
+                                  "Filterformate nehmen nur die gelisteten Adressen aus"),
+            path + QStringLiteral(":2: »*@co.uk« nennt die öffentliche Endung co.uk, unter der "
+                                  "jeder Domains anmelden kann: die Filterformate lassen den "
+                                  "Eintrag weg."),
+            path + QStringLiteral(":3: »*@github.io« nennt die öffentliche Endung github.io, unter "
+                                  "der jeder Domains anmelden kann: die Filterformate lassen den "
+                                  "Eintrag weg."),
+            path + QStringLiteral(":4: »*@yahoo.de« nimmt jeden Absender von yahoo.de aus; die "
+                                  "Filterformate nehmen nur die gelisteten Adressen aus"),
+            path + QStringLiteral(":4: »*@yahoo.de« nennt den Mail-Anbieter yahoo.de, doch keine "
+                                  "Kontaktliste nennt dort eine gültige Adresse: die "
+                                  "Filterformate lassen den Eintrag weg."),
+            QStringLiteral("4 Einträge aus 1 Kontaktliste, 5 Befunde")};
+        QCOMPARE(lines.mid(lines.size() - expected.size()), expected);
+        QCOMPARE(openFindingOnLogLine(static_cast<int>(lines.size() - 2)), 3);  // 0-based
+    }
+
     // Finding numbers count lines as editors do; the editor's box breaks at a lone CR too.
     void aFindingAfterALoneCrOpensItsOwnLine() {
         fixture_->dir.write("kontakte/a.kontakt", "x@a.de\nb\rc@d.de\nkeine Adresse\n");

@@ -79,11 +79,13 @@ chmod +x "$fakes"/*
 (exec -a exim4 sleep 600) &
 mail_service=$!
 
-run_packages="build-essential cmake pkg-config libicu-dev libcurl4-openssl-dev libexpat1-dev qt6-base-dev qt6-translations-l10n libgl-dev"
+run_packages="build-essential cmake pkg-config libicu-dev libpsl-dev publicsuffix libcurl4-openssl-dev libexpat1-dev qt6-base-dev qt6-translations-l10n libgl-dev"
 test_packages="ccache googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth
-    xdotool fonts-dejavu-core desktop-file-utils appstream swaks python3 python3-radicale xandikos dpkg-dev file lintian
-    man-db bash-completion libdb5.3 libsasl2-2 libnsl2 libssl3 libicu72 libgnutls30
-    libgnutls-dane0 libidn12 libidn2-0 libpcre2-8-0 libcrypt1 netbase"
+    xdotool fonts-dejavu-core desktop-file-utils appstream swaks python3 python3-radicale xandikos
+    python3-spf-engine iproute2 openssl dpkg-dev file lintian man-db bash-completion libdb5.3
+    libsasl2-2 libnsl2 libssl3 libicu72 libgnutls30 libgnutls-dane0 libidn12 libidn2-0
+    libpcre2-8-0 libcrypt1 netbase libspf2-2 libmariadb3 libldap-2.5-0 libperl5.36 libpq5
+    libsqlite3-0 libpam0g"
 optional_packages="postgrey redis-server rspamd nginx-light systemd"
 
 # Each case: mode, packages left out of the installed list, simulation rules (";" between),

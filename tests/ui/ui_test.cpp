@@ -4,34 +4,15 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "core/user_error.h"
-#include "ui/display_text.h"
 #include "ui/stepped_text_load.h"
 #include "ui/text_box_text.h"
 #include "ui/view_text.h"
 #include "ui/wrapping_tab_bar.h"
 
-using core::TextEncoding;
-
 class UiTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void displayTextShowsCrLfAsLineBreaks() {
-        const ui::DisplayText shown = ui::TextForDisplay("a\r\nM\xfc\r\n");
-        QCOMPARE(shown.text, QString::fromUtf8("a\nM\xc3\xbc\n"));
-        QCOMPARE(shown.encoding, TextEncoding::Windows1252);
-    }
-
-    void lineBreaksAreSavedAsCrLfAndUnicodeSeparatorsAsThemselves() {
-        const QString text =
-            QStringLiteral("a\nb") + QChar::ParagraphSeparator + "c" + QChar::LineSeparator + "d";
-        const ui::EncodedText saved = ui::TextFromDisplay(text, TextEncoding::Utf8);
-        QCOMPARE(saved.bytes, std::string("a\r\nb\xE2\x80\xA9"
-                                          "c\xE2\x80\xA8"
-                                          "d"));
-    }
-
     void aTextBoxGivesBackUnicodeSeparatorsItWasLoadedWith() {
         QPlainTextEdit box;
         const QString text = QStringLiteral("a\nb") + QChar::ParagraphSeparator + "c" +
@@ -40,25 +21,6 @@ private slots:
         QCOMPARE(ui::BoxText(box), text);
         box.appendPlainText(QStringLiteral("f"));  // an edit elsewhere changes none of them
         QCOMPARE(ui::BoxText(box), text + "\nf");
-    }
-
-    void textThatWindows1252CannotHoldIsSavedAsUtf8() {
-        const ui::EncodedText kept =
-            ui::TextFromDisplay(QString::fromUtf8("\xc3\xa4"), TextEncoding::Windows1252);
-        QCOMPARE(kept.bytes, std::string("\xe4"));
-        QCOMPARE(kept.encoding, TextEncoding::Windows1252);
-        const ui::EncodedText switched = ui::TextFromDisplay(
-            QString::fromUtf8("\xc3\xa4\xe2\x86\x92"), TextEncoding::Windows1252);
-        QCOMPARE(switched.bytes, std::string("\xc3\xa4\xe2\x86\x92"));
-        QCOMPARE(switched.encoding, TextEncoding::Utf8);
-    }
-
-    // A save must fail whole rather than write an empty file over the list.
-    void textThatNoEncodingHoldsIsAnErrorNotAnEmptyFile() {
-        const QString unpaired = QStringLiteral("a.de\n") + QChar(0xD800) + "b.de";
-        for (const TextEncoding encoding : {TextEncoding::Utf8, TextEncoding::Windows1252}) {
-            QVERIFY_THROWS_EXCEPTION(core::UserError, ui::TextFromDisplay(unpaired, encoding));
-        }
     }
 
     void largeTextGoesInInStepsWithEventsBetween() {
