@@ -52,7 +52,8 @@ int Import(const Options& options, const core::ProgramFolderPlace& program, Repo
     const core::ImportOptions import = ImportOptionsOf(options);
     const core::ImportResult result =
         core::ImportSource(source, ContactFolderOption(options, program), import);
-    report.Answer(core::FormatMessage(core::messages::kFileCreated, result.destination));
+    // Like the build's log: a nightly import under --quiet gives cron nothing to mail.
+    report.Log(core::FormatMessage(core::messages::kFileCreated, result.destination), false);
     if (!result.summary.empty()) {
         report.Log(result.summary, true);
     }

@@ -7,7 +7,8 @@
 namespace cli {
 
 /// greylist-cli import QUELLE [--from KIND] [--min-messages N] [--since DATE]: the contact list
-/// made from a plain list, an address book or sent mail; its summary goes to stderr.
+/// made from a plain list, an address book or sent mail. "Datei ... erstellt" goes to stdout, the
+/// summary to stderr, neither under --quiet.
 int Import(const Options& options, const core::ProgramFolderPlace& program, Reporter& report);
 
 }  // namespace cli

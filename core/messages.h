@@ -115,6 +115,7 @@ namespace source {
 inline constexpr const char* kNoAddressFound = "Keine Adresse in %s gefunden: %s";
 inline constexpr const char* kNoItems = "sie enthält keine %s";
 inline constexpr const char* kItemsWithoutAddress = "%s ohne E-Mail-Adresse";
+inline constexpr const char* kNoneSentOften = "keine Adresse erhielt mindestens %s der %s";
 inline constexpr const char* kSummary = "%s aus %s";
 inline constexpr const char* kSkipped = "%s übersprungen: %s";
 inline constexpr const char* kAddressOne = "1 Adresse";
@@ -214,8 +215,10 @@ inline constexpr const char* kDomainLiteral =
 inline constexpr const char* kUnreadableAddress = "unlesbare Adressen: %s (zuerst %s)";
 inline constexpr const char* kMessageNumber = "Nachricht %s";
 inline constexpr const char* kInvalidSince = "Ungültiges Datum %s: erwartet wird JJJJ-MM-TT";
-inline constexpr const char* kNotMbox = "Datei %s ist keine mbox-Datei: sie beginnt nicht mit »From «";
-inline constexpr const char* kNotMaildir = "Verzeichnis %s ist kein Maildir-Ordner: ihm fehlen cur und new";
+inline constexpr const char* kNotMbox =
+    "Datei %s ist keine mbox-Datei: sie beginnt nicht mit »From «";
+inline constexpr const char* kNotMaildir =
+    "Verzeichnis %s ist kein Maildir-Ordner: ihm fehlen cur und new";
 }  // namespace sent
 
 }  // namespace core::messages

@@ -73,15 +73,17 @@ std::string ReadHead(const std::string& path) {
     return head;
 }
 
-std::string SkippedPart(std::size_t skipped, const std::vector<std::string>& notes) {
+// "6 übersprungen: note; note; …", the "…" for notes not shown.
+std::string SkippedPart(const SourceReading& reading) {
+    const std::vector<std::string>& notes = reading.skipNotes;
     std::string listed;
     for (std::size_t i = 0; i < notes.size() && i < kNotesInSummary; ++i) {
         listed += (listed.empty() ? "" : "; ") + notes[i];
     }
-    if (skipped > std::min(notes.size(), kNotesInSummary)) {
+    if (notes.size() > kNotesInSummary || reading.notesLeftOut > 0) {
         listed += listed.empty() ? "…" : "; …";
     }
-    return FormatMessage(messages::source::kSkipped, {std::to_string(skipped), listed});
+    return FormatMessage(messages::source::kSkipped, {std::to_string(reading.skipped), listed});
 }
 
 // Sent mail as found addresses, each with its count and last day as origin.
@@ -129,26 +131,33 @@ SourceReading ReadAddressBook(SourceKind kind, std::string_view bytes) {
     }
 }
 
-// Why a reading gave no address, for "Keine Adresse in %s gefunden: %s".
-std::string NothingFoundReason(const SourceReading& reading, const ItemWords& words) {
+// Why a reading gave no address, for "Keine Adresse in %s gefunden: %s"; minMessages is the
+// least number of messages a recipient of sent mail needs (0 for an address book).
+std::string NothingFoundReason(const SourceReading& reading, const ItemWords& words,
+                               std::size_t minMessages) {
     if (reading.items == 0) {
         return FormatMessage(messages::source::kNoItems, words.none);
     }
-    std::string reason = FormatMessage(messages::source::kItemsWithoutAddress,
-                                       Counted(reading.items, words.one, words.many));
+    const std::string items = Counted(reading.items, words.one, words.many);
+    std::string reason =
+        minMessages > 1
+            ? FormatMessage(messages::source::kNoneSentOften, {std::to_string(minMessages), items})
+            : FormatMessage(messages::source::kItemsWithoutAddress, items);
     if (reading.skipped > 0) {
-        reason += ", " + SkippedPart(reading.skipped, reading.skipNotes);
+        reason += ", " + SkippedPart(reading);
     }
     return reason;
 }
 
 // Writes the addresses of a reading as a contact list; nothing is written when there are none.
 ImportResult WriteAddresses(const std::string& sourcePath, const std::string& destination,
-                            SourceKind kind, const SourceReading& reading) {
+                            SourceKind kind, const SourceReading& reading,
+                            std::size_t minMessages = 0) {
     const ItemWords words = WordsFor(kind);
     if (reading.addresses.empty()) {
-        throw UserError(FormatMessage(messages::source::kNoAddressFound,
-                                      {sourcePath, NothingFoundReason(reading, words)}));
+        throw UserError(
+            FormatMessage(messages::source::kNoAddressFound,
+                          {sourcePath, NothingFoundReason(reading, words, minMessages)}));
     }
     const AddressLines lines = ListAddresses(reading.addresses);
     ImportResult result;
@@ -159,7 +168,7 @@ ImportResult WriteAddresses(const std::string& sourcePath, const std::string& de
         {Counted(lines.addresses, messages::source::kAddressOne, messages::source::kAddresses),
          Counted(reading.items, words.one, words.manyAfterAus)});
     if (reading.skipped > 0) {
-        result.summary += ", " + SkippedPart(reading.skipped, reading.skipNotes);
+        result.summary += ", " + SkippedPart(reading);
     }
     std::string_view name = sourcePath;
     while (name.size() > 1 && name.ends_with('/')) {
@@ -191,11 +200,13 @@ ImportResult ImportSource(const std::string& sourcePath, const std::string& cont
             return {ImportContactList(sourcePath, contactFolder), kind, {}};
         case SourceKind::Mbox:
             return WriteAddresses(sourcePath, ImportDestination(contactFolder, sourcePath), kind,
-                                  AsSourceReading(ReadSentMbox(sourcePath, options.sentMail)));
+                                  AsSourceReading(ReadSentMbox(sourcePath, options.sentMail)),
+                                  options.sentMail.minMessages);
         case SourceKind::Maildir:
             return WriteAddresses(
                 sourcePath, ImportDestination(contactFolder, MaildirName(sourcePath) + ".kontakt"),
-                kind, AsSourceReading(ReadSentMaildir(sourcePath, options.sentMail)));
+                kind, AsSourceReading(ReadSentMaildir(sourcePath, options.sentMail)),
+                options.sentMail.minMessages);
         default:
             return WriteAddresses(sourcePath, ImportDestination(contactFolder, sourcePath), kind,
                                   ReadAddressBook(kind, ReadImportSource(sourcePath)));

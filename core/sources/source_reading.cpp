@@ -26,6 +26,8 @@ void SourceReading::Skip(std::string note) {
     ++skipped;
     if (skipNotes.size() < kMostNotes) {
         skipNotes.push_back(std::move(note));
+    } else {
+        ++notesLeftOut;
     }
 }
 

@@ -21,6 +21,7 @@ struct SourceReading {
     std::size_t items = 0;
     std::size_t skipped = 0;
     std::vector<std::string> skipNotes;
+    std::size_t notesLeftOut = 0;  // skipped values past the kept notes
 
     /// Takes the address in value (see AddressIn), or skips the value with a note that names it.
     void Take(std::string_view value, std::string origin);

@@ -3,9 +3,10 @@
 # from the formats' documents): each becomes a contact list whose whitelist gives the expected
 # domains, with its summary on stderr; a vCard without any address is an error that writes
 # nothing.
-# usage: import_sources_test.sh GREYLIST_CLI
+# usage: import_sources_test.sh GREYLIST_CLI README
 set -u
-cli=$1
+cli=$(realpath "$1")
+readme=$2
 books=$(cd "$(dirname "$0")/address_books" && pwd)
 source "$(dirname "$0")/../support/check.sh"
 work=$(mktemp -d)
@@ -87,6 +88,23 @@ check "no address: nothing on stdout" "$(cat "$work/out")" ""
 cmp -s "$work/before" "$work/leer/ohne_adresse.kontakt"
 check "no address: the existing list is unchanged" "$?" 0
 check "no address: no other file" "$(ls -A "$work/leer")" "ohne_adresse.kontakt"
+
+# The README's nightly sent-mail line, its paths moved into the scratch folder, run as cron
+# runs it: quiet on success, the list named after the link.
+line=$(sed -n 's/^    \(15 2 \* \* \*.*\)/\1/p' "$readme")
+check "the README has one sent-mail cron line" "$(echo "$line" | grep -c .)" 1
+command=$(echo "$line" | cut -d ' ' -f 6-)
+command=${command//\/usr\/bin\/greylist-cli/$cli}
+command=${command//\/srv\/greylist/$work/srv}
+require_paths_within "$command" "$work" "$cli"
+mkdir -p "$work/srv/kontakte" "$work/srv/quellen"
+ln -s "$maildir" "$work/srv/quellen/anna-gesendet"
+check "too few messages for the cron line's --min-messages" \
+    "$(env -i PATH=/usr/bin:/bin /bin/sh -c "$command" 2>&1)" \
+    "Keine Adresse in $work/srv/quellen/anna-gesendet gefunden: keine Adresse erhielt mindestens 3 der 2 Nachrichten, 2 übersprungen: gelöscht, aber nicht entfernt: 2 (zuerst cur/170000003.M1P1.host:2,ST)"
+cp "$maildir/cur/170000001.M1P1.host:2,S" "$maildir/new/170000005.M1P1.host"
+check "the cron line prints nothing" "$(env -i PATH=/usr/bin:/bin /bin/sh -c "$command" 2>&1)" ""
+check "the cron line makes the list" "$(ls "$work/srv/kontakte")" "anna-gesendet.kontakt"
 
 # Wrong calls.
 while IFS='|' read -r option message; do

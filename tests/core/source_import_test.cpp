@@ -110,6 +110,19 @@ TEST_F(ImportSourceTest, ListIsUtf8AllThrough) {
               "j\xC3\xBCrgen@b\xC3\xBCro.example\r\n");
 }
 
+TEST_F(ImportSourceTest, SummaryNamesTheFirstSkippedValues) {
+    std::string cards = "BEGIN:VCARD\r\nFN:A\r\nEMAIL:a@beispiel.de\r\n";
+    for (int i = 1; i <= 25; ++i) {
+        cards += "EMAIL:kaputt" + std::to_string(i) + "\r\n";
+    }
+    const std::string source = dir_.write("viele.vcf", cards + "END:VCARD\r\n");
+    EXPECT_EQ(core::ImportSource(source, folder_).summary,
+              "1 Adresse aus 1 Karte, 25 übersprungen: Karte „A“: „kaputt1“ ist keine "
+              "E-Mail-Adresse; Karte „A“: „kaputt2“ ist keine E-Mail-Adresse; Karte „A“: "
+              "„kaputt3“ ist keine E-Mail-Adresse; Karte „A“: „kaputt4“ ist keine "
+              "E-Mail-Adresse; Karte „A“: „kaputt5“ ist keine E-Mail-Adresse; …");
+}
+
 TEST_F(ImportSourceTest, SourceWithoutAddressIsAnErrorThatWritesNothing) {
     const std::string kept = "*@bisher.example\r\n";
     dir_.write("kontakte/leer.kontakt", kept);
