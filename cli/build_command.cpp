@@ -1,18 +1,21 @@
 #include "cli/build_command.h"
 
+#include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <functional>
 #include <map>
 #include <optional>
 #include <set>
 
 #include "cli/cli.h"
+#include "cli/lock_wait.h"
 #include "cli/reporter.h"
+#include "core/files/error_cause.h"
 #include "core/lint/entry_origins.h"
 #include "core/lists/contact_folder.h"
 #include "core/messages.h"
 #include "core/text/quoted_text.h"
+#include "core/text/text_codec.h"
 #include "core/user_error.h"
 #include "core/whitelist/list_order.h"
 #include "core/whitelist/whitelist_format.h"
@@ -38,10 +41,13 @@ double ParseMaxLoss(const std::string& text) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     // Written so that NaN, which compares false to everything, is refused too.
     if (error != std::errc{} || end != text.data() + text.size() || !(value >= 0 && value <= 100)) {
-        throw UsageError("--max-loss erwartet einen Prozentsatz von 0 bis 100, nicht »" + text +
-                         "«");
+        // A German locale writes 12,5; the option is read the same under every locale.
+        throw UsageError(core::FormatMessage(text.find(',') != std::string::npos
+                                                 ? core::messages::cli::kMaxLossWithComma
+                                                 : core::messages::cli::kMaxLossInvalid,
+                                             text));
     }
-    return value;
+    return value + 0.0;  // -0 is 0
 }
 
 // Where the whitelist was looked for: the folder, and why it is the program folder.
@@ -54,7 +60,8 @@ std::string NoTransferFolder(const core::ProgramFolderPlace& program) {
 }
 
 BuildSettings Settings(const Options& options, const core::ProgramFolderPlace& program) {
-    AllowOnly(options, {"--contacts", "--output", "--format", "--max-loss", "--force", "--check"});
+    AllowOnly(options, {"--contacts", "--output", "--format", "--max-loss", "--lock-wait",
+                        "--force", "--check"});
     AllowNoOperands(options);
     BuildSettings settings;
     settings.contactFolder = ContactFolderOption(options, program);
@@ -147,26 +154,31 @@ void RemarkAtEachOrigin(const core::WhitelistRunResult& result, Reporter& report
 }
 
 void ReportChange(const core::WhitelistChange& change, Reporter& report) {
+    // Decoded as lint and explain show lines: a Windows-1252 line of an old file as well.
     for (const std::string_view line : change.added) {
-        report.Answer("+ " + std::string(line));
+        report.Answer("+ " + core::AsUtf8(line));
     }
     for (const std::string_view line : change.removed) {
-        report.Answer("- " + std::string(line));
+        report.Answer("- " + core::AsUtf8(line));
     }
     report.out() << change.added.size() << " neu, " << change.removed.size() << " entfernt; bisher "
                  << change.existingCount << " Einträge, danach " << change.newCount << ".\n";
 }
 
+// The shortest text that reads back as the same number: 62.4999999 stays 62.4999999.
 std::string Percent(double value) {
     char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
 }
 
 // Why the guard keeps the file: the rule that applies, and a change of format when the lines
 // there are written in another one, as then every entry seems to fall away.
 std::string RefusalReason(const core::WhitelistRunResult& result, const BuildSettings& settings) {
     const core::WhitelistChange& change = *result.change;
+    if (change.existingUnreadable) {
+        return core::messages::cli::kOldWhitelistUnreadable;
+    }
     std::string reason;
     const auto existingFormat = core::WhitelistFormatOfFile(result.existingBytes);
     if (existingFormat && *existingFormat != settings.format) {
@@ -185,13 +197,23 @@ std::string RefusalReason(const core::WhitelistRunResult& result, const BuildSet
 }
 
 void WriteToStdout(const core::FileContent& content, std::ostream& out) {
-    content.ForEachPiece([&out](std::string_view piece) {
+    // The stream keeps no error number: the last call's is the cause (ENOSPC, EPIPE, EBADF).
+    int cause = 0;
+    const auto failed = [&out, &cause] {
+        if (!out && cause == 0) {
+            cause = errno;
+        }
+        return !out;
+    };
+    errno = 0;
+    content.ForEachPiece([&](std::string_view piece) {
         out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-        return out ? 0 : 1;
+        return failed() ? 1 : 0;
     });
     out.flush();
-    if (!out) {
-        throw core::UserError(core::messages::kStreamWriteError);
+    if (failed()) {
+        throw core::UserError(cause != 0 ? core::WithCause(core::messages::kStreamWriteError, cause)
+                                         : std::string(core::messages::kStreamWriteError));
     }
 }
 
@@ -210,6 +232,9 @@ int Build(const Options& options, const core::ProgramFolderPlace& program, Repor
     request.checkOnly = settings.check;
     request.guarded = !settings.force;
     request.maxLossPercent = settings.maxLoss;
+    const core::LockWait wait = LockWaitOption(options, report);
+    request.onLockWait = wait.onWaiting;
+    request.lockWaitLimit = wait.limit;
     // --check prints only the change, so a script can read it line by line.
     if (!settings.check) {
         request.log = log;

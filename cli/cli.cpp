@@ -61,6 +61,10 @@ int Run(const std::vector<std::string>& args, const core::ProgramFolderPlace& pr
         err << "Die Ausgabe konnte nicht vollständig geschrieben werden.\n";
         return kFailure;
     }
+    // Warnings lost on a full or closed stderr: nowhere to say so, but the status tells.
+    if (!err.flush()) {
+        return kFailure;
+    }
     return status;
 }
 

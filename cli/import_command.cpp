@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "cli/cli.h"
+#include "cli/lock_wait.h"
 #include "core/lists/source_import.h"
 #include "core/messages.h"
 #include "core/user_error.h"
@@ -46,10 +47,11 @@ core::ImportOptions ImportOptionsOf(const Options& options) {
 }  // namespace
 
 int Import(const Options& options, const core::ProgramFolderPlace& program, Reporter& report) {
-    AllowOnly(options, {"--contacts", "--from", "--min-messages", "--since"});
+    AllowOnly(options, {"--contacts", "--from", "--min-messages", "--since", "--lock-wait"});
     const std::string& source =
         SingleOperand(options, "Keine Quelldatei angegeben", "Nur eine Quelldatei erlaubt");
     const core::ImportOptions import = ImportOptionsOf(options);
+    const core::ScopedLockWait wait(LockWaitOption(options, report));
     const core::ImportResult result =
         core::ImportSource(source, ContactFolderOption(options, program), import);
     // Like the build's log: a nightly import under --quiet gives cron nothing to mail.

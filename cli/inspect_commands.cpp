@@ -123,18 +123,31 @@ int Lint(const Options& options, const core::ProgramFolderPlace& program, Report
     if (options.json) {
         report.out() << '[';
     }
-    const std::size_t findings =
-        core::LintContactLists(paths, [&](const core::LintFinding& finding) {
+    std::size_t findings = 0;
+    std::size_t printed = 0;
+    const auto closeJson = [&] {
+        if (options.json) {
+            report.out() << (printed == 0 ? "]\n" : "\n]\n");
+        }
+    };
+    try {
+        findings = core::LintContactLists(paths, [&](const core::LintFinding& finding) {
             if (options.json) {
-                PrintJson(finding, lists.empty(), report.out());
+                PrintJson(finding, printed++ == 0, report.out());
+                report.out().flush();
             } else {
                 PrintFinding(finding, report);
             }
             lists.insert(finding.path);
         });
-    if (options.json) {
-        report.out() << (findings == 0 ? "]\n" : "\n]\n");
-    } else {
+    } catch (...) {
+        // A list that fails mid-run: what was found so far stays valid JSON; the error and
+        // exit 1 say that it is not all.
+        closeJson();
+        throw;
+    }
+    closeJson();
+    if (!options.json) {
         report.out() << findings << (findings == 1 ? " Befund" : " Befunde") << " in "
                      << lists.size() << " von " << paths.size() << " Kontaktlisten.\n";
     }

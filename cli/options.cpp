@@ -20,7 +20,8 @@ enum LongOnly {
     kVersion,
     kFrom,
     kMinMessages,
-    kSince
+    kSince,
+    kLockWait
 };
 
 // getopt_long's code for an operand when the option string starts with '-': operands are
@@ -33,6 +34,7 @@ constexpr option kOptions[] = {
     {"help", no_argument, nullptr, 'h'},
     {"format", required_argument, nullptr, kFormat},
     {"max-loss", required_argument, nullptr, kMaxLoss},
+    {"lock-wait", required_argument, nullptr, kLockWait},
     {"force", no_argument, nullptr, kForce},
     {"check", no_argument, nullptr, kCheck},
     {"json", no_argument, nullptr, kJson},
@@ -148,6 +150,9 @@ Options ParseOptions(const std::vector<std::string>& args) {
             case kMaxLoss:
                 options.maxLoss = optarg;
                 break;
+            case kLockWait:
+                options.lockWait = optarg;
+                break;
             case kForce:
                 options.force = true;
                 break;
@@ -190,6 +195,7 @@ void AllowOnly(const Options& options, const std::vector<std::string>& allowed) 
         {options.from.has_value(), "--from"},
         {options.minMessages.has_value(), "--min-messages"},
         {options.since.has_value(), "--since"},
+        {options.lockWait.has_value(), "--lock-wait"},
         {options.force, "--force"},
         {options.check, "--check"},
         {options.json, "--json"},

@@ -28,6 +28,7 @@ struct Options {
     std::optional<std::string> from;
     std::optional<std::string> minMessages;
     std::optional<std::string> since;
+    std::optional<std::string> lockWait;
     bool force = false;
     bool check = false;
     bool json = false;

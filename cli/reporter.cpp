@@ -14,6 +14,12 @@ constexpr UChar32 kFirstC1 = 0x80;
 constexpr UChar32 kLastC1 = 0x9F;
 constexpr unsigned char kDelete = 0x7F;
 
+// The explicit direction controls (embeddings, overrides, isolates): printed raw they turn the
+// rest of a terminal line around, so that a list line could pass for another.
+bool IsBidiControl(UChar32 c) {
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
 void AppendCode(std::string& text, const char* format, unsigned code) {
     char escaped[8];
     std::snprintf(escaped, sizeof escaped, format, code);
@@ -54,7 +60,7 @@ std::string Printable(std::string_view text) {
         U8_NEXT(bytes, at, length, c);
         if (c >= 0 && c < kFirstC1) {
             AppendAscii(printable, bytes[start]);
-        } else if (c >= kFirstC1 && c <= kLastC1) {
+        } else if ((c >= kFirstC1 && c <= kLastC1) || IsBidiControl(c)) {
             AppendCode(printable, "\\u%04x", static_cast<unsigned>(c));
         } else if (c < 0 && bytes[start] <= kLastC1) {
             // A byte that is no UTF-8 is still a C1 control to an 8-bit terminal.
@@ -68,13 +74,15 @@ std::string Printable(std::string_view text) {
     return printable;
 }
 
+// Flushed line by line (a terminal is already): a run killed by cron or a timeout leaves every
+// line it printed with the reader.
 void Reporter::Print(std::ostream& stream, std::string_view line) {
-    stream << Printable(line) << '\n';
+    stream << Printable(line) << '\n' << std::flush;
 }
 
 void Reporter::Remark(std::string_view label, std::string_view text) {
     if (!quiet_) {
-        err_ << label << Printable(text) << '\n';
+        err_ << label << Printable(text) << '\n' << std::flush;
     }
 }
 

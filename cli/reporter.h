@@ -7,11 +7,13 @@
 namespace cli {
 
 /// text with its control characters written visibly (\n, \r, \t, \x1b, \x7f; a C1 control as
-/// \u009b in UTF-8 or \x9b as a lone byte), so that a file name or a list line can neither
-/// forge a line of output nor send a code to the terminal.
+/// \u009b in UTF-8 or \x9b as a lone byte; the direction controls U+202A to U+202E and U+2066
+/// to U+2069 as \u202e), so that a file name or a list line can neither forge a line of output
+/// nor send a code to the terminal nor turn the line around.
 std::string Printable(std::string_view text);
 
-/// Where a command's lines go. Every line is printed Printable and ends in a line break; the
+/// Where a command's lines go. Every line is printed Printable, ends in a line break and is
+/// flushed, so that a killed run leaves what it printed with the reader; the
 /// whitelist itself, written to stdout with "-o -", goes to out() unchanged. With --quiet
 /// warnings, notes and the run log are left out; errors and a command's answer stay.
 class Reporter {

@@ -11,6 +11,11 @@ inline constexpr const char* kCannotOpen = "Datei %s kann nicht geöffnet werden
 inline constexpr const char* kCannotCreate = "Datei %s kann nicht erstellt werden";
 inline constexpr const char* kCannotLock = "Datei %s kann nicht gesperrt werden";
 inline constexpr const char* kStreamWriteError = "Stream-Schreibfehler";
+inline constexpr const char* kWaitingForLock = "Datei %s ist gesperrt; warte …";
+inline constexpr const char* kLockWaitGaveUp =
+    "Datei %s ist weiterhin gesperrt; Schreiben aufgegeben";
+inline constexpr const char* kLockWaitCancelled = "Warten auf die gesperrte Datei %s abgebrochen";
+inline constexpr const char* kRunCancelled = "Lauf abgebrochen; nichts geschrieben";
 inline constexpr const char* kFileCreated = "Datei %s erstellt";
 inline constexpr const char* kFileUnchanged = "Datei %s ist unverändert";
 inline constexpr const char* kCannotReadFolder = "Verzeichnis %s kann nicht gelesen werden";
@@ -43,7 +48,11 @@ inline constexpr const char* kQuotaExceeded =
     "Der zugewiesene Plattenplatz (Quota) ist überschritten";
 inline constexpr const char* kFileTooLarge = "Datei zu groß";
 inline constexpr const char* kInOut = "Eingabe-/Ausgabefehler";
-inline constexpr const char* kTooManyOpenFiles = "Zu viele offene Dateien";
+inline constexpr const char* kNoLocks = "Keine Sperren verfügbar";
+inline constexpr const char* kNotImplemented = "Funktion nicht implementiert";
+inline constexpr const char* kNotSupported = "Die Operation wird nicht unterstützt";
+inline constexpr const char* kBrokenPipe = "Datenübergabe unterbrochen (broken pipe)";
+inline constexpr const char* kBadDescriptor = "Ungültiger Dateideskriptor";
 inline constexpr const char* kSystemError = "Systemfehler %s";  // the error number
 }  // namespace cause
 
@@ -94,10 +103,14 @@ inline constexpr const char* kSpaces =
     "schreiben die Domain ohne sie.";
 inline constexpr const char* kInvalidDomain =
     "%s ist keine gültige Domain für einen Mailfilter: %s.";
-inline constexpr const char* kVariant =
-    "%s (%s) unterscheidet sich von %s (%s, %s:%s) %s und ergibt doch einen eigenen Eintrag.";
+// The number of spellings, how they differ, then each spelling with its lists and lines.
+inline constexpr const char* kVariants =
+    "%s Schreibweisen derselben Domain unterscheiden sich %s und ergeben doch je einen eigenen "
+    "Eintrag: %s.";
 inline constexpr const char* kOnlyInEncoding = "nur in der Kodierung";
 inline constexpr const char* kOnlyInCase = "nur in der Groß-/Kleinschreibung";
+inline constexpr const char* kOnlyInEncodingOrCase =
+    "nur in der Kodierung oder der Groß-/Kleinschreibung";
 inline constexpr const char* kSingleLabel =
     "%s nennt eine Domain ohne Punkt: der Eintrag gilt für eine ganze Top-Level-Domain oder "
     "einen lokalen Namen.";
@@ -200,6 +213,19 @@ inline constexpr const char* kTextTooLongForUnicode =
     "Ein Text ist zu lang für die Unicode-Verarbeitung (2 GB oder mehr)";
 inline constexpr const char* kUnpairedSurrogate =
     "Der Text enthält ein ungültiges Zeichen (ein halbes Surrogatpaar)";
+
+// greylist-cli's refusals of a wrong call; "%s" is the value given.
+namespace cli {
+inline constexpr const char* kMaxLossInvalid =
+    "--max-loss erwartet einen Prozentsatz von 0 bis 100, nicht »%s«";
+inline constexpr const char* kMaxLossWithComma =
+    "--max-loss erwartet einen Prozentsatz von 0 bis 100 mit Punkt statt Komma (etwa 12.5), "
+    "nicht »%s«";
+// Why the guard keeps a whitelist whose lines cannot all be read.
+inline constexpr const char* kOldWhitelistUnreadable =
+    "sie enthält NUL-Bytes und kann nicht gelesen werden, so dass sich nicht sagen lässt, was "
+    "wegfiele";
+}  // namespace cli
 
 // What the sent-mail readers skip, each "%s" the count, then where the first one was; and
 // their failures.

@@ -1,6 +1,6 @@
 // What greylist-cli prints of a file name or a list line: on a terminal no control character
-// survives (C0, DEL, C1, as UTF-8 or as a lone byte), and as JSON the string parses back to the
-// text every reader of the program decodes.
+// survives (C0, DEL, C1, as UTF-8 or as a lone byte; nor a direction control), and as JSON the
+// string parses back to the text every reader of the program decodes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -115,6 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         U8_NEXT(bytes, at, length, c);
         // A byte that is no UTF-8 is still a C1 control to an 8-bit terminal.
         Require(c >= 0 ? c >= 0x20 && c != 0x7F && (c < 0x80 || c > 0x9F) : bytes[start] > 0x9F);
+        Require(!(c >= 0x202A && c <= 0x202E) && !(c >= 0x2066 && c <= 0x2069));
     }
     Require(ParseJsonString(cli::JsonString(input)) == core::AsUtf8(input));
     return 0;

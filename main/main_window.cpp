@@ -230,12 +230,17 @@ ListEditorWindow* MainWindow::editorShowing(const std::string& path) const {
 }
 
 bool MainWindow::confirmLoss(const core::WhitelistChange& change) {
-    const QString text = QStringLiteral(
-                             "Die neue Whitelist hätte %1 statt %2 Einträge, %3 fielen weg. "
-                             "Trotzdem speichern?")
-                             .arg(change.newCount)
-                             .arg(change.existingCount)
-                             .arg(change.removed.size());
+    const QString text =
+        change.existingUnreadable
+            ? QStringLiteral(
+                  "Die bisherige Whitelist enthält NUL-Bytes und kann nicht gelesen "
+                  "werden. Trotzdem speichern?")
+            : QStringLiteral(
+                  "Die neue Whitelist hätte %1 statt %2 Einträge, %3 fielen weg. "
+                  "Trotzdem speichern?")
+                  .arg(change.newCount)
+                  .arg(change.existingCount)
+                  .arg(change.removed.size());
     return dialogs_.askYesNo(
         this, {QString::fromUtf8(ui::kApplicationTitle), text, ui::MessageIcon::Question, true});
 }

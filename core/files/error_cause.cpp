@@ -37,7 +37,17 @@ std::string ErrorCause(int error) {
             return cause::kInOut;
         case EMFILE:
         case ENFILE:
-            return cause::kTooManyOpenFiles;
+            return messages::kTooManyOpenFiles;  // the import's own text: one text per error
+        case ENOLCK:
+            return cause::kNoLocks;
+        case ENOSYS:
+            return cause::kNotImplemented;
+        case EOPNOTSUPP:
+            return cause::kNotSupported;
+        case EPIPE:
+            return cause::kBrokenPipe;
+        case EBADF:
+            return cause::kBadDescriptor;
         default:
             return FormatMessage(cause::kSystemError, std::to_string(error));
     }

@@ -30,6 +30,18 @@ std::string InOutText(const FileFailure& failure) {
     }
 }
 
+// A wait that ran out or was cancelled is no failure of the system: it says so.
+UserError LockError(const FileFailure& failure) {
+    switch (failure.error) {
+        case ETIMEDOUT:
+            return UserError(messages::kLockWaitGaveUp, failure.path);
+        case ECANCELED:
+            return UserError(messages::kLockWaitCancelled, failure.path);
+        default:
+            return UserError(WithCause(messages::kCannotLock, failure.error), failure.path);
+    }
+}
+
 }  // namespace
 
 UserError FileError(const FileFailure& failure) {
@@ -40,7 +52,7 @@ UserError FileError(const FileFailure& failure) {
         case FileFailure::Step::Create:
             return UserError(messages::kCannotCreate, failure.path);
         case FileFailure::Step::Lock:
-            return UserError(WithCause(messages::kCannotLock, failure.error), failure.path);
+            return LockError(failure);
         case FileFailure::Step::Write:
             break;
     }
@@ -49,6 +61,10 @@ UserError FileError(const FileFailure& failure) {
 }
 
 UserError InOutError(const FileFailure& failure) {
+    if (failure.step == FileFailure::Step::Lock &&
+        (failure.error == ETIMEDOUT || failure.error == ECANCELED)) {
+        return LockError(failure);
+    }
     std::string text = InOutText(failure);
     if (text.empty()) {
         text = WithCause(FormatMessage(messages::kInOutError, std::to_string(failure.error)),

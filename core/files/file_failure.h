@@ -25,7 +25,8 @@ struct FileFailure {
 
 /// The error a file read or write ends with: "Datei %s kann nicht geöffnet werden" when it
 /// could not be read, "Datei %s kann nicht erstellt werden", "Datei %s kann nicht gesperrt
-/// werden: <cause>", and "Stream-Schreibfehler: <cause>" for a write that did not complete.
+/// werden: <cause>" (a wait for the lock that ran out or was cancelled says so instead), and
+/// "Stream-Schreibfehler: <cause>" for a write that did not complete.
 /// The fixed texts that name the file and the step stay as they are; those that say only that
 /// something failed add the cause.
 UserError FileError(const FileFailure& failure);

@@ -1,7 +1,7 @@
 #include "core/lint/contact_lint.h"
 
 #include <algorithm>
-#include <map>
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -20,6 +20,7 @@
 #include "core/user_error.h"
 #include "core/whitelist/filter_domain.h"
 #include "core/whitelist/provider_address.h"
+#include "core/whitelist/public_suffix.h"
 #include "core/whitelist/shared_providers.h"
 #include "core/whitelist/whitelist_entry.h"
 
@@ -32,13 +33,47 @@ struct LineRef {
     std::string text;
 };
 
+// One spelling of a domain and the lines (list, line) that hold it, in reading order.
+struct Spelling {
+    std::string entry;
+    std::vector<std::pair<std::size_t, std::size_t>> lines;
+};
+
+// The spellings of one domain, in the order they were first met, and its first line.
+struct SpellingGroup {
+    LineRef first;
+    std::vector<Spelling> spellings;
+    std::unordered_map<std::string, std::size_t> indexOf;  // entry -> its spelling
+
+    void Add(const std::string& entry, std::size_t path, std::size_t line) {
+        const auto [found, isNew] = indexOf.try_emplace(entry, spellings.size());
+        if (isNew) {
+            spellings.push_back({entry, {}});
+        }
+        spellings[found->second].lines.emplace_back(path, line);
+    }
+};
+
 // A line "*@domain" of a shared mail provider, kept until every list is read.
 struct ProviderPattern {
     LineRef origin;
     std::string entry;
-    std::string ascii;
-    std::string shown;
+    std::string domain;  // Unicode form
 };
+
+struct DomainRules {
+    bool publicSuffix;
+    bool sharedProvider;
+};
+
+struct RememberedRules {
+    std::string domain;  // empty: none yet (no valid domain is empty)
+    DomainRules rules{};
+};
+
+// Slots for the rules of the domains seen: a power of two, a few MB, few collisions among the
+// thousands of domains real lists repeat.
+constexpr std::size_t kRememberedDomains = 65536;
 
 bool IsComment(std::string_view line) {
     const std::size_t first = line.find_first_not_of(" \t");
@@ -155,27 +190,32 @@ public:
         if (variantSpellings_.empty()) {
             return;
         }
-        std::map<std::u16string, std::map<std::string, std::vector<LineRef>>> groups;
+        // Per domain, its spellings in the order they were first met, each with its lines.
+        std::unordered_map<std::u16string, SpellingGroup> groups;
+        std::vector<std::u16string> order;
         std::string entry;
         for (std::size_t path = 0; path < paths_.size(); ++path) {
             if (!listHasNonAscii_[path]) {
                 continue;
             }
             ReadNumberedListLines(paths_[path], [&](std::string_view line, std::size_t number) {
-                if (EntryFromLine(line, entry) && !IsAscii(entry) &&
-                    variantSpellings_.contains(SpellingHash(entry))) {
-                    groups[SameDomainKey(entry)][entry].push_back(
-                        {path, number, std::string(line)});
+                if (!EntryFromLine(line, entry) || IsAscii(entry) ||
+                    !variantSpellings_.contains(SpellingHash(entry))) {
+                    return;
                 }
+                auto [group, isNew] = groups.try_emplace(SameDomainKey(entry));
+                if (isNew) {
+                    order.push_back(group->first);
+                    group->second.first = {path, number, std::string(line)};
+                }
+                group->second.Add(entry, path, number);
             });
         }
-        for (const auto& [key, entries] : groups) {
-            for (const auto& [one, lines] : entries) {
-                for (const auto& [other, otherLines] : entries) {
-                    if (other != one) {
-                        ReportVariant(one, lines, other, otherLines.front());
-                    }
-                }
+        // A hash seen with different bytes may still hold one spelling only (a collision).
+        for (const std::u16string& key : order) {
+            const SpellingGroup& group = groups.at(key);
+            if (group.spellings.size() > 1) {
+                ReportVariants(group);
             }
         }
     }
@@ -203,65 +243,72 @@ private:
     // change unseen. A name of ASCII or Latin-1 letters hides no such character.
     void LintValidDomain(std::size_t path, const std::string& entry, std::string_view line,
                          bool judgedQuickly) {
-        if (judgedQuickly && IsAscii(entry)) {
-            const std::string_view domain = TrimmedDomainPart(entry);
-            LintDomainRules(path, entry, domain, domain, line);
-            return;
-        }
-        const FilterDomain& domain = DomainOf(entry);
-        LintDomainRules(path, entry, domain.ascii, domain.unicode, line);
         if (judgedQuickly) {
+            // ASCII as it is, Latin-1 letters lowercased: the Unicode form, without ICU.
+            const std::string_view part = TrimmedDomainPart(entry);
+            if (IsAscii(part)) {
+                LintDomainRules(path, entry, part, line);
+                return;
+            }
+            DecodeWithinLatin1(part, latin1_);
+            LowercaseLatin1(latin1_);
+            LintDomainRules(path, entry, EncodeUtf8(latin1_), line);
             return;
         }
+        const FilterDomain domain = DomainOfEntry(entry);
+        LintDomainRules(path, entry, domain.unicode, line);
         for (EntryFinding& finding : HiddenCharacterFindings(entry, domain.unicode)) {
             Add(path, number_, std::move(finding), line);
         }
     }
 
     // What a valid domain gives in the filter formats: nothing under a public suffix, only the
-    // listed addresses at a shared mail provider; and one label only is rarely meant.
-    void LintDomainRules(std::size_t path, const std::string& entry, std::string_view ascii,
-                         std::string_view shown, std::string_view line) {
-        if (std::optional<EntryFinding> suffix = PublicSuffixFinding(entry, ascii, shown)) {
-            Add(path, number_, std::move(suffix), line);
+    // listed addresses at a shared mail provider; and one label only is rarely meant. domain is
+    // lowercase, in its Unicode form (the lists' own).
+    void LintDomainRules(std::size_t path, const std::string& entry, std::string_view domain,
+                         std::string_view line) {
+        const DomainRules rules = RulesOf(domain);
+        if (rules.publicSuffix) {
+            Add(path, number_, PublicSuffixFinding(entry, domain), line);
             return;
         }
-        Add(path, number_, SingleLabelFinding(entry, shown), line);
-        if (!providers_.Contains(ascii)) {
+        Add(path, number_, SingleLabelFinding(entry, domain), line);
+        if (!rules.sharedProvider) {
             return;
         }
-        const std::optional<LocalPart> local = LocalPartOfLine(line);
-        if (local && local->valid) {
-            providersWithAddress_.emplace(ascii);
-        } else if (!local) {
-            providerPatterns_.push_back({{path, number_, std::string(line)},
-                                         entry,
-                                         std::string(ascii),
-                                         std::string(shown)});
+        if (line.starts_with("*@")) {
+            providerPatterns_.push_back(
+                {{path, number_, std::string(line)}, entry, std::string(domain)});
+        } else if (!providersWithAddress_.contains(domain)) {
+            const std::optional<LocalPart> local = LocalPartOfLine(line);
+            if (local && local->valid) {
+                providersWithAddress_.emplace(domain);
+            }
         }
         if (providerEntries_.insert(entry).second) {
-            Add(path, number_, SharedProviderFinding(entry, shown), line);
+            Add(path, number_, SharedProviderFinding(entry, domain), line);
         }
     }
 
-    // The forms of a domain that takes ICU, remembered: lines of one entry come in runs.
-    const FilterDomain& DomainOf(const std::string& entry) {
-        const auto found = domains_.find(entry);
-        if (found != domains_.end()) {
-            return found->second;
+    // The public suffix and provider of a domain, remembered in a small table indexed by its
+    // hash (a later domain of the same slot takes it over): the common domains of real lists
+    // stay there, and a million distinct ones cost no growing table.
+    DomainRules RulesOf(std::string_view domain) {
+        RememberedRules& slot =
+            remembered_[std::hash<std::string_view>{}(domain) & (kRememberedDomains - 1)];
+        if (slot.domain != domain) {
+            slot.domain.assign(domain);
+            slot.rules = {IsPublicSuffix(domain), providers_.Contains(domain)};
         }
-        if (domains_.size() >= kRememberedProblems) {
-            domains_.clear();
-        }
-        return domains_.emplace(entry, DomainOfEntry(entry)).first->second;
+        return slot.rules;
     }
 
     // The lines "*@domain" of shared mail providers where no list names an address.
     void ReportProvidersWithoutAddress() {
         for (const ProviderPattern& pattern : providerPatterns_) {
-            if (!providersWithAddress_.contains(pattern.ascii)) {
+            if (!providersWithAddress_.contains(pattern.domain)) {
                 Add(pattern.origin.path, pattern.origin.line,
-                    SharedProviderWithoutAddressFinding(pattern.entry, pattern.shown),
+                    SharedProviderWithoutAddressFinding(pattern.entry, pattern.domain),
                     pattern.origin.text);
             }
         }
@@ -286,8 +333,7 @@ private:
         }
         if (IsPlainDomainEntry(entry)) {
             // most lines: nothing to work out
-            const std::string_view domain = std::string_view(entry).substr(2);
-            LintDomainRules(path, entry, domain, domain, line);
+            LintDomainRules(path, entry, std::string_view(entry).substr(2), line);
             return;
         }
         const std::string_view domain = std::string_view(entry).substr(2);
@@ -352,17 +398,47 @@ private:
         return problem;
     }
 
-    void ReportVariant(const std::string& entry, const std::vector<LineRef>& lines,
-                       const std::string& other, const LineRef& otherLine) {
-        const char* how = AsUtf8(entry) == AsUtf8(other) ? messages::lint::kOnlyInEncoding
-                                                         : messages::lint::kOnlyInCase;
-        const std::string message = FormatMessage(
-            messages::lint::kVariant,
-            {QuotedExcerpt(entry), EncodingName(entry), QuotedExcerpt(other), EncodingName(other),
-             paths_[otherLine.path], std::to_string(otherLine.line), how});
-        for (const LineRef& line : lines) {
-            Add(line.path, line.line, "variant", message, line.text);
+    // One finding for a domain written in several spellings, at the first line of any of them:
+    // every spelling with the lines of each list that hold it.
+    void ReportVariants(const SpellingGroup& group) {
+        bool sameText = true;
+        bool sameEncoding = true;
+        const std::string firstText = AsUtf8(group.spellings.front().entry);
+        const std::string_view firstEncoding = EncodingName(group.spellings.front().entry);
+        std::string spellings;
+        for (const Spelling& spelling : group.spellings) {
+            sameText = sameText && AsUtf8(spelling.entry) == firstText;
+            sameEncoding = sameEncoding && EncodingName(spelling.entry) == firstEncoding;
+            if (!spellings.empty()) {
+                spellings += "; ";
+            }
+            spellings += QuotedExcerpt(spelling.entry) + " (" + EncodingName(spelling.entry) +
+                         ") in " + PlacesOf(spelling);
         }
+        const char* how = sameText       ? messages::lint::kOnlyInEncoding
+                          : sameEncoding ? messages::lint::kOnlyInCase
+                                         : messages::lint::kOnlyInEncodingOrCase;
+        Add(group.first.path, group.first.line, "variant",
+            FormatMessage(messages::lint::kVariants,
+                          {std::to_string(group.spellings.size()), how, spellings}),
+            group.first.text);
+    }
+
+    // "a.kontakt:1, 4 und b.kontakt:2": the lines of a spelling, list by list.
+    std::string PlacesOf(const Spelling& spelling) const {
+        std::string places;
+        std::size_t list = SIZE_MAX;
+        for (const auto& [path, line] : spelling.lines) {
+            if (path != list) {
+                places += list == SIZE_MAX ? "" : " und ";
+                places += paths_[path] + ':';
+                list = path;
+            } else {
+                places += ", ";
+            }
+            places += std::to_string(line);
+        }
+        return places;
     }
 
     FindingSink sink_;
@@ -379,7 +455,8 @@ private:
     std::size_t compactAt_ = kSpellingsCompactedAt;
     std::unordered_set<std::uint64_t> variantSpellings_;
     const SharedProviders& providers_;
-    std::unordered_map<std::string, FilterDomain> domains_;
+    std::vector<RememberedRules> remembered_ = std::vector<RememberedRules>(kRememberedDomains);
+    std::u16string latin1_;
     std::unordered_set<std::string> providerEntries_;
     std::set<std::string, std::less<>> providersWithAddress_;
     std::vector<ProviderPattern> providerPatterns_;

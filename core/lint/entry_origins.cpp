@@ -1,6 +1,7 @@
 #include "core/lint/entry_origins.h"
 
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "core/files/file_io.h"
@@ -23,6 +24,44 @@ std::map<std::string, std::vector<LineOrigin>> FindEntryOrigins(
                 origins[entry].push_back({path, number, std::string(line)});
             }
         });
+    }
+    return origins;
+}
+
+std::map<std::string, std::vector<LineOrigin>> FindDistinctEntryLines(
+    const std::vector<std::string>& paths, const std::set<std::string, std::less<>>& entries) {
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+    struct Lines {
+        std::vector<LineOrigin> origins;
+        std::unordered_set<std::string, TextHash, std::equal_to<>> texts;
+    };
+    std::unordered_map<std::string, Lines> found;
+    for (const std::string& entry : entries) {
+        found.try_emplace(entry);
+    }
+    std::string entry;
+    for (const std::string& path : paths) {
+        ReadNumberedListLines(path, [&](std::string_view line, std::size_t number) {
+            if (!EntryFromLine(line, entry)) {
+                return;
+            }
+            const auto lines = found.find(entry);
+            if (lines != found.end() && !lines->second.texts.contains(line)) {
+                lines->second.texts.emplace(line);
+                lines->second.origins.push_back({path, number, std::string(line)});
+            }
+        });
+    }
+    std::map<std::string, std::vector<LineOrigin>> origins;
+    for (auto& [key, lines] : found) {
+        if (!lines.origins.empty()) {
+            origins.emplace(key, std::move(lines.origins));
+        }
     }
     return origins;
 }

@@ -21,6 +21,12 @@ struct LineOrigin {
 std::map<std::string, std::vector<LineOrigin>> FindEntryOrigins(
     const std::vector<std::string>& paths, const std::set<std::string, std::less<>>& entries);
 
+/// For each of entries, the distinct lines among paths that yield it, each once with the first
+/// place it stands, in the order of paths and lines. One pass that keeps only new texts, for
+/// entries whose lines repeat by the thousand; lists that cannot be read are passed over.
+std::map<std::string, std::vector<LineOrigin>> FindDistinctEntryLines(
+    const std::vector<std::string>& paths, const std::set<std::string, std::less<>>& entries);
+
 /// The whitelist entry a question stands for, derived as from a contact list line: an address
 /// ("info@Example.com") or an entry ("*@example.com") as it is, a bare domain ("example.com")
 /// as "*@" + domain.

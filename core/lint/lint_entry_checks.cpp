@@ -10,7 +10,6 @@
 #include "core/text/quoted_text.h"
 #include "core/text/text_codec.h"
 #include "core/user_error.h"
-#include "core/whitelist/public_suffix.h"
 
 namespace core {
 namespace {
@@ -66,13 +65,9 @@ std::optional<EntryFinding> SingleLabelFinding(std::string_view entry, std::stri
                         FormatMessage(messages::lint::kSingleLabel, QuotedExcerpt(entry))};
 }
 
-std::optional<EntryFinding> PublicSuffixFinding(std::string_view entry, std::string_view ascii,
-                                                std::string_view shown) {
-    if (!IsPublicSuffix(ascii)) {
-        return std::nullopt;
-    }
-    return EntryFinding{"public-suffix", FormatMessage(messages::lint::kPublicSuffix,
-                                                       {QuotedExcerpt(entry), std::string(shown)})};
+EntryFinding PublicSuffixFinding(std::string_view entry, std::string_view shown) {
+    return {"public-suffix", FormatMessage(messages::lint::kPublicSuffix,
+                                           {QuotedExcerpt(entry), std::string(shown)})};
 }
 
 EntryFinding SharedProviderFinding(std::string_view entry, std::string_view shown) {

@@ -17,10 +17,9 @@ struct EntryFinding {
 /// domain or a local name, which is rarely meant.
 std::optional<EntryFinding> SingleLabelFinding(std::string_view entry, std::string_view domain);
 
-/// An entry whose domain is a public suffix ("*@de", "*@co.uk", "*@github.io"): the filter formats
-/// leave it out. ascii is the domain's A-label form, shown the domain's form as written.
-std::optional<EntryFinding> PublicSuffixFinding(std::string_view entry, std::string_view ascii,
-                                                std::string_view shown);
+/// An entry whose domain (shown as written) is a public suffix ("*@de", "*@co.uk",
+/// "*@github.io"): the filter formats leave it out.
+EntryFinding PublicSuffixFinding(std::string_view entry, std::string_view shown);
 
 /// An entry of a shared mail provider's domain ("*@gmail.com"): it exempts every sender there,
 /// the filter formats only the listed addresses.

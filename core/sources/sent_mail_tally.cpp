@@ -148,13 +148,18 @@ void SentMailTally::AddMessage(std::string_view headerBlock, const MaildirFlags&
 
 void SentMailTally::AddRecipient(std::string address, const std::string& day) {
     MakeAddressKey(address, key_);
-    auto entry = indexByKey_.find(key_);
-    if (entry == indexByKey_.end()) {
-        entry = indexByKey_.emplace(key_, reading_.addresses.size()).first;
+    indexByKey_.Reserve(keys_.size() + 1);
+    const std::uint32_t hash = HashSlots::HashOf(key_);
+    const HashSlots::Probe probe =
+        indexByKey_.Find(hash, [this](std::uint32_t number) { return keys_[number] == key_; });
+    std::size_t index = probe.number;
+    if (!probe.found) {
+        index = keys_.size();
+        indexByKey_.Take(probe.slot, hash, index);
+        keys_.push_back(key_);
         reading_.addresses.push_back(SentAddress{std::move(address), 0, {}});
         countedIn_.push_back(0);
     }
-    const std::size_t index = entry->second;
     if (countedIn_[index] == reading_.messages) {
         return;  // named twice in one message: one message still
     }

@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "core/fast/hash_slots.h"
 #include "core/sources/sent_mail.h"
 
 namespace core {
@@ -63,7 +63,8 @@ private:
 
     SentMailOptions options_;
     SentMailReading reading_;
-    std::unordered_map<std::string, std::size_t> indexByKey_;
+    HashSlots indexByKey_;                // the addresses by their keys
+    std::vector<std::string> keys_;       // per address, its key
     std::string key_;                     // the key of the address at hand
     std::vector<std::size_t> countedIn_;  // per address, the number of the last message counted
     std::array<SkipCount, 8> skips_;

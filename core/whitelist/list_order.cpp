@@ -1,6 +1,7 @@
 #include "core/whitelist/list_order.h"
 
 #include <unicode/ucol.h>
+#include <unicode/uiter.h>
 #include <unicode/utypes.h>
 
 #include <algorithm>
@@ -109,6 +110,14 @@ void Reorder(std::span<std::string_view> items, HugeVector<KeyedItem>& keyed) {
 // From this many items on, keys are made and sorted on two threads.
 constexpr std::size_t kParallelItems = 50000;
 
+// With an item this long, the windows come from the starts of the keys alone: a whole key of a
+// 150 MB line took ICU 8 s and 600 MB, for each of the four times it was made.
+constexpr std::size_t kLongItem = 64 * 1024;
+
+// The shared start of the keys is looked for within this many bytes; more only saves time when
+// the windows after it tie, which whole keys then settle.
+constexpr std::size_t kLongestPrefix = 1024;
+
 }  // namespace
 
 void ListOrder::CollatorCloser::operator()(UCollator* collator) const { ucol_close(collator); }
@@ -171,8 +180,36 @@ std::string_view ListOrder::SortKey(std::string_view bytes) const {
         if (needed <= capacity) {
             return {scratchKey_.data(), static_cast<std::size_t>(needed) - 1};  // no final NUL
         }
-        scratchKey_.resize(static_cast<std::size_t>(needed) * 2);
+        scratchKey_.resize(static_cast<std::size_t>(needed));
     }
+}
+
+std::string_view ListOrder::SortKeyStart(std::string_view bytes, std::size_t length) const {
+    UCharIterator text;
+    if (DetectEncoding(bytes) == TextEncoding::Utf8) {
+        if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) {
+            throw UserError(messages::kLineTooLongToSort);
+        }
+        uiter_setUTF8(&text, bytes.data(), static_cast<int32_t>(bytes.size()));
+    } else {
+        DecodeDetected(bytes, scratchText_);
+        if (scratchText_.size() > static_cast<std::size_t>(INT32_MAX)) {
+            throw UserError(messages::kLineTooLongToSort);
+        }
+        uiter_setString(&text, scratchText_.data(), static_cast<int32_t>(scratchText_.size()));
+    }
+    if (scratchKey_.size() < length) {
+        scratchKey_.resize(length);
+    }
+    std::uint32_t state[2] = {0, 0};
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t made = ucol_nextSortKeyPart(
+        collator_.get(), &text, state, reinterpret_cast<uint8_t*>(scratchKey_.data()),
+        static_cast<int32_t>(std::min<std::size_t>(length, INT32_MAX)), &status);
+    if (U_FAILURE(status) || made < 0) {
+        throw UserError(messages::kNoSortKey);
+    }
+    return {scratchKey_.data(), static_cast<std::size_t>(made)};
 }
 
 bool ListOrder::Less(std::string_view a, std::string_view b) const {
@@ -228,23 +265,31 @@ void ListOrder::Sort(std::span<std::string_view> items) const {
     // Most keys begin alike ("*@" of every entry, say); the window is taken after that. The
     // prefix is guessed from three keys and checked on every one; if a key does not have it,
     // the keys are made again with no prefix.
-    std::string prefix(SortKey(items[0]));
-    for (const std::size_t i : {count / 2, count - 1}) {
-        const std::string_view key = SortKey(items[i]);
-        prefix.resize(static_cast<std::size_t>(
-            std::mismatch(prefix.begin(), prefix.end(), key.begin(), key.end()).first -
-            prefix.begin()));
-    }
     // The two halves are keyed at once, the second on its own thread with a copy of the
     // collator.
     const std::size_t half = count >= kParallelItems ? count / 2 : count;
     HugeVector<KeyedItem> keyed(count);
     // Plain ASCII entries, most of a whitelist, get their keys without ICU.
     const AsciiSortKeys* ascii = half < count ? &AsciiKeys() : nullptr;
+    const bool startsOnly = std::any_of(
+        items.begin(), items.end(), [](std::string_view item) { return item.size() >= kLongItem; });
+    // The key, or its start as far as the window reaches, of an item; all of one kind.
+    const auto keyOf = [startsOnly, ascii](const ListOrder& order, std::string_view item,
+                                           std::size_t reach, std::string& asciiKey) {
+        return startsOnly ? order.SortKeyStart(item, reach) : order.SortKey(item, ascii, asciiKey);
+    };
+    std::string firstKey;
+    std::string prefix(keyOf(*this, items[0], kLongestPrefix, firstKey).substr(0, kLongestPrefix));
+    for (const std::size_t i : {count / 2, count - 1}) {
+        const std::string_view key = keyOf(*this, items[i], kLongestPrefix, firstKey);
+        prefix.resize(static_cast<std::size_t>(
+            std::mismatch(prefix.begin(), prefix.end(), key.begin(), key.end()).first -
+            prefix.begin()));
+    }
     const auto makeKeys = [&](const ListOrder& order, std::size_t from, std::size_t to) {
         std::string asciiKey;
         for (std::size_t i = from; i < to; ++i) {
-            const std::string_view key = order.SortKey(items[i], ascii, asciiKey);
+            const std::string_view key = keyOf(order, items[i], prefix.size() + 16, asciiKey);
             if (!key.starts_with(prefix)) {
                 return false;
             }

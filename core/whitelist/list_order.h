@@ -51,6 +51,10 @@ private:
     /// SortKey, made from ascii into asciiKey where it can.
     std::string_view SortKey(std::string_view bytes, const AsciiSortKeys* ascii,
                              std::string& asciiKey) const;
+    /// The first length bytes of a key of bytes (all of it when it is shorter), made by ICU
+    /// without the rest; such starts order items as their keys do, but are compared with each
+    /// other only, never with SortKey's keys. Valid until the next call.
+    std::string_view SortKeyStart(std::string_view bytes, std::size_t length) const;
     /// Sorts the indexes of items in group by the items' whole keys, then their bytes.
     void SortTied(std::span<const std::string_view> items, std::span<std::uint32_t> group,
                   const AsciiSortKeys* ascii) const;

@@ -85,15 +85,18 @@ void SharedProviders::Apply(std::string_view text, const std::string& source) {
                               {source.empty() ? "(mitgeliefert)" : source, std::to_string(number),
                                std::string(line), domain.problem}));
         }
+        // Both IDN forms, so that a name is known without working out its other form.
         std::unordered_set<std::string>& names = everySuffix ? names_ : domains_;
-        if (remove) {
-            names.erase(domain.ascii);
-            if (!everySuffix) {
-                removed_.insert(domain.ascii);
+        for (const std::string* form : {&domain.ascii, &domain.unicode}) {
+            if (remove) {
+                names.erase(*form);
+                if (!everySuffix) {
+                    removed_.insert(*form);
+                }
+            } else {
+                names.insert(*form);
+                removed_.erase(*form);
             }
-        } else {
-            names.insert(domain.ascii);
-            removed_.erase(domain.ascii);
         }
     }
 }

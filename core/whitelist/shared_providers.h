@@ -28,7 +28,7 @@ public:
     /// The shipped list, as it is built into the program.
     static std::string_view Shipped();
 
-    /// True for a provider's domain; domain lowercase, in its A-label form.
+    /// True for a provider's domain; domain lowercase, in its A-label or its Unicode form.
     bool Contains(std::string_view domain) const;
 
 private:

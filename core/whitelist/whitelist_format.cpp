@@ -167,6 +167,10 @@ std::string_view WhitelistFormatName(WhitelistFormat format) {
 }
 
 std::optional<WhitelistFormat> WhitelistFormatOfFile(std::string_view bytes) {
+    // A byte-order mark an editor put in front says nothing of the format.
+    if (bytes.starts_with("\xEF\xBB\xBF")) {
+        bytes.remove_prefix(3);
+    }
     const std::size_t end = bytes.find('\n');
     if (end == std::string_view::npos || end == 0) {
         return std::nullopt;

@@ -66,6 +66,7 @@ WhitelistChange CompareWhitelists(std::string_view existingBytes, const FileCont
         }
     });
     WhitelistChange change;
+    change.existingUnreadable = existingBytes.find('\0') != std::string_view::npos;
     change.existingCount = table.size();  // the existing lines are numbers 0 to this
     fresh.ForEachLine([&](std::string_view line) {
         if (line.empty()) {
@@ -89,6 +90,9 @@ WhitelistChange CompareWhitelists(std::string_view existingBytes, const FileCont
 }
 
 bool LosesTooMuch(const WhitelistChange& change, double maxLossPercent) {
+    if (change.existingUnreadable) {
+        return true;
+    }
     if (change.existingCount == 0) {
         return false;
     }

@@ -125,6 +125,36 @@ WhitelistOutcome Replace(const WhitelistRunRequest& request, const FileContent& 
     return WhitelistOutcome::Written;
 }
 
+void EndIfCancelled(const WhitelistRunRequest& request) {
+    if (request.cancelled && request.cancelled()) {
+        throw WhitelistRunCancelled(messages::kRunCancelled);
+    }
+}
+
+// Recovers and writes (or checks) the target, waiting for its lock as the request says.
+void WriteOrCheck(const WhitelistRunRequest& request, const FileContent& content, RunBytes& bytes,
+                  WhitelistRunResult& result) {
+    const ScopedLockWait wait(
+        LockWait{request.onLockWait, request.cancelled, request.lockWaitLimit});
+    try {
+        // A write killed outright is undone before the whitelist there is read.
+        RecoverInterruptedWrite(request.target);
+        if (request.checkOnly) {
+            Check(request, content, bytes, result);
+        } else {
+            result.outcome = Replace(request, content, bytes, result);
+        }
+    } catch (const UserError& error) {
+        if (!(request.cancelled && request.cancelled())) {
+            throw;
+        }
+        if (error.pattern().empty()) {
+            throw WhitelistRunCancelled(std::string(error.what()));
+        }
+        throw WhitelistRunCancelled(error.pattern(), error.path());
+    }
+}
+
 }  // namespace
 
 std::optional<std::string> WhitelistTarget(const std::optional<std::string>& given,
@@ -159,6 +189,7 @@ WhitelistRunResult RunWhitelist(const WhitelistRunRequest& request, const ListOr
     }
     for (const std::string& path : paths) {
         // A list gone or made a folder since the folder was listed is passed over.
+        EndIfCancelled(request);
         if (IsContactListEntry(path)) {
             CollectContactList(path, bytes->whitelist, request.log, linter ? &*linter : nullptr);
             result.listsRead.push_back(path);
@@ -172,7 +203,7 @@ WhitelistRunResult RunWhitelist(const WhitelistRunRequest& request, const ListOr
     // only runs when such entries are there: the first keeps nothing but the entries.
     FilterSources sources;
     sources.linesOf = [&result](const std::set<std::string, std::less<>>& entries) {
-        return FindEntryOrigins(result.listsRead, entries);
+        return FindDistinctEntryLines(result.listsRead, entries);
     };
     bytes->formatted = FormatWhitelist(bytes->whitelist.Ordered(), request.format, sources);
     result.rejected = std::move(bytes->formatted.rejected);
@@ -186,13 +217,8 @@ WhitelistRunResult RunWhitelist(const WhitelistRunRequest& request, const ListOr
         result.outcome = WhitelistOutcome::Written;
         return result;
     }
-    // A write killed outright is undone before the whitelist there is read.
-    RecoverInterruptedWrite(request.target);
-    if (request.checkOnly) {
-        Check(request, content, *bytes, result);
-    } else {
-        result.outcome = Replace(request, content, *bytes, result);
-    }
+    EndIfCancelled(request);
+    WriteOrCheck(request, content, *bytes, result);
     return result;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "core/files/file_content.h"
+#include "core/files/write_lock.h"
 #include "core/lint/contact_lint.h"
 #include "core/user_error.h"
 #include "core/whitelist/list_order.h"
@@ -45,6 +47,21 @@ struct WhitelistRunRequest {
     LogLine log;
     /// Set: what lint finds in the lists, from the same reading.
     FindingSink onFinding;
+
+    // Waiting for the whitelist's lock. Any program that may read the whitelist may hold a
+    // shared lock on it (flock -s) for as long as it likes; the run's write then waits for it.
+    // Both callbacks are called on the run's thread and must not throw.
+
+    /// Told once, about half a second into a wait for the lock: the file waited for. The front
+    /// ends show messages::kWaitingForLock ("Datei %s ist gesperrt; warte …").
+    std::function<void(const std::string& path)> onLockWait;
+    /// Asked between the lists and several times a second while the run waits for a lock; true
+    /// ends the run with WhitelistRunCancelled, nothing written. A window sets an atomic flag
+    /// from its "Abbrechen" button (or on SIGTERM) and answers it here.
+    std::function<bool()> cancelled;
+    /// The longest wait for a lock; then the run fails with "Datei %s ist weiterhin gesperrt;
+    /// Schreiben aufgegeben" (a UserError naming the file), nothing written.
+    std::chrono::milliseconds lockWaitLimit = kDefaultLockWaitLimit;
 };
 
 enum class WhitelistOutcome {
@@ -80,6 +97,12 @@ struct WhitelistRunResult {
 
 /// A target that is one of the contact lists: written, the whitelist would feed on itself.
 class TargetIsContactList : public UserError {
+public:
+    using UserError::UserError;
+};
+
+/// A run ended by its cancelled callback: nothing was written. The text says where it stopped.
+class WhitelistRunCancelled : public UserError {
 public:
     using UserError::UserError;
 };

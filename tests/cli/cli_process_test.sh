@@ -92,6 +92,37 @@ for link in vanished loop.kontakt; do
     check "symlink to $link: nothing written" "$(ls "$work/links.txt" 2>/dev/null)" ""
 done
 
+# lint --json with a list that fails after findings were printed: stdout still parses, the
+# error is on stderr, exit 1.
+mkdir "$work/halfway"
+printf 'keine Adresse\r\n' > "$work/halfway/a.kontakt"
+ln -s nowhere "$work/halfway/b.kontakt"
+"$cli" lint --json -c "$work/halfway" > "$work/halfway.json" 2> "$work/halfway.err"
+check "lint --json failing mid-run: exit" "$?" 1
+check "lint --json failing mid-run: the findings so far parse" \
+    "$(python3 -c 'import json, sys; print(len(json.load(open(sys.argv[1]))))' "$work/halfway.json")" 1
+check "lint --json failing mid-run: message" "$(cat "$work/halfway.err")" \
+    "Datei $work/halfway/b.kontakt kann nicht geöffnet werden."
+
+# The whitelist on a closed or full stdout names the cause; warnings on a closed or full stderr
+# give exit 1 although the whitelist was written.
+printf 'x@a@b\r\n' > "$work/halfway/a.kontakt"
+rm "$work/halfway/b.kontakt"
+"$cli" build -c "$work/kontakte" -o - 2> "$work/closed.err" >&-
+check "whitelist on a closed stdout: exit" "$?" 1
+check "whitelist on a closed stdout: cause" "$(tail -1 "$work/closed.err")" \
+    "$(printf 'Stream-Schreibfehler: Ungültiger Dateideskriptor.')"
+"$cli" build -c "$work/halfway" -o "$work/halfway.txt" --format=rspamd > /dev/null 2>&-
+check "warnings on a closed stderr: exit" "$?" 1
+check "warnings on a closed stderr: whitelist written" "$(wc -c < "$work/halfway.txt")" 0
+if [ -c /dev/full ]; then
+    err=$("$cli" build -c "$work/kontakte" -o - 2>&1 > /dev/full | tail -1)
+    check "whitelist on a full stdout: cause" "$err" \
+        "Stream-Schreibfehler: Auf dem Gerät ist kein Speicherplatz mehr verfügbar."
+    "$cli" build -c "$work/halfway" -o "$work/halfway.txt" --format=rspamd > /dev/null 2> /dev/full
+    check "warnings on a full stderr: exit" "$?" 1
+fi
+
 # With the whitelist on stdout, a log on a closed or full stderr fails the run.
 "$cli" build -c "$work/kontakte" -o - > /dev/null 2>&-
 check "whitelist on stdout, stderr closed: exit" "$?" 1
@@ -99,6 +130,61 @@ if mknod "$work/full" c 1 7 2>/dev/null; then
     "$cli" build -c "$work/kontakte" -o - > /dev/null 2> "$work/full"
     check "whitelist on stdout, stderr full: exit" "$?" 1
 fi
+
+# A reader holding a shared lock on the file to be written (flock -s needs only read access):
+# the write says so within 2 s, gives up after --lock-wait naming the file, writes nothing, and
+# succeeds once the reader lets go in time. Each row: the command's file, the reader's time,
+# --lock-wait, the exit status, and the last line on stderr.
+mkdir "$work/lock"
+printf 'a@lock.de\r\n' > "$work/lock/a.kontakt"
+printf 'lock.de\n' > "$work/lock.txt"
+# hold_shared_lock FILE SECONDS: a reader's shared lock, held by the process $! names.
+hold_shared_lock() {
+    (exec 9< "$1" && flock -s 9 && exec sleep "$2") &
+    sleep 0.2
+}
+# wait_for_line FILE TEXT SECONDS: true once FILE holds a line with TEXT, false after SECONDS.
+wait_for_line() {
+    local deadline=$(( $(date +%s%N) + $3 * 1000000000 ))
+    until grep -qF -- "$2" "$1" 2>/dev/null; do
+        [ "$(date +%s%N)" -lt "$deadline" ] || return 1
+        sleep 0.05
+    done
+}
+while IFS='|' read -r name file held limit status last command; do
+    printf 'old\r\n' > "$file"
+    hold_shared_lock "$file" "$held"
+    holder=$!
+    # shellcheck disable=SC2086
+    "$cli" $command --lock-wait "$limit" > "$work/lock.out" 2> "$work/lock.err" &
+    runner=$!
+    wait_for_line "$work/lock.err" "Hinweis: Datei $file ist gesperrt; warte …" 2
+    check "$name: waiting told within 2 s" "$?" 0
+    wait "$runner"
+    check "$name: exit" "$?" "$status"
+    check "$name: last message" "$(tail -1 "$work/lock.err")" "$last"
+    [ "$status" -eq 1 ] && check "$name: nothing written" "$(cat "$file")" "$(printf 'old\r')"
+    kill "$holder" 2>/dev/null
+    wait "$holder" 2>/dev/null
+    rm -f "$file"
+done <<EOF_LOCKS
+build, reader stays|$work/lock/out.txt|30|1|1|Datei $work/lock/out.txt ist weiterhin gesperrt; Schreiben aufgegeben.|build -c $work/lock -o $work/lock/out.txt --force
+build, reader lets go|$work/lock/out.txt|1.5|20|0|Hinweis: Datei $work/lock/out.txt ist gesperrt; warte …|build -c $work/lock -o $work/lock/out.txt --force
+import, reader stays|$work/lock/lock.kontakt|30|1|1|Datei $work/lock/lock.kontakt ist weiterhin gesperrt; Schreiben aufgegeben.|import -c $work/lock $work/lock.txt
+EOF_LOCKS
+# What a run printed before it was killed while waiting is there for the reader (cron's mail).
+printf 'old\r\n' > "$work/lock/out.txt"
+hold_shared_lock "$work/lock/out.txt" 30
+holder=$!
+"$cli" build -c "$work/lock" -o "$work/lock/out.txt" --force > "$work/lock.out" 2> "$work/lock.err" &
+runner=$!
+wait_for_line "$work/lock.err" "ist gesperrt; warte" 2
+check "killed while waiting: waiting told" "$?" 0
+{ kill -KILL "$runner" && wait "$runner"; } 2> /dev/null
+check "killed while waiting: the log printed so far is there" "$(cat "$work/lock.out")" \
+    "$work/lock/a.kontakt"
+kill "$holder"
+wait "$holder" 2>/dev/null
 
 # An output folder without write permission, for a user without root's rights.
 mkdir "$work/locked"
@@ -130,7 +216,7 @@ from_json=$(python3 -c 'import json, sys
 for f in json.load(open(sys.argv[1], encoding="utf-8")):
     print("%s:%d: %s" % (f["path"], f["line"], f["message"]))' "$work/lint.json")
 check "JSON parses and holds the same findings" "$from_json" "$(echo "$text" | head -n -1)"
-check "count line" "$(echo "$text" | tail -1)" "5 Befunde in 2 von 2 Kontaktlisten."
+check "count line" "$(echo "$text" | tail -1)" "4 Befunde in 1 von 2 Kontaktlisten."
 "$cli" lint -c "$work/kontakte" > /dev/null
 check "lint exits 0 without findings" "$?" 0
 "$cli" explain -c "$work/lint" "$(printf 'm\xc3\xbcller.de')" > /dev/null

@@ -74,6 +74,14 @@ TEST_F(CliTest, UsageErrorsExitTwoWithAGermanReasonAndAPointerToTheHelp) {
         {{"explain", ""}, "Keine Adresse, Domain oder Eintrag angegeben."},
         {{"import", ""}, "Keine Quelldatei angegeben."},
         {{"lint", "x\ny\x1b[2J"}, "Unerwartetes Argument x\\ny\\x1b[2J."},
+        {{"build", "-o", "-", "--max-loss", "12,5"},
+         "--max-loss erwartet einen Prozentsatz von 0 bis 100 mit Punkt statt Komma (etwa 12.5), "
+         "nicht »12,5«."},
+        {{"build", "-o", "-", "--max-loss", "-1"},
+         "--max-loss erwartet einen Prozentsatz von 0 bis 100, nicht »-1«."},
+        {{"build", "-o", "-", "--lock-wait", "1.5"},
+         "--lock-wait erwartet Sekunden von 0 bis 86400, nicht »1.5«."},
+        {{"lint", "--lock-wait", "1"}, "Option --lock-wait gilt nicht für lint."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
@@ -209,6 +217,14 @@ TEST_F(CliGuardTest, RefusalNamesTheEmptyRuleAndAChangeOfFormat) {
          {"--format", "postfix"},
          "sie steht im Format twexlist, die neue im Format postfix; sie hätte 4 statt 4 "
          "Einträge, 4 Einträge fielen weg (erlaubt: höchstens 50 %)"},
+        {"minus zero is zero",
+         "*@a.de\r\n*@b.de\r\n*@c.de\r\n",
+         {"--max-loss=-0"},
+         "sie hätte 3 statt 4 Einträge, 1 Einträge fielen weg (erlaubt: höchstens 0 %)"},
+        {"the share as given, not rounded",
+         "*@a.de\r\n",
+         {"--max-loss=62.4999999"},
+         "sie hätte 1 statt 4 Einträge, 3 Einträge fielen weg (erlaubt: höchstens 62.4999999 %)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -218,6 +234,47 @@ TEST_F(CliGuardTest, RefusalNamesTheEmptyRuleAndAChangeOfFormat) {
                                   ". Mit --force wird sie trotzdem geschrieben.\n");
         EXPECT_EQ(slurp(target_), kPrevious);
     }
+}
+
+// What the file there holds decides the reason: a byte-order mark says nothing of its format,
+// and NUL bytes (what a crash may leave) make it unreadable, not empty, whatever the new one is.
+TEST_F(CliGuardTest, RefusalReadsTheFileThereAsItIs) {
+    struct Case {
+        const char* name;
+        std::string previous;
+        const char* contacts;
+        std::string reason;
+    };
+    const std::string unreadable =
+        "sie enthält NUL-Bytes und kann nicht gelesen werden, so dass sich nicht sagen lässt, "
+        "was wegfiele";
+    const Case cases[] = {
+        {"byte-order mark before a twexlist", "\xEF\xBB\xBF*@a.de\r\n*@b.de\r\n*@c.de\r\n",
+         "*@x.de\r\n",
+         "sie hätte 1 statt 3 Einträge, 3 Einträge fielen weg (erlaubt: höchstens 50 %)"},
+        {"NUL bytes, new whitelist", std::string(64, '\0'), "*@x.de\r\n", unreadable},
+        {"NUL bytes, new whitelist empty", std::string(64, '\0'), "", unreadable},
+        {"NUL bytes after lines", "*@a.de\r\n" + std::string(8, '\0') + "*@b.de\r\n",
+         "*@a.de\r\n*@b.de\r\n*@c.de\r\n", unreadable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir_.write("twexlist.txt", c.previous);
+        SetContacts(c.contacts);
+        EXPECT_EQ(Build({}), cli::kRefused);
+        EXPECT_EQ(err_.str(), "Whitelist " + target_ + " nicht ersetzt: " + c.reason +
+                                  ". Mit --force wird sie trotzdem geschrieben.\n");
+        EXPECT_EQ(slurp(target_), c.previous);
+        EXPECT_EQ(Build({"--check"}), cli::kRefused);
+    }
+}
+
+TEST_F(CliTest, WarningsOnAStderrThatCannotBeWrittenFail) {
+    dir_.write("kontakte/a.kontakt", "x@a@b\r\n");  // a warning in the rspamd format
+    err_.setstate(std::ios::badbit);
+    EXPECT_EQ(Run({"build", "-c", dir_ / "kontakte", "-o", dir_ / "w.txt", "--format=rspamd"}),
+              cli::kFailure);
+    EXPECT_EQ(slurp(dir_ / "w.txt"), "");  // written all the same
 }
 
 TEST_F(CliTest, WhitelistOnStdoutWithALogThatCannotBeWrittenFails) {
@@ -238,6 +295,13 @@ TEST_F(CliGuardTest, CheckReportsAddedAndRemovedAndWritesNothing) {
     SetContacts(kPrevious);
     EXPECT_EQ(Build({"--check"}), cli::kSuccess);
     EXPECT_EQ(slurp(target_), kPrevious);
+}
+
+TEST_F(CliGuardTest, CheckShowsAWindows1252LineDecodedAsLintAndExplainDo) {
+    dir_.write("twexlist.txt", "*@a.de\r\n*@b.de\r\n*@c.de\r\n*@d.de\r\n*@m\xFCller.de\r\n");
+    EXPECT_EQ(Build({"--check"}), cli::kChanged);
+    EXPECT_EQ(out_.str(),
+              "- *@m\xC3\xBCller.de\n0 neu, 1 entfernt; bisher 5 Einträge, danach 4.\n");
 }
 
 TEST_F(CliGuardTest, AnUnchangedWhitelistIsNotWrittenAgain) {
@@ -757,6 +821,13 @@ TEST(PrintableTest, WritesControlCharactersVisiblyAndKeepsEveryOtherCharacter) {
          "a\\x9b1m"},
         {"Windows-1252 letters stay", "M\xFCller", "M\xFCller"},
         {"cut UTF-8 stays", "a\xE2\x9C", "a\xE2\x9C"},
+        {"right-to-left override",
+         "*@\xE2\x80\xAE"
+         "ed.abc",
+         "*@\\u202e"
+         "ed.abc"},
+        {"isolates", "\xE2\x81\xA6x\xE2\x81\xA9", "\\u2066x\\u2069"},
+        {"left-to-right mark is no control", "a\xE2\x80\x8E", "a\xE2\x80\x8E"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -97,7 +97,7 @@ echo "$out"
 # domains with spaces around them and in the other IDN form are found as the filter finds them
 # (Postfix gets no Unicode form of grüße.at: it would fold it into grüsse.at).
 mkdir -p "$work/explain"
-printf 'info@gmail.com\r\n*@GMAIL.COM\r\n*@ mit-leerzeichen.de\r\n*@Grüße.at\r\n*@co.uk\r\nMax Muster max@gmx.de\r\n' \
+printf 'info@gmail.com\r\n*@GMAIL.COM\r\n*@ mit-leerzeichen.de\r\n*@Grüße.at\r\n*@co.uk\r\nMax Muster max@gmx.de\r\n*@b@c\r\n' \
     > "$work/explain/liste.kontakt"
 explain() {
     "$cli" explain -c "$work/explain" "$@" | sed "s|^$work/explain/||"
@@ -117,6 +117,7 @@ postfix | xn--gre-6ka8l.at      | liste.kontakt:4: *@Grüße.at ¶     -> xn--gr
 exim    | info@grüße.at         | liste.kontakt:4: *@Grüße.at ¶     -> *@xn--gre-6ka8l.at ¶     -> *@grüße.at ¶ exit 0
 rspamd  | co.uk                 | liste.kontakt:5: *@co.uk ¶     fehlt im Format rspamd: »*@co.uk« nennt die öffentliche Endung co.uk, unter der jeder Domains anmelden kann, und fehlt in der Ausgabe. ¶ Keine Zeile der Kontaktlisten ergibt im Format rspamd eine Zeile für »co.uk«. ¶ exit 4
 postfix | gmx.de                | liste.kontakt:6: Max Muster max@gmx.de ¶     fehlt im Format postfix: »Max Muster max@gmx.de« ist keine gültige Adresse beim Mail-Anbieter gmx.de und fehlt in der Ausgabe. ¶ Keine Zeile der Kontaktlisten ergibt im Format postfix eine Zeile für »gmx.de«. ¶ exit 4
+exim    | *@b@c                 | liste.kontakt:7: *@b@c ¶     fehlt im Format exim: »*@b@c« ergibt keine gültige Domain (weiteres @ in der Domain) und fehlt in der Ausgabe. ¶ Keine Zeile der Kontaktlisten ergibt im Format exim eine Zeile für »*@b@c«. ¶ exit 4
 TABLE
 
 # Without --format, explain answers for twexlist.txt and points to the forms the filters write.

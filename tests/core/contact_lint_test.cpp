@@ -172,23 +172,82 @@ TEST(LintTest, AProviderPatternIsReportedWithoutAnAddressInAnyList) {
     EXPECT_EQ(found, expected);
 }
 
-TEST(LintTest, SameDomainInTwoEncodingsOrCasesNamesEveryLineInvolved) {
+TEST(LintTest, SameDomainInSeveralEncodingsOrCasesIsOneFindingNamingEveryLine) {
     TempDir dir;
-    const std::string first =
-        dir.write("a.kontakt", "x@m\xC3\xBCller.de\r\n*@M\xC3\x9CLLER.de\r\n");
+    const std::string first = dir.write(
+        "a.kontakt", "x@m\xC3\xBCller.de\r\n*@M\xC3\x9CLLER.de\r\nz@m\xC3\xBCller.de\r\n");
     const std::string second = dir.write("b.kontakt", "ok@a.de\r\ny@m\xFCller.de\r\n");
     const std::vector<core::LintFinding> findings = Lint({second, first});
-    std::vector<std::pair<std::string, std::size_t>> lines;
-    for (const auto& finding : findings) {
-        EXPECT_EQ(finding.kind, "variant");
-        lines.emplace_back(finding.path, finding.line);
+    ASSERT_EQ(findings.size(), 1u);
+    // At the first line of any spelling, in reading order; every spelling in the order met.
+    EXPECT_EQ(findings[0].kind, "variant");
+    EXPECT_EQ(findings[0].path, second);
+    EXPECT_EQ(findings[0].line, 2u);
+    EXPECT_EQ(findings[0].text, "y@m\xFCller.de");
+    EXPECT_EQ(findings[0].message,
+              "3 Schreibweisen derselben Domain unterscheiden sich nur in der Kodierung oder der "
+              "Gro\xC3\x9F-/Kleinschreibung und ergeben doch je einen eigenen Eintrag: "
+              "\xC2\xBB*@m\xC3\xBCller.de\xC2\xAB (Windows-1252) in " +
+                  second +
+                  ":2; "
+                  "\xC2\xBB*@m\xC3\xBCller.de\xC2\xAB (UTF-8) in " +
+                  first +
+                  ":1, 3; "
+                  "\xC2\xBB*@m\xC3\x9Cller.de\xC2\xAB (UTF-8) in " +
+                  first + ":2.");
+}
+
+// How the spellings of one group differ, said once for the group.
+struct VariantCase {
+    std::string name;
+    std::string first;
+    std::string second;
+    std::string how;
+};
+
+class VariantHowTest : public testing::TestWithParam<VariantCase> {};
+
+TEST_P(VariantHowTest, SaysHowTheSpellingsDiffer) {
+    TempDir dir;
+    const std::string a = dir.write("a.kontakt", GetParam().first + "\r\n");
+    const std::string b = dir.write("b.kontakt", GetParam().second + "\r\n" + GetParam().second);
+    const std::vector<core::LintFinding> findings = Lint({a, b});
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_NE(findings[0].message.find("2 Schreibweisen derselben Domain unterscheiden sich " +
+                                       GetParam().how + " und"),
+              std::string::npos)
+        << findings[0].message;
+    EXPECT_NE(findings[0].message.find(b + ":1, 2."), std::string::npos) << findings[0].message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lint, VariantHowTest,
+    testing::Values(VariantCase{"encoding", "*@m\xC3\xBCller.de", "*@m\xFCller.de",
+                                "nur in der Kodierung"},
+                    VariantCase{"case", "*@m\xC3\xBCller.de", "*@M\xC3\x9CLLER.DE",
+                                "nur in der Gro\xC3\x9F-/Kleinschreibung"},
+                    VariantCase{"both", "*@m\xC3\xBCller.de", "*@M\xDCLLER.de",
+                                "nur in der Kodierung oder der Gro\xC3\x9F-/Kleinschreibung"}),
+    testing_support::CaseName());
+
+// Every pair of 2^k spellings once made a finding of its own: now one finding, whose size
+// grows with the lines.
+TEST(LintTest, ManySpellingsOfOneDomainAreOneFinding) {
+    TempDir dir;
+    std::string list;
+    // Eight letters, each a small or a capital u umlaut (ASCII letters are lowercased anyway).
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        list += "*@";
+        for (unsigned i = 0; i < 8; ++i) {
+            list += (mask >> i) & 1U ? "\xC3\x9C" : "\xC3\xBC";
+        }
+        list += ".de\r\n";
     }
-    // Each line once for every other spelling.
-    std::sort(lines.begin(), lines.end());
-    const std::vector<std::pair<std::string, std::size_t>> expected = {
-        {first, 1}, {first, 1}, {first, 2}, {first, 2}, {second, 2}, {second, 2}};
-    EXPECT_EQ(lines, expected);
-    EXPECT_NE(findings[0].message.find("nur in der"), std::string::npos);
+    const std::string path = dir.write("a.kontakt", list);
+    const std::vector<core::LintFinding> findings = Lint({path});
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(findings[0].message.rfind("256 Schreibweisen", 0), 0u);
+    EXPECT_LT(findings[0].message.size(), 256u * (path.size() + 60));
 }
 
 TEST(LintTest, AListThatCannotBeReadIsAnError) {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 
+#include "core/files/error_cause.h"
 #include "core/files/file_io.h"
 #include "core/files/write_signals.h"
 #include "core/lists/contact_import.h"
@@ -205,5 +206,44 @@ TEST_P(FileFaultDeathTest, EachOperationNamesTheCauseAndKeepsThePreviousFile) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FileFaultDeathTest, testing::ValuesIn(kFaultCases),
                          testing_support::CaseName());
+
+// A lock that cannot be taken says why in German, and a wait for it that ran out or was
+// cancelled says that instead of a cause.
+struct LockFailureCase {
+    std::string name;
+    int error;
+    std::string message;
+};
+
+class LockFailureTest : public testing::TestWithParam<LockFailureCase> {};
+
+TEST_P(LockFailureTest, SaysWhyInGerman) {
+    const core::FileFailure failure{core::FileFailure::Step::Lock, GetParam().error, "/x/t.txt"};
+    EXPECT_EQ(std::string(core::FileError(failure).what()), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LockFailureTest,
+    testing::Values(
+        LockFailureCase{"no_locks", ENOLCK,
+                        "Datei /x/t.txt kann nicht gesperrt werden: Keine Sperren verfügbar"},
+        LockFailureCase{"not_implemented", ENOSYS,
+                        "Datei /x/t.txt kann nicht gesperrt werden: Funktion nicht implementiert"},
+        LockFailureCase{"not_supported", EOPNOTSUPP,
+                        "Datei /x/t.txt kann nicht gesperrt werden: Die Operation wird nicht "
+                        "unterstützt"},
+        LockFailureCase{"wait_ran_out", ETIMEDOUT,
+                        "Datei /x/t.txt ist weiterhin gesperrt; Schreiben aufgegeben"},
+        LockFailureCase{"wait_cancelled", ECANCELED,
+                        "Warten auf die gesperrte Datei /x/t.txt abgebrochen"}),
+    testing_support::CaseName());
+
+// An error number has one German text, whether it is a cause or the import's own message.
+TEST(ErrorCauseTest, TooManyOpenFilesHasOneText) {
+    for (const int error : {EMFILE, ENFILE}) {
+        const core::FileFailure failure{core::FileFailure::Step::Open, error, "/x/a.txt"};
+        EXPECT_EQ(core::ErrorCause(error), core::InOutError(failure).pattern());
+    }
+}
 
 }  // namespace

@@ -111,6 +111,23 @@ TEST(ListOrderTest, ALargeListIsInTheSameOrderAsPairwiseComparison) {
     }
 }
 
+// With a very long line among them, lines are ordered by the starts of their keys alone and
+// ties by whole keys: the order is still the one Less gives, in small and large lists, with the
+// long line in UTF-8, in Windows-1252 and alike in its start to others.
+TEST(ListOrderTest, AListWithAVeryLongLineIsInTheSameOrderAsPairwiseComparison) {
+    const std::string longTail(70000, 'm');
+    const std::vector<std::string> pieces = {"a", "B", "\xC3\xA4", "\xE4", "-", "m", "\xC3\x9F"};
+    const core::ListOrder order("de_DE");
+    for (const std::size_t count : {std::size_t{3}, std::size_t{200}, std::size_t{60000}}) {
+        std::vector<std::string> lines = RandomLines(count, pieces, 6);
+        lines.push_back("*@m" + longTail);
+        lines.push_back("*@M" + longTail + "a");
+        lines.push_back("*@\xE4" + longTail);
+        lines.push_back("*@mm");
+        ExpectSortedAsLessSays(order, lines, std::to_string(count) + " lines and long ones");
+    }
+}
+
 // Where ASCII letters contract (Czech "ch" after "h", Danish "aa" after "z"), every key of a
 // large list comes from ICU; the order is still the locale's.
 TEST(ListOrderTest, ALargeListInALocaleWithAsciiContractionsIsInTheLocalesOrder) {

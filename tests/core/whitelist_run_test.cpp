@@ -1,6 +1,8 @@
 #include "core/whitelist/whitelist_run.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/files/file_descriptor.h"
 #include "core/user_error.h"
 #include "support/case_name.h"
 #include "support/run_as_nobody.h"
@@ -191,6 +194,10 @@ TEST_F(WhitelistRunTest, FindingsPastTheLintBatchesAreThePlainLintersFindings) {
                     : i % 1499 == 0 ? std::string("x@M\xC3\xBCller.de")
                     : i % 1501 == 0 ? std::string("x@m\xFCller.de")
                     : i % 2003 == 0 ? "*@@" + std::to_string(i) + ".de"
+                    // the rules of the filter formats, also while the run formats them
+                    : i % 2503 == 0 ? std::string("*@co.uk")
+                    : i % 2707 == 0 ? std::string("*@gmail.com")
+                    : i % 3001 == 0 ? "info" + std::to_string(i) + "@web.de"
                                     : "user" + std::to_string(i) + "@domain" + name + ".example";
             list += "\r\n";
         }
@@ -207,13 +214,21 @@ TEST_F(WhitelistRunTest, FindingsPastTheLintBatchesAreThePlainLintersFindings) {
     core::WhitelistRunRequest request;
     request.contactFolder = folder;
     request.target = dir_ / "twexlist.txt";
+    request.format = core::WhitelistFormat::Postfix;
     request.onFinding = collect(fromRun);
     const core::WhitelistRunResult result = Run(request);
+    const auto leftOut = [&result](core::LeftOut reason) {
+        return std::count_if(
+            result.rejected.begin(), result.rejected.end(),
+            [reason](const core::RejectedEntry& entry) { return entry.reason == reason; });
+    };
+    EXPECT_EQ(leftOut(core::LeftOut::PublicSuffix), 1);
+    EXPECT_EQ(leftOut(core::LeftOut::ProviderWithoutAddress), 1);
     std::vector<Seen> plain;
     const std::size_t count = core::LintContactLists(result.listsRead, collect(plain));
     EXPECT_EQ(count, plain.size());
     EXPECT_EQ(result.findings, plain.size());
-    EXPECT_GT(plain.size(), 200u);
+    EXPECT_GT(plain.size(), 100u);  // the variants of both lists are one of them
     EXPECT_EQ(fromRun, plain);
 }
 
@@ -291,6 +306,73 @@ TEST_F(WhitelistRunTest, AContactListAsTargetIsRefused) {
     const std::string list = dir_.write("kontakte/a.kontakt", "x@a.de\r\n");
     EXPECT_THROW(Run(folder, list), core::TargetIsContactList);
     EXPECT_EQ(slurp(list), "x@a.de\r\n");
+}
+
+// A reader's shared lock on the whitelist (its own open file, as another program's would be).
+core::FileDescriptor HoldSharedLock(const std::string& path) {
+    core::FileDescriptor reader(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    EXPECT_EQ(::flock(reader.get(), LOCK_SH), 0);
+    return reader;
+}
+
+TEST_F(WhitelistRunTest, AWaitForTheLockIsToldAndEndsWhenCancelled) {
+    const std::string folder = dir_.mkdir("kontakte");
+    dir_.write("kontakte/a.kontakt", "x@new.de\r\n");
+    const std::string target = dir_.write("twexlist.txt", "*@new.de\r\n*@old.de\r\n");
+    const core::FileDescriptor reader = HoldSharedLock(target);
+    std::vector<std::string> told;
+    bool cancel = false;
+    core::WhitelistRunRequest request;
+    request.contactFolder = folder;
+    request.target = target;
+    request.onLockWait = [&](const std::string& path) {
+        told.push_back(path);
+        cancel = true;  // as the window's "Abbrechen" would
+    };
+    request.cancelled = [&] { return cancel; };
+    try {
+        Run(request);
+        ADD_FAILURE() << "the run went on";
+    } catch (const core::WhitelistRunCancelled& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Warten auf die gesperrte Datei " + target + " abgebrochen");
+    }
+    EXPECT_EQ(told, std::vector<std::string>{target});
+    EXPECT_EQ(slurp(target), "*@new.de\r\n*@old.de\r\n");
+}
+
+TEST_F(WhitelistRunTest, AWaitForTheLockEndsAfterItsLimitNamingTheFile) {
+    const std::string folder = dir_.mkdir("kontakte");
+    dir_.write("kontakte/a.kontakt", "x@new.de\r\n");
+    const std::string target = dir_.write("twexlist.txt", "*@new.de\r\n*@old.de\r\n");
+    const core::FileDescriptor reader = HoldSharedLock(target);
+    core::WhitelistRunRequest request;
+    request.contactFolder = folder;
+    request.target = target;
+    request.lockWaitLimit = std::chrono::milliseconds(100);
+    try {
+        Run(request);
+        ADD_FAILURE() << "the run went on";
+    } catch (const core::WhitelistRunCancelled&) {
+        ADD_FAILURE() << "nobody cancelled";
+    } catch (const core::UserError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Datei " + target + " ist weiterhin gesperrt; Schreiben aufgegeben");
+    }
+    EXPECT_EQ(slurp(target), "*@new.de\r\n*@old.de\r\n");
+}
+
+TEST_F(WhitelistRunTest, ACancelledRunReadsNoFurtherListAndWritesNothing) {
+    const std::string folder = dir_.mkdir("kontakte");
+    dir_.write("kontakte/a.kontakt", "x@new.de\r\n");
+    const std::string target = dir_ / "twexlist.txt";
+    core::WhitelistRunRequest request;
+    request.contactFolder = folder;
+    request.target = target;
+    request.cancelled = [] { return true; };
+    EXPECT_THROW(Run(request), core::WhitelistRunCancelled);
+    EXPECT_TRUE(log_.empty());
+    EXPECT_FALSE(std::filesystem::exists(target));
 }
 
 TEST(WhitelistTargetTest, GivenElseTransferElseNothing) {

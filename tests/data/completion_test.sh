@@ -25,9 +25,9 @@ cd "$work" || exit 1
 cases=$(cat <<'TABLE'
 build|explain|import|lint                              no     greylist-cli,
 --help|--quiet|--version                               no     greylist-cli,--
---check|--contacts|--force|--format|--help|--max-loss|--output|--quiet  no  greylist-cli,build,--
+--check|--contacts|--force|--format|--help|--lock-wait|--max-loss|--output|--quiet  no  greylist-cli,build,--
 --force|--format                                       no     greylist-cli,build,--f
---contacts|--from|--help|--min-messages|--quiet|--since  no  greylist-cli,import,--
+--contacts|--from|--help|--lock-wait|--min-messages|--quiet|--since  no  greylist-cli,import,--
 csv|ldif|maildir|mbox|plain|vcard                      no     greylist-cli,import,--from,
 maildir|mbox                                           no     greylist-cli,import,--from,m
 -                                                      no     greylist-cli,import,--min-messages,
@@ -42,6 +42,7 @@ exim|postfix|rspamd|twexlist                           no     greylist-cli,build
 postfix                                                no     greylist-cli,build,--format,=,po
 rspamd                                                 no     greylist-cli,build,-o,out.txt,--format,=,r
 -                                                      no     greylist-cli,build,--max-loss,
+-                                                      no     greylist-cli,build,--lock-wait,
 Mein Ordner|Meine Listen                               yes    greylist-cli,build,-c,Mein
 Mein Ordner                                            yes    greylist-cli,build,-c,Mein\ O
 Mein Ordner                                            yes    greylist-cli,build,-c,"Mein O

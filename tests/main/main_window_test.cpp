@@ -307,6 +307,24 @@ private slots:
         QCOMPARE(result(), QStringLiteral("Klicken Sie auf Whitelist erstellen!"));
     }
 
+    // An old whitelist of NUL bytes (what a crash may leave) is not empty: the guard asks, and
+    // says why, whatever the new one holds.
+    void guardAsksBeforeAnUnreadableWhitelistIsReplaced() {
+        fixture_->dir.mkdir("kontakte");
+        fixture_->dir.write("kontakte/a.kontakt", "x@a.de\n");
+        fixture_->dir.mkdir("transfer");
+        const std::string old(64, '\0');
+        const std::string target = fixture_->dir.write("transfer/twexlist.txt", old);
+        fixture_->dialogs.yesNoAnswers = {false};
+        open();
+        click("btsave");
+        QCOMPARE(fixture_->dialogs.questions.size(), std::size_t{1});
+        QCOMPARE(fixture_->dialogs.questions.front().text,
+                 QStringLiteral("Die bisherige Whitelist enthält NUL-Bytes und kann nicht gelesen "
+                                "werden. Trotzdem speichern?"));
+        QCOMPARE(slurp(target), old);
+    }
+
     void missingContactFolderIsAnErrorAndWritesNothing() {
         const std::string chosen = fixture_->dir.mkdir("anders");
         fixture_->dialogs.folderAnswers = {bytes(chosen)};

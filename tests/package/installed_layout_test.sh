@@ -29,6 +29,7 @@ for file in usr/bin/greylist-cli usr/share/man/man1/greylist-cli.1.gz \
             usr/share/bash-completion/completions/greylist-cli \
             usr/share/doc/greylist-cli/copyright usr/share/doc/greylist-cli/changelog.gz \
             usr/share/doc/greylist-cli/README.md.gz usr/share/greylist/examples/kunden.kontakt \
+            usr/share/greylist/shared-mail-providers \
             usr/share/doc/greylist-cli/examples/systemd/greylist-ausnahmen.service \
             usr/share/doc/greylist-cli/examples/systemd/greylist-ausnahmen.timer \
             usr/share/doc/greylist-cli/examples/systemd/greylist-ausnahmen-postmap.path \

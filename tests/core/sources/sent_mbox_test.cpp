@@ -242,6 +242,30 @@ TEST(SentMbox, BodiesLongerThanABlockAreSkippedWhole) {
     EXPECT_EQ(reading.addresses, (std::vector<SentAddress>{{"a@x.example", 2, "2026-01-05"}}));
 }
 
+TEST(SentMbox, SeparatorsAndHeadersAcrossTheReadBlocksBoundary) {
+    // The reader takes 128 KB at a time: a body that ends anywhere around that size puts the
+    // empty line, the separator or the next header across the boundary.
+    const TempDir dir;
+    for (std::size_t length = (128 << 10) - 300; length < (128 << 10) + 40; ++length) {
+        const std::string lineEnd = length % 2 == 0 ? "\n" : "\r\n";
+        std::string body(length, 'x');
+        for (std::size_t at = 70; at < length; at += 71) {
+            body[at] = '\n';
+        }
+        body.back() = '\n';  // and the empty line before the next separator
+        const std::string mbox = From(Message(kDate + "To: a@x.example\n", body)) +
+                                 "From sender@home.example Mon Jan  5 09:13:00 2026" + lineEnd +
+                                 "Date: 6 Jan 2026" + lineEnd + "To: b@y.example," + lineEnd +
+                                 " c@z.example" + lineEnd + lineEnd + "Text";
+        const core::SentMailReading reading =
+            core::ReadSentMbox(dir.write("Gesendet", mbox), {.minMessages = 1, .since = {}});
+        ASSERT_EQ(reading.addresses, (std::vector<SentAddress>{{"a@x.example", 1, "2026-01-05"},
+                                                               {"b@y.example", 1, "2026-01-06"},
+                                                               {"c@z.example", 1, "2026-01-06"}}))
+            << "body of " << length << " bytes";
+    }
+}
+
 TEST(SentMbox, HeaderLinesLongerThanABlockAreRead) {
     const TempDir dir;
     std::string to = "To: a@x.example";
