@@ -6,6 +6,7 @@
 #include "cli/inspect_commands.h"
 #include "cli/options.h"
 #include "cli/reporter.h"
+#include "core/files/leftover_notes.h"
 #include "core/user_error.h"
 
 namespace cli {
@@ -23,6 +24,9 @@ int Dispatch(const std::vector<std::string>& args, const core::ProgramFolderPlac
         return kSuccess;
     }
     Reporter report(out, err, options.quiet);
+    // What killed writers left is said even under --quiet: a backup left lying may be a trap.
+    const core::LeftoverNotesTo leftoverNotes(
+        [&report](const std::string& note) { report.Error("Warnung: " + note); });
     if (options.command.empty()) {
         throw UsageError("Kein Befehl angegeben");
     }

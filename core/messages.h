@@ -25,6 +25,22 @@ inline constexpr const char* kTargetIsContactList = "Das Ziel %s ist eine der Ko
 inline constexpr const char* kChangedSinceLoaded =
     "Die Datei %s wurde inzwischen geändert. Trotzdem speichern?";
 
+// What a run finds beside a file that a killed writer left (a backup, a temporary file).
+inline constexpr const char* kNotOurBackup =
+    "%s ist keine Sicherung dieses Programms und bleibt liegen";
+inline constexpr const char* kBackupOfOtherFile =
+    "Die Sicherung %s gehört nicht zur jetzigen Datei %s und bleibt liegen";
+inline constexpr const char* kBackupOutdated =
+    "Die Sicherung %s passt nicht zum jetzigen Inhalt von %s und bleibt liegen";
+inline constexpr const char* kBackupUnreadable =
+    "Die Sicherung %s kann nicht gelesen werden und bleibt liegen";
+inline constexpr const char* kBackupPutBack = "Datei %s aus der Sicherung %s wiederhergestellt";
+inline constexpr const char* kBackupWouldBePutBack =
+    "Datei %s würde aus der Sicherung %s wiederhergestellt";
+inline constexpr const char* kLeftoverWouldGo =
+    "%s, ein Rest eines abgebrochenen Schreibens, würde entfernt";
+inline constexpr const char* kCannotPutBack = "Sicherung %s kann nicht zurückgeschrieben werden";
+
 // The import's input/output errors, by the failed step's error.
 inline constexpr const char* kFileNotFound = "Datei nicht gefunden";
 inline constexpr const char* kInvalidFileName = "Ungültiger Dateiname";

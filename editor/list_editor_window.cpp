@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "core/files/file_failure.h"
+#include "core/files/killed_writers.h"
 #include "core/lint/contact_lint.h"
 #include "core/lists/contact_folder.h"
 #include "core/lists/line_reader.h"
@@ -154,6 +156,11 @@ void ListEditorWindow::connectHandlers() {
 
 void ListEditorWindow::fillTabs() {
     tabs_->clear();
+    // A list torn by a killed save is put right before it is shown.
+    if (const auto failure =
+            core::RecoverInterruptedWritesIn(contactFolder_(), core::LeftoverAction::PutRight)) {
+        throw core::FileError(*failure);
+    }
     tabNames_ = core::ListContactFiles(contactFolder_());
     for (const std::string& name : tabNames_) {
         tabs_->addTab(ui::ToDisplay(name));

@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "core/files/leftover_notes.h"
 #include "core/lists/contact_folder.h"
 #include "core/lists/source_import.h"
 #include "core/messages.h"
@@ -261,6 +262,8 @@ void MainWindow::runWhitelist() {
     // What was logged before a failure is shown with its error box.
     std::optional<QString> summary;
     const auto showLog = qScopeGuard([this, &summary] { runLog_->show(summary); });
+    const core::LeftoverNotesTo leftoverNotes(
+        [this](const std::string& note) { runLog_->addLine(note); });
     core::WhitelistRunRequest request;
     request.contactFolder = contactFolder_;
     request.target = target;

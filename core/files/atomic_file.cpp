@@ -7,10 +7,12 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "core/files/backup_proof.h"
 #include "core/files/file_descriptor.h"
 #include "core/files/file_io.h"
 #include "core/files/in_place_backup.h"
 #include "core/files/killed_writers.h"
+#include "core/files/link_walk.h"
 #include "core/files/temp_file.h"
 #include "core/files/write_lock.h"
 #include "core/files/write_signals.h"
@@ -21,54 +23,12 @@ namespace {
 namespace fs = std::filesystem;
 using Step = FileFailure::Step;
 
-constexpr int kMaxLinkHops = 40;
+// A multiple of the proof's block: the in-place write's pieces start on a block.
+constexpr std::size_t kStagedSize = 256 * kProofBlockSize;
 
-// Whether the link lets whoever may write its folder choose the file we write: a link in a
-// folder others may write, owned neither by us nor by the folder's owner. The kernel refuses
-// such links in sticky world-writable folders only; we refuse them wherever others may write.
-bool IsForeignLink(const fs::path& link) {
-    struct stat linkInfo {};
-    struct stat folderInfo {};
-    if (::lstat(link.c_str(), &linkInfo) != 0 ||
-        ::stat(FolderOf(link.string()).c_str(), &folderInfo) != 0) {
-        return false;
-    }
-    const bool othersMayWrite = (folderInfo.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-    return othersMayWrite && linkInfo.st_uid != ::geteuid() && linkInfo.st_uid != folderInfo.st_uid;
-}
-
-// The file a (possibly chained, possibly dangling) symlink finally names; ELOOP for a loop,
-// EACCES for a link someone else may have planted.
-std::optional<FileFailure> FollowLinks(const std::string& path, std::string& target) {
-    fs::path current(path);
-    for (int hops = 0; hops <= kMaxLinkHops; ++hops) {
-        std::error_code error;
-        if (!fs::is_symlink(fs::symlink_status(current, error))) {
-            target = current.string();
-            return std::nullopt;
-        }
-        if (IsForeignLink(current)) {
-            return FileFailure{Step::Create, EACCES, path};
-        }
-        const fs::path next = fs::read_symlink(current, error);
-        if (error) {
-            return FileFailure{Step::Create, error.value(), path};
-        }
-        current = next.is_absolute() ? next : current.parent_path() / next;
-    }
-    return FileFailure{Step::Create, ELOOP, path};
-}
-
-int WriteContent(int fd, const FileContent& content, std::string& buffer, off_t offset = -1) {
-    return content.ForEachPiece(
-        [fd, &offset](std::string_view piece) {
-            const int error = WriteAll(fd, piece, offset);
-            if (offset >= 0) {
-                offset += static_cast<off_t>(piece.size());
-            }
-            return error;
-        },
-        buffer);
+int WriteContent(int fd, const FileContent& content, std::string& buffer) {
+    return content.ForEachPiece([fd](std::string_view piece) { return WriteAll(fd, piece); },
+                                buffer);
 }
 
 // Whether this process, with its effective ids, may write path.
@@ -94,21 +54,54 @@ std::optional<FileFailure> WriteStream(const std::string& target, const FileCont
 // were written whole: on every way out of the write, an exception included.
 class PutBackUnlessWritten {
 public:
-    PutBackUnlessWritten(int fd, const std::string& previous) : fd_(fd), previous_(previous) {}
+    PutBackUnlessWritten(int fd, std::string_view previous) : fd_(fd), previous_(previous) {}
     PutBackUnlessWritten(const PutBackUnlessWritten&) = delete;
     PutBackUnlessWritten& operator=(const PutBackUnlessWritten&) = delete;
     ~PutBackUnlessWritten() {
         if (!written_) {
-            static_cast<void>(OverwriteFile(fd_, previous_));
+            static_cast<void>(PutPreviousBack(
+                fd_, previous_.size(), [this](std::uint64_t offset, std::size_t size, char* into) {
+                    previous_.copy(into, size, static_cast<std::size_t>(offset));
+                    return 0;
+                }));
         }
     }
     void Written() { written_ = true; }
 
 private:
     int fd_;
-    const std::string& previous_;
+    std::string_view previous_;
     bool written_ = false;
 };
+
+// Writes content over the file from its start in pieces that begin on a block of the backup's
+// proof (staged in buffer), so that a write cut short leaves whole blocks of the new bytes.
+int WriteInBlocks(int fd, const FileContent& content, std::string& pieces, std::string& staged) {
+    off_t offset = 0;
+    staged.clear();
+    const auto flush = [fd, &offset, &staged] {
+        const int error = WriteAll(fd, staged, offset);
+        offset += static_cast<off_t>(staged.size());
+        staged.clear();
+        return error;
+    };
+    const int error = content.ForEachPiece(
+        [&](std::string_view piece) {
+            while (!piece.empty()) {
+                const std::size_t taken = std::min(piece.size(), kStagedSize - staged.size());
+                staged.append(piece.substr(0, taken));
+                piece.remove_prefix(taken);
+                if (staged.size() == kStagedSize) {
+                    if (const int failed = flush(); failed != 0) {
+                        return failed;
+                    }
+                }
+            }
+            return 0;
+        },
+        pieces);
+    return error != 0 ? error : flush();
+}
 
 // Overwrites the file itself (fd: open for writing, locked). The previous bytes are read first
 // and, where the folder allows, kept in a synced backup beside it until the new bytes are
@@ -123,11 +116,15 @@ std::optional<FileFailure> WriteInPlace(const std::string& target, int fd,
     if (error != 0) {
         return FileFailure{Step::Create, error, target};
     }
+    // Taken before the backup: memory running out cannot stop the write half way.
+    std::string staged;
+    staged.reserve(kStagedSize);
     InPlaceBackup backup;
     // In a folder we may not write no backup can be kept; the bytes in memory still come back
     // on every failure short of the process being killed.
     if (MayWrite(FolderOf(target))) {
-        if (auto failure = backup.Keep(target, info.st_ino, previous)) {
+        if (auto failure =
+                backup.Keep(target, fd, previous, content.size(), BlockDigests(content))) {
             return failure;
         }
     }
@@ -141,7 +138,7 @@ std::optional<FileFailure> WriteInPlace(const std::string& target, int fd,
         }
     }
     if (error == 0) {
-        error = WriteContent(fd, content, buffer, 0);
+        error = WriteInBlocks(fd, content, buffer, staged);
     }
     if (error == 0 && ::ftruncate(fd, size) != 0) {
         error = errno;
@@ -234,15 +231,13 @@ std::optional<FileFailure> LockAndCleanUp(const std::string& target, WriteLock& 
     if (auto failure = lock.Take(target)) {
         return failure;
     }
-    if (const int error = CleanUpAfterKilledWriters(target, lock.fd()); error != 0) {
-        return FileFailure{Step::Create, error, target};
-    }
-    return std::nullopt;
+    return CleanUpAfterKilledWriters(target, lock.fd());
 }
 
-// A failure names the file as the caller named it, not the end of its links.
+// A failure names the file as the caller named it, not the end of its links (a backup that
+// cannot be put back is named itself).
 std::optional<FileFailure> NamedAs(std::optional<FileFailure> failure, const std::string& path) {
-    if (failure) {
+    if (failure && failure->step != Step::PutBack) {
         failure->path = path;
     }
     return failure;
@@ -305,20 +300,29 @@ void ReplaceFile(const std::string& path, const FileContent& content) {
     }
 }
 
-void RecoverInterruptedWrite(const std::string& path) {
+std::optional<std::string> BytesAfterRecovery(const std::string& path) {
+    std::string target;
+    if (path.empty() || FollowLinks(path, target)) {
+        return std::nullopt;
+    }
+    return BytesAfterPutBack(target);
+}
+
+void RequireFollowableForWrite(const std::string& path) {
+    std::string target;
+    if (const std::optional<FileFailure> failure = FollowLinks(path, target)) {
+        throw FileError(*failure);
+    }
+}
+
+void RecoverInterruptedWrite(const std::string& path, LeftoverAction action) {
     std::string target;
     struct stat info {};
-    if (path.empty() || FollowLinks(path, target) || ::stat(target.c_str(), &info) != 0 ||
-        !S_ISREG(info.st_mode) || !MayWrite(target)) {
-        return;  // nothing of ours to put right, or nothing we may
+    if (path.empty() || FollowLinks(path, target) || ::lstat(target.c_str(), &info) != 0 ||
+        !S_ISREG(info.st_mode)) {
+        return;  // nothing of ours to put right
     }
-    // Opening the file to lock it would tell whatever watches it (inotify, a systemd path unit)
-    // that it was written, on every run that leaves it alone.
-    if (!HasLeftoversBeside(target)) {
-        return;
-    }
-    WriteLock lock;
-    if (const auto failure = NamedAs(LockAndCleanUp(target, lock), path)) {
+    if (const auto failure = NamedAs(PutRightBeside(target, action), path)) {
         throw FileError(*failure);
     }
 }

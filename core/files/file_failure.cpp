@@ -53,6 +53,8 @@ UserError FileError(const FileFailure& failure) {
             return UserError(messages::kCannotCreate, failure.path);
         case FileFailure::Step::Lock:
             return LockError(failure);
+        case FileFailure::Step::PutBack:
+            return UserError(WithCause(messages::kCannotPutBack, failure.error), failure.path);
         case FileFailure::Step::Write:
             break;
     }

@@ -12,11 +12,12 @@ namespace core {
 /// functions below turns it into the message for the user.
 struct FileFailure {
     enum class Step {
-        Open,    // opening the file to read it
-        Read,    // reading it
-        Create,  // creating or replacing the file to be written, or opening it to write
-        Lock,    // taking its write lock
-        Write,   // writing, syncing or closing it
+        Open,     // opening the file to read it
+        Read,     // reading it
+        Create,   // creating or replacing the file to be written, or opening it to write
+        Lock,     // taking its write lock
+        Write,    // writing, syncing or closing it
+        PutBack,  // putting a killed write's backup back (path: the backup)
     };
     Step step;
     int error;         // the error number of the failed call
@@ -25,7 +26,8 @@ struct FileFailure {
 
 /// The error a file read or write ends with: "Datei %s kann nicht geöffnet werden" when it
 /// could not be read, "Datei %s kann nicht erstellt werden", "Datei %s kann nicht gesperrt
-/// werden: <cause>" (a wait for the lock that ran out or was cancelled says so instead), and
+/// werden: <cause>" (a wait for the lock that ran out or was cancelled says so instead),
+/// "Sicherung %s kann nicht zurückgeschrieben werden: <cause>", and
 /// "Stream-Schreibfehler: <cause>" for a write that did not complete.
 /// The fixed texts that name the file and the step stay as they are; those that say only that
 /// something failed add the cause.

@@ -3,36 +3,41 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 
+#include "core/files/backup_proof.h"
 #include "core/files/file_io.h"
 
 namespace core {
 
-namespace {
-
-// HiddenPrefixBeside + "bak" + the inode number: a backup never goes back into a file that has
-// replaced the one it was taken of.
-std::string BackupPathOf(const std::string& target, ino_t inode) {
-    return HiddenPrefixBeside(target) + "bak" + std::to_string(inode);
-}
-
-}  // namespace
-
-std::optional<FileFailure> InPlaceBackup::Keep(const std::string& target, ino_t inode,
-                                               std::string_view previous) {
-    std::string path = BackupPathOf(target, inode);
+std::optional<FileFailure> InPlaceBackup::Keep(const std::string& target, int targetFd,
+                                               std::string_view previous, std::uint64_t newSize,
+                                               const std::vector<Sha256::Digest>& newBlocks) {
+    const std::optional<FileIdentity> identity = IdentityOf(targetFd);
+    if (!identity) {
+        return FileFailure{FileFailure::Step::Create, errno, target};
+    }
+    const std::string head = BackupHead(std::filesystem::path(target).filename().string(),
+                                        *identity, previous, newSize, newBlocks);
     std::string folder = FolderOf(target);
     // Readable by its writer only, whatever the file it keeps allows.
     if (const int error = TempFile::Create(target, file_, 0600); error != 0) {
         return FileFailure{FileFailure::Step::Create, error, target};
     }
-    int error = WriteAll(file_.fd(), previous);
+    int error = WriteAll(file_.fd(), head);
+    if (error == 0) {
+        error = WriteAll(file_.fd(), previous);
+    }
     if (error == 0 && ::fsync(file_.fd()) != 0) {
         error = errno;
     }
-    // Only a backup complete and synced ever carries the backup's name.
-    if (error == 0) {
-        error = file_.MoveTo(path);
+    // Only a backup complete and synced ever carries a backup's name.
+    std::string path;
+    for (int attempt = 0; error == 0 || (error == EEXIST && attempt < 10); ++attempt) {
+        path = HiddenPrefixBeside(target) + "bak" + UnpredictableSuffix();
+        if (error = file_.MoveToNewName(path); error == 0) {
+            break;
+        }
     }
     if (error != 0) {
         file_.Remove();

@@ -5,16 +5,47 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/random.h>
+
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+
+#include "core/files/sha256.h"
 
 namespace core {
 namespace {
 
 namespace fs = std::filesystem;
 
+std::string Hex(const unsigned char* bytes, std::size_t size) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (std::size_t i = 0; i < size; ++i) {
+        text += kDigits[bytes[i] >> 4];
+        text += kDigits[bytes[i] & 15];
+    }
+    return text;
+}
+
 }  // namespace
+
+std::string UnpredictableSuffix() {
+    unsigned char bytes[kUnpredictableSuffixSize / 2] = {};
+    if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+        // Without the kernel's randomness (very early at boot) the name is merely unusual;
+        // the file is still created exclusively.
+        static std::atomic<unsigned> counter{0};
+        const std::string fallback =
+            std::to_string(::getpid()) + "_" + std::to_string(counter++) + "_" +
+            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+        const Sha256::Digest digest = Sha256::Of(fallback);
+        return Hex(digest.data(), sizeof bytes);
+    }
+    return Hex(bytes, sizeof bytes);
+}
 
 std::string FolderOf(const std::string& file) {
     const std::string folder = fs::path(file).parent_path().string();
@@ -34,24 +65,26 @@ std::string HiddenPrefixBeside(const std::string& target) {
     if (nameMax <= 0) {
         nameMax = 255;
     }
-    // ".", ".tmp", pid, "_", counter; or ".", ".bak", a 20-digit inode number
-    constexpr std::size_t kReserved = 1 + 4 + 10 + 1 + 10;
+    // ".", ".", "tmp" or "bak", the unpredictable suffix
+    constexpr std::size_t kReserved = 1 + 1 + 3 + kUnpredictableSuffixSize;
+    // "~" and the start of the whole name's digest keep two shortened names apart.
+    constexpr std::size_t kShortenedMark = 1 + 16;
     std::string name = fs::path(target).filename().string();
-    const auto room = static_cast<std::size_t>(nameMax) > kReserved
+    const auto room = static_cast<std::size_t>(nameMax) > kReserved + kShortenedMark
                           ? static_cast<std::size_t>(nameMax) - kReserved
-                          : std::size_t{1};
+                          : kShortenedMark + 1;
     if (name.size() > room) {
-        name.resize(room);
+        const Sha256::Digest digest = Sha256::Of(name);
+        name.resize(room - kShortenedMark);
+        name += "~" + Hex(digest.data(), kShortenedMark / 2);
     }
     return (fs::path(folder) / ("." + name + ".")).string();
 }
 
 int TempFile::Create(const std::string& target, TempFile& temp, mode_t mode) {
-    static std::atomic<unsigned> counter{0};
-    const std::string prefix =
-        HiddenPrefixBeside(target) + "tmp" + std::to_string(::getpid()) + '_';
+    const std::string prefix = HiddenPrefixBeside(target) + "tmp";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string path = prefix + std::to_string(counter++);
+        std::string path = prefix + UnpredictableSuffix();
         FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
         if (fd.isOpen()) {
             // Where locks are not supported, a later run cannot test one either and leaves
@@ -80,6 +113,23 @@ TempFile::~TempFile() { Remove(); }
 int TempFile::MoveTo(const std::string& destination) {
     if (::rename(path_.c_str(), destination.c_str()) != 0) {
         return errno;
+    }
+    ours_ = false;
+    return 0;
+}
+
+int TempFile::MoveToNewName(const std::string& destination) {
+    // Never over a file someone put there first.
+    if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) !=
+        0) {
+        if (errno != EINVAL && errno != ENOSYS) {
+            return errno;
+        }
+        // A file system without it: a second name, made exclusively, then the first goes.
+        if (::link(path_.c_str(), destination.c_str()) != 0) {
+            return errno;
+        }
+        ::unlink(path_.c_str());
     }
     ours_ = false;
     return 0;

@@ -16,10 +16,20 @@ std::string FolderOf(const std::string& file);
 void SyncFolder(const std::string& folder);
 
 /// The hidden name beside target that every file of ours for it starts with: "." + the target's
-/// name (shortened so that our suffixes still fit) + ".". Never ends in ".kontakt".
+/// name + ".". A name too long for our suffixes to fit is shortened and ends in "~" and the start
+/// of its digest, so that two targets never share their leftovers' names. Never ends in
+/// ".kontakt".
 std::string HiddenPrefixBeside(const std::string& target);
 
-/// A new file beside a target, under the name HiddenPrefixBeside + "tmp" + pid + "_" + counter,
+/// How many characters UnpredictableSuffix has.
+inline constexpr std::size_t kUnpredictableSuffixSize = 16;
+
+/// 16 lowercase hexadecimal digits from the kernel's randomness: a name beside a target that
+/// nobody can take in advance.
+std::string UnpredictableSuffix();
+
+/// A new file beside a target, created exclusively under the name HiddenPrefixBeside + "tmp" +
+/// UnpredictableSuffix,
 /// locked by its writer for as long as it is open: a later run tells it from a live writer's
 /// file by that lock, whatever process namespace the writer ran in. It is removed when it goes,
 /// on every way out, unless it was moved into place.
@@ -38,6 +48,9 @@ public:
 
     /// Renames it to destination; 0, or the error number. The lock is kept until it goes.
     int MoveTo(const std::string& destination);
+
+    /// Renames it to destination unless a file of that name exists; 0, or the error number.
+    int MoveToNewName(const std::string& destination);
 
     /// Removes it now, unless it was moved into place, and closes it.
     void Remove();

@@ -12,6 +12,7 @@
 
 #include "core/files/error_cause.h"
 #include "core/files/file_io.h"
+#include "core/files/link_walk.h"
 #include "core/files/open_folder.h"
 #include "core/messages.h"
 #include "core/user_error.h"
@@ -167,16 +168,11 @@ std::vector<std::string> ListContactFiles(const std::string& folder) {
 }
 
 bool WouldBeContactList(const std::string& path, const std::string& folder) {
-    constexpr int kMaxLinks = 40;  // as the kernel follows them
-    std::filesystem::path target(path);
-    std::error_code error;
-    for (int links = 0; links < kMaxLinks && std::filesystem::is_symlink(target, error); ++links) {
-        const std::filesystem::path link = std::filesystem::read_symlink(target, error);
-        if (error) {
-            return false;
-        }
-        target = link.is_absolute() ? link : target.parent_path() / link;
+    std::string followed;
+    if (FollowLinks(path, followed)) {
+        return false;  // a write there is refused anyway
     }
+    const std::filesystem::path target(followed);
     if (!HasContactExtension(target.filename().string())) {
         return false;
     }

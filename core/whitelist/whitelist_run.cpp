@@ -94,7 +94,9 @@ void Check(const WhitelistRunRequest& request, const FileContent& content, RunBy
            WhitelistRunResult& result) {
     const bool exists = IsRegularFile(request.target);
     if (exists) {
-        bytes.existing = ReadFileBytes(request.target);
+        // What the run would compare with: the previous bytes, where it would put them back.
+        std::optional<std::string> putBack = BytesAfterRecovery(request.target);
+        bytes.existing = putBack ? std::move(*putBack) : ReadFileBytes(request.target);
     }
     result.change = CompareWhitelists(bytes.existing, content);
     result.existingBytes = bytes.existing;
@@ -137,8 +139,10 @@ void WriteOrCheck(const WhitelistRunRequest& request, const FileContent& content
     const ScopedLockWait wait(
         LockWait{request.onLockWait, request.cancelled, request.lockWaitLimit});
     try {
-        // A write killed outright is undone before the whitelist there is read.
-        RecoverInterruptedWrite(request.target);
+        // A write killed outright is undone before the whitelist there is read; a check only
+        // says what a run would do.
+        RecoverInterruptedWrite(request.target, request.checkOnly ? LeftoverAction::ReportOnly
+                                                                  : LeftoverAction::PutRight);
         if (request.checkOnly) {
             Check(request, content, bytes, result);
         } else {
@@ -162,7 +166,11 @@ std::optional<std::string> WhitelistTarget(const std::optional<std::string>& giv
     return given ? given : TransferTarget(programFolder);
 }
 
-std::vector<std::string> ContactListPaths(const std::string& contactFolder) {
+std::vector<std::string> ContactListPaths(const std::string& contactFolder, LeftoverAction action) {
+    if (const auto failure =
+            RecoverInterruptedWritesIn(contactFolder.empty() ? "/" : contactFolder, action)) {
+        throw FileError(*failure);
+    }
     std::vector<std::string> paths;
     for (const std::string& name : ListContactFiles(contactFolder)) {
         paths.push_back(ContactListPath(contactFolder, name));
@@ -173,8 +181,12 @@ std::vector<std::string> ContactListPaths(const std::string& contactFolder) {
 WhitelistRunResult RunWhitelist(const WhitelistRunRequest& request, const ListOrder& order) {
     // An empty contact folder names the root folder.
     RequireReadableFolder(request.contactFolder.empty() ? "/" : request.contactFolder);
-    const std::vector<std::string> paths = ContactListPaths(request.contactFolder);
+    const LeftoverAction leftovers =
+        request.checkOnly ? LeftoverAction::ReportOnly : LeftoverAction::PutRight;
+    const std::vector<std::string> paths = ContactListPaths(request.contactFolder, leftovers);
     if (!request.stream) {
+        // Before anything reads the file there (the guard, a check).
+        RequireFollowableForWrite(request.target);
         RefuseContactListAsTarget(request.target, request.contactFolder, paths);
     }
     if (request.format != WhitelistFormat::Twexlist) {

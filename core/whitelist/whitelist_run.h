@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/files/file_content.h"
+#include "core/files/killed_writers.h"
 #include "core/files/write_lock.h"
 #include "core/lint/contact_lint.h"
 #include "core/user_error.h"
@@ -120,7 +121,10 @@ WhitelistRunResult RunWhitelist(const WhitelistRunRequest& request, const ListOr
 std::optional<std::string> WhitelistTarget(const std::optional<std::string>& given,
                                            const std::string& programFolder);
 
-/// The paths of the contact lists of contactFolder, in enumeration order.
-std::vector<std::string> ContactListPaths(const std::string& contactFolder);
+/// The paths of the contact lists of contactFolder, in enumeration order, once what writers
+/// killed outright left in the folder is put right (RecoverInterruptedWritesIn; with ReportOnly,
+/// a check, only noted), so that no torn list is read.
+std::vector<std::string> ContactListPaths(const std::string& contactFolder,
+                                          LeftoverAction action = LeftoverAction::PutRight);
 
 }  // namespace core

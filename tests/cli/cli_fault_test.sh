@@ -136,10 +136,11 @@ if root_rows "owner and group of the previous file"; then
 fi
 
 ## Temporary files of a writer that was killed outright, and signals during a write
-dead=4194000
-while kill -0 "$dead" 2>/dev/null; do dead=$((dead - 1)); done
+# Our temporary files end in 16 random hexadecimal digits; whether their writer lives is told by
+# its lock alone, whatever process namespace it ran in.
+our_temp() { printf '%s/.%s.tmp%s' "$1" "$2" "$(od -An -N8 -tx1 /dev/urandom | tr -d ' \n')"; }
 mkdir "$work/signals"
-touch "$work/signals/.twexlist.txt.tmp${dead}_0"
+touch "$(our_temp "$work/signals" twexlist.txt)"
 build "$work/signals/twexlist.txt"
 check "stale temporary file removed by the next write" "$(temps "$work/signals")" 0
 mkdir "$work/many"
@@ -170,7 +171,8 @@ if ! ldd "$cli" | grep -q libasan; then
     check "out of memory: previous whole" "$(cat "$work/oom.txt")" "$previous"
 fi
 
-## A write killed outright, two writers at once, memory that runs out as the write begins.
+## Two writers at once, memory that runs out as the write begins (a write killed outright: the
+## leftover test).
 # Targets with a second name are written in place; the others through a temporary file.
 # (Not under AddressSanitizer, whose runtime must be loaded first.)
 "$cli" build -c "$work/many" -o - > "$work/many.expected" 2>/dev/null
@@ -188,20 +190,6 @@ start_slow() {
     for _ in $(seq 1 500); do [ -e "$mark" ] && break; sleep 0.02; done
 }
 if ! ldd "$cli" | grep -q libasan; then
-    mkdir "$work/killed"
-    printf '%s' "$previous" > "$work/killed/twexlist.txt"
-    ln "$work/killed/twexlist.txt" "$work/killed/second-name.txt"
-    start_slow "$work/many" "$work/killed/twexlist.txt" "$work/killed-mark"
-    kill -KILL "$pid"; wait "$pid" 2>/dev/null
-    check "SIGKILL in place: killed while the file was torn" \
-        "$(same "$work/killed/twexlist.txt" "$work/previous")" differs
-    check "SIGKILL in place: the previous bytes kept beside it" \
-        "$(find "$work/killed" -name '.twexlist.txt.bak*' | xargs -r cat)" "$previous"
-    "$cli" build --check -c "$work/kontakte" -o "$work/killed/twexlist.txt" > /dev/null 2>&1
-    check "SIGKILL in place, then --check: the previous bytes are back" \
-        "$(cat "$work/killed/second-name.txt")" "$previous"
-    check "SIGKILL in place, then --check: nothing left beside it" "$(leftovers "$work/killed")" 0
-
     mkdir "$work/two"
     printf '%s' "$previous" > "$work/two/twexlist.txt"
     ln "$work/two/twexlist.txt" "$work/two/second-name.txt"
@@ -238,21 +226,27 @@ fi
 mkdir "$work/stale" "$work/few"
 printf 'user@domain1.example\r\n' > "$work/few/a.kontakt"
 "$cli" build -c "$work/kontakte" -o "$work/stale/twexlist.txt" > /dev/null 2>&1
-for run in "unchanged" "refused" "--check"; do
-    touch "$work/stale/.twexlist.txt.tmp${dead}_0"
+for run in "unchanged" "refused"; do
+    touch "$(our_temp "$work/stale" twexlist.txt)"
     case $run in
         unchanged) "$cli" build -c "$work/kontakte" -o "$work/stale/twexlist.txt" ;;
         refused) "$cli" build -c "$work/few" -o "$work/stale/twexlist.txt" ;;
-        --check) "$cli" build --check -c "$work/many" -o "$work/stale/twexlist.txt" ;;
     esac > /dev/null 2>&1
     check "stale temporary file removed by a run that is $run" "$(temps "$work/stale")" 0
 done
+stale=$(our_temp "$work/stale" twexlist.txt)
+touch "$stale"
+err=$("$cli" build --check -c "$work/many" -o "$work/stale/twexlist.txt" 2>&1 >/dev/null)
+check "--check writes nothing: the stale temporary file stays" "$(temps "$work/stale")" 1
+check "--check says what a run would do with it" "$(echo "$err" | grep -c "$stale, .* würde entfernt")" 1
+rm -f "$stale"
 # A live writer in another pid namespace: its pid means nothing here, its lock does.
-touch "$work/stale/.twexlist.txt.tmp${dead}_1"
-flock "$work/stale/.twexlist.txt.tmp${dead}_1" sleep 30 &
+live=$(our_temp "$work/stale" twexlist.txt)
+touch "$live"
+flock "$live" sleep 30 &
 holder=$!
 for _ in $(seq 1 100); do
-    flock -n "$work/stale/.twexlist.txt.tmp${dead}_1" true || break; sleep 0.02
+    flock -n "$live" true || break; sleep 0.02
 done
 "$cli" build -c "$work/few" -o "$work/stale/twexlist.txt" --force > /dev/null 2>&1
 check "a live writer's temporary file stays, whatever its pid" "$(temps "$work/stale")" 1

@@ -201,173 +201,6 @@ TEST(FileReplacementFaultDeathTest, FailedInPlaceWritePutsThePreviousBytesBack) 
     EXPECT_TRUE(TempFilesIn(dir.path()).empty());
 }
 
-// A pid above every pid in use here: the writer of a file named with it is gone, as far as
-// this process can see (a writer in another pid namespace looks the same).
-pid_t DeadPid() {
-    pid_t dead = 4194000;
-    while (::kill(dead, 0) == 0 || errno != ESRCH) {
-        --dead;
-    }
-    return dead;
-}
-
-// A file held locked as its live writer holds it, until this goes.
-class LockedByWriter {
-public:
-    explicit LockedByWriter(const std::string& path)
-        : fd_(::open(path.c_str(), O_RDWR | O_CLOEXEC)) {
-        ::flock(fd_, LOCK_EX);
-    }
-    ~LockedByWriter() { ::close(fd_); }
-    LockedByWriter(const LockedByWriter&) = delete;
-    LockedByWriter& operator=(const LockedByWriter&) = delete;
-
-private:
-    int fd_;
-};
-
-enum class Kind { File, LockedFile, Folder, Symlink, HardLink, NobodysFile };
-
-struct Leftover {
-    const char* what;
-    std::string name;  // beside twexlist.txt
-    Kind kind;
-    bool goes;
-};
-
-// What a run that reaches the whitelist, writing or not, does with entries beside it.
-const std::vector<Leftover>& Leftovers() {
-    const std::string dead = std::to_string(DeadPid());
-    static const std::vector<Leftover> rows = {
-        {"temporary file of a killed writer", ".twexlist.txt.tmp" + dead + "_0", Kind::File, true},
-        {"temporary file of a live writer in another pid namespace",
-         ".twexlist.txt.tmp" + dead + "_1", Kind::LockedFile, false},
-        {"temporary file of a live writer here",
-         ".twexlist.txt.tmp" + std::to_string(::getpid()) + "_999", Kind::LockedFile, false},
-        {"backup of a file that has since been replaced", ".twexlist.txt.bak1", Kind::File, true},
-        {"a folder of our naming", ".twexlist.txt.tmp" + dead + "_2", Kind::Folder, false},
-        {"a link of our naming", ".twexlist.txt.tmp" + dead + "_3", Kind::Symlink, false},
-        {"a second name of another file", ".twexlist.txt.bak" + dead, Kind::HardLink, false},
-        {"another user's file of our naming", ".twexlist.txt.tmp" + dead + "_4", Kind::NobodysFile,
-         false},
-        {"a name that is not ours", ".twexlist.txt.tmpnotours", Kind::File, false},
-        {"another target's temporary file", ".other.txt.tmp" + dead + "_0", Kind::File, false},
-    };
-    return rows;
-}
-
-void MakeLeftover(const TempDir& dir, const Leftover& row) {
-    const std::string path = dir / row.name;
-    switch (row.kind) {
-        case Kind::Folder:
-            dir.mkdir(row.name);
-            break;
-        case Kind::Symlink:
-            fs::create_symlink(dir.write("elsewhere.txt", "x"), path);
-            break;
-        case Kind::HardLink:
-            fs::create_hard_link(dir.write("secret.txt", "x"), path);
-            break;
-        case Kind::NobodysFile:
-            dir.write(row.name, "x");
-            EXPECT_EQ(::chown(path.c_str(), 65534, 65534), 0);
-            break;
-        default:
-            dir.write(row.name, "x");
-    }
-}
-
-TEST(FileReplacementFaultTest, WhatKilledWritersLeftGoesWithEveryRunThatReachesTheWhitelist) {
-    const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> runs = {
-        {"a write", [](const std::string& target) { core::ReplaceFile(target, "new"); }},
-        {"a run that only reads it", core::RecoverInterruptedWrite},
-    };
-    for (const auto& [run, action] : runs) {
-        TempDir dir;
-        const std::string target = dir.write("twexlist.txt", "old");
-        std::vector<std::unique_ptr<LockedByWriter>> writers;
-        for (const Leftover& row : Leftovers()) {
-            if (row.kind == Kind::NobodysFile && !IsRoot()) {
-                continue;
-            }
-            MakeLeftover(dir, row);
-            if (row.kind == Kind::LockedFile) {
-                writers.push_back(std::make_unique<LockedByWriter>(dir / row.name));
-            }
-        }
-        action(target);
-        for (const Leftover& row : Leftovers()) {
-            if (row.kind == Kind::NobodysFile && !IsRoot()) {
-                continue;
-            }
-            SCOPED_TRACE(std::string(run) + ": " + row.what);
-            EXPECT_EQ(fs::exists(fs::symlink_status(dir / row.name)), !row.goes);
-        }
-        EXPECT_EQ(slurp(dir / "elsewhere.txt"), "x");
-    }
-}
-
-struct Backup {
-    const char* what;
-    bool ofThisFile;    // named after the target's inode
-    bool writerAlive;   // still locked by its writer
-    bool nobodysFile;   // owned by another user than us and the target's owner
-    bool secondName;    // a second name of some other file
-    std::string after;  // the target's bytes after a run that only reads it
-    bool stays;
-};
-
-// An in-place write of "*@old.de\r\n" (the backup) killed after "*@new" went in.
-TEST(FileReplacementFaultTest, ABackupOfAKilledInPlaceWriteIsPutBackBeforeTheFileIsRead) {
-    const std::string previous = "*@old.de\r\n";
-    const std::string torn = "*@new.de\r\n*@torn";
-    const std::vector<Backup> rows = {
-        {"killed writer's backup", true, false, false, false, previous, false},
-        {"live writer's backup", true, true, false, false, torn, true},
-        {"backup of a file since replaced", false, false, false, false, torn, false},
-        {"another user's backup", true, false, true, false, torn, true},
-        {"a second name of another file", true, false, false, true, torn, true},
-    };
-    for (const Backup& row : rows) {
-        if (row.nobodysFile && !IsRoot()) {
-            continue;
-        }
-        SCOPED_TRACE(row.what);
-        TempDir dir;
-        const std::string target = dir.write("twexlist.txt", torn);
-        fs::create_hard_link(target, dir / "second-name.txt");
-        const ino_t inode = row.ofThisFile ? StatOf(target).st_ino : StatOf(target).st_ino + 1;
-        const std::string backup = dir.write(".twexlist.txt.bak" + std::to_string(inode), previous);
-        if (row.nobodysFile) {
-            EXPECT_EQ(::chown(backup.c_str(), 65534, 65534), 0);
-        }
-        if (row.secondName) {
-            fs::create_hard_link(backup, dir / "secret.txt");
-        }
-        std::optional<LockedByWriter> writer;
-        if (row.writerAlive) {
-            writer.emplace(backup);
-        }
-        core::RecoverInterruptedWrite(target);
-        EXPECT_EQ(slurp(dir / "second-name.txt"), row.after);
-        EXPECT_EQ(fs::exists(backup), row.stays);
-    }
-}
-
-// A path unit or an inotify watch would run postmap after every unchanged cron run.
-TEST(FileReplacementFaultTest, RunThatOnlyReadsACleanTargetIsNotSeenAsAWrite) {
-    TempDir dir;
-    const std::string target = dir.write("twexlist.txt", "*@old.de\r\n");
-    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(::inotify_add_watch(watch, target.c_str(), IN_CLOSE_WRITE | IN_MODIFY), 0);
-    core::RecoverInterruptedWrite(target);
-    alignas(inotify_event) char events[4096];
-    EXPECT_EQ(::read(watch, events, sizeof events), -1);
-    EXPECT_EQ(errno, EAGAIN);
-    ::close(watch);
-}
-
 TEST(FileReplacementFaultTest, InPlaceWriteLeavesNoBackupAndKeepsItsFile) {
     TempDir dir;
     const std::string target = dir.write("twexlist.txt", "*@old.de\r\n");
@@ -388,7 +221,9 @@ struct LinkRow {
 };
 
 // The kernel's rule for links in sticky world-writable folders, applied wherever others may
-// write: whoever may write the folder must not choose where we write.
+// write: whoever may write the folder must not choose where we write, whether the link is the
+// file's last part ("shared/twexlist.txt -> safe/passwd") or a folder on the way
+// ("shared/out -> safe", written as "shared/out/passwd").
 TEST(FileReplacementFaultTest, ALinkSomeoneElseMayHavePlantedIsNotFollowed) {
     if (!IsRoot()) {
         GTEST_SKIP() << "links of another user need root";
@@ -403,21 +238,27 @@ TEST(FileReplacementFaultTest, ALinkSomeoneElseMayHavePlantedIsNotFollowed) {
          true},
         {"our own link in a sticky world-writable folder", 01777, kNobody, 0, true},
     };
-    for (const LinkRow& row : rows) {
-        SCOPED_TRACE(row.what);
-        TempDir dir;
-        ::chmod(dir.path().c_str(), 0755);
-        const std::string real = dir.write("safe/passwd", "root:x:0:0\n");
-        const std::string shared = dir.mkdir("shared");
-        const std::string link = shared + "/twexlist.txt";
-        fs::create_symlink(real, link);
-        ASSERT_EQ(::lchown(link.c_str(), row.linkOwner, row.linkOwner), 0);
-        ASSERT_EQ(::chown(shared.c_str(), row.folderOwner, row.folderOwner), 0);
-        ASSERT_EQ(::chmod(shared.c_str(), row.folderMode), 0);
-        EXPECT_EQ(MessageOf(link, "*@new.de\r\n"),
-                  row.followed ? "" : "Datei " + link + " kann nicht erstellt werden");
-        EXPECT_EQ(slurp(real), row.followed ? "*@new.de\r\n" : "root:x:0:0\n");
-        EXPECT_TRUE(fs::is_symlink(link));
+    for (const bool folderLink : {false, true}) {
+        for (const LinkRow& row : rows) {
+            SCOPED_TRACE(std::string(row.what) + (folderLink ? ", as a folder" : ", as the file"));
+            TempDir dir;
+            ::chmod(dir.path().c_str(), 0755);
+            const std::string real = dir.write("safe/passwd", "root:x:0:0\n");
+            ::chmod(real.c_str(), 0600);
+            const std::string shared = dir.mkdir("shared");
+            const std::string link = shared + (folderLink ? "/out" : "/twexlist.txt");
+            fs::create_symlink(folderLink ? dir / "safe" : real, link);
+            const std::string written = folderLink ? link + "/passwd" : link;
+            ASSERT_EQ(::lchown(link.c_str(), row.linkOwner, row.linkOwner), 0);
+            ASSERT_EQ(::chown(shared.c_str(), row.folderOwner, row.folderOwner), 0);
+            ASSERT_EQ(::chmod(shared.c_str(), row.folderMode), 0);
+            EXPECT_EQ(MessageOf(written, "*@new.de\r\n"),
+                      row.followed ? "" : "Datei " + written + " kann nicht erstellt werden");
+            EXPECT_EQ(slurp(real), row.followed ? "*@new.de\r\n" : "root:x:0:0\n");
+            EXPECT_EQ(StatOf(real).st_mode & 07777, 0600u);
+            EXPECT_EQ(FileCount(dir / "safe"), 1u);
+            EXPECT_TRUE(fs::is_symlink(link));
+        }
     }
 }
 

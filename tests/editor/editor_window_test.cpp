@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -13,6 +16,7 @@
 #include "editor/list_editor_window.h"
 #include "main/main_window.h"
 #include "support/gui_fixture.h"
+#include "support/run_as_nobody.h"
 #include "ui/status_panels.h"
 #include "ui/wrapping_tab_bar.h"
 
@@ -377,6 +381,33 @@ private slots:
         QCOMPARE(status(), status_before);
         selectOtherTab();  // asks again
         QCOMPARE(fixture_->dialogs.questions.size(), std::size_t{2});
+    }
+
+    // Another local user may write the program folder and plants the contact folder as a link
+    // to lists of root's: a save goes nowhere such a link leads.
+    void aSaveThroughAFolderLinkAnotherUserPlantedIsRefused() {
+        if (::geteuid() != 0) {
+            QSKIP("acting as another local user needs root");
+        }
+        const std::string secret = fixture_->dir.write("protected/a.kontakt", "x@a.de\r\n");
+        ::chmod(secret.c_str(), 0600);
+        std::filesystem::remove(folder_);
+        ::chmod(fixture_->dir.path().c_str(), 0777);
+        {
+            const testing_support::RunAsNobody nobody;
+            std::filesystem::create_directory_symlink(fixture_->dir / "protected", folder_);
+        }
+        open();
+        type(QStringLiteral("*@planted.example"));
+        pressCtrlS();
+        QCOMPARE(fixture_->dialogs.messages.size(), std::size_t{1});
+        QCOMPARE(fixture_->dialogs.messages.front().text,
+                 QStringLiteral("Datei %1 kann nicht erstellt werden.").arg(path(shownFile())));
+        fixture_->dialogs.messages.clear();
+        QCOMPARE(slurp(secret), std::string("x@a.de\r\n"));
+        QCOMPARE(std::filesystem::status(secret).permissions(),
+                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        QVERIFY(saveEnabled());  // the edit is kept
     }
 
     void failedSaveWhileClosingKeepsTheWindowOpen() {

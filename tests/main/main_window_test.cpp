@@ -378,6 +378,59 @@ private slots:
         QCOMPARE(result(), QStringLiteral("*@a.de\n"));
     }
 
+    // Another local user may write where the whitelist goes: nothing they plant there chooses
+    // what a run writes or puts back, and what they planted stays and is named in the log.
+    void aRunWritesNothingAnotherUserPlanted_data() {
+        QTest::addColumn<bool>("folderLink");
+        QTest::newRow("a secret renamed to a backup's name beside the whitelist") << false;
+        QTest::newRow("transfer, a link planted into the program folder") << true;
+    }
+    void aRunWritesNothingAnotherUserPlanted() {
+        if (::geteuid() != 0) {
+            QSKIP("acting as another local user needs root");
+        }
+        QFETCH(bool, folderLink);
+        fixture_->dir.write("kontakte/a.kontakt", "x@a.de\r\n");
+        const std::string secret = fixture_->dir.write("protected/twexlist.txt", "root:secret\n");
+        ::chmod(secret.c_str(), 0600);
+        std::string target = fixture_->dir / "transfer/twexlist.txt";
+        std::string planted = fixture_->dir / "transfer/.twexlist.txt.bak0123456789abcdef";
+        if (folderLink) {
+            ::chmod(fixture_->dir.path().c_str(), 0777);
+            const testing_support::RunAsNobody nobody;
+            std::filesystem::create_directory_symlink(fixture_->dir / "protected",
+                                                      fixture_->dir / "transfer");
+        } else {
+            fixture_->dir.write("transfer/twexlist.txt", "*@a.de\r\n");
+            ::chmod(target.c_str(), 0644);
+            ::chmod((fixture_->dir / "transfer").c_str(), 0777);
+            ::chmod(fixture_->dir.path().c_str(), 0755);
+            std::filesystem::rename(secret, fixture_->dir / "transfer/secret.txt");
+            const testing_support::RunAsNobody nobody;
+            std::filesystem::rename(fixture_->dir / "transfer/secret.txt", planted);
+        }
+        open();
+        click("btsave");
+        if (folderLink) {
+            QCOMPARE(fixture_->dialogs.messages.size(), std::size_t{1});
+            QCOMPARE(fixture_->dialogs.messages.front().text,
+                     QStringLiteral("Datei %1 kann nicht erstellt werden.").arg(bytes(target)));
+            fixture_->dialogs.messages.clear();
+            QCOMPARE(slurp(secret), std::string("root:secret\n"));
+            QCOMPARE(std::filesystem::status(secret).permissions(),
+                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+            return;
+        }
+        QCOMPARE(slurp(target), std::string("*@a.de\r\n"));
+        struct stat info {};
+        ::stat(target.c_str(), &info);
+        QCOMPARE(info.st_mode & 07777, 0644u);
+        QCOMPARE(slurp(planted), std::string("root:secret\n"));
+        QVERIFY2(log().contains(
+                     QStringLiteral("%1 ist keine Sicherung dieses Programms").arg(bytes(planted))),
+                 qPrintable(log()));
+    }
+
     void mixedEncodingsShowEachLineRight() {
         fixture_->dir.write("kontakte/a.kontakt", "x@b\xC3\xBCrotechnik-k\xC3\xB6ln.de\r\n");
         fixture_->dir.write("kontakte/b.kontakt", "y@b\xFCrotechnik-k\xF6ln.de\r\nz@a.de\r\n");
