@@ -2,28 +2,15 @@
 
 #include "cli/build_command.h"
 #include "cli/help.h"
+#include "cli/import_command.h"
 #include "cli/inspect_commands.h"
-#include "cli/lock_wait.h"
 #include "cli/options.h"
 #include "cli/reporter.h"
 #include "core/files/leftover_notes.h"
-#include "core/lists/contact_import.h"
-#include "core/messages.h"
 #include "core/user_error.h"
 
 namespace cli {
 namespace {
-
-int Import(const Options& options, const core::ProgramFolderPlace& program, Reporter& report) {
-    AllowOnly(options, {"--contacts", "--lock-wait"});
-    const std::string& source =
-        SingleOperand(options, "Keine Quelldatei angegeben", "Nur eine Quelldatei erlaubt");
-    const core::ScopedLockWait wait(LockWaitOption(options, report));
-    const std::string destination =
-        core::ImportContactList(source, ContactFolderOption(options, program));
-    report.Answer(core::FormatMessage(core::messages::kFileCreated, destination));
-    return kSuccess;
-}
 
 int Dispatch(const std::vector<std::string>& args, const core::ProgramFolderPlace& program,
              std::ostream& out, std::ostream& err) {

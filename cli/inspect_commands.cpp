@@ -92,6 +92,9 @@ int Explain(const Options& options, const core::ProgramFolderPlace& program, Rep
         if (!line.sameEntry) {
             text += "   [dieselbe Domain als " + core::AsUtf8(line.entry) + ']';
         }
+        if (!line.importedFrom.empty()) {
+            text += "   [" + core::AsUtf8(line.importedFrom) + ']';
+        }
         report.Answer(text);
         yielded = yielded || line.sameEntry;
         otherForm = otherForm || !line.sameEntry;

@@ -11,7 +11,18 @@
 namespace cli {
 namespace {
 
-enum LongOnly { kFormat = 1000, kMaxLoss, kForce, kCheck, kJson, kVersion, kLockWait };
+enum LongOnly {
+    kFormat = 1000,
+    kMaxLoss,
+    kForce,
+    kCheck,
+    kJson,
+    kVersion,
+    kFrom,
+    kMinMessages,
+    kSince,
+    kLockWait
+};
 
 // getopt_long's code for an operand when the option string starts with '-': operands are
 // returned in place, so options after the command are found even under POSIXLY_CORRECT.
@@ -29,6 +40,9 @@ constexpr option kOptions[] = {
     {"json", no_argument, nullptr, kJson},
     {"version", no_argument, nullptr, kVersion},
     {"quiet", no_argument, nullptr, 'q'},
+    {"from", required_argument, nullptr, kFrom},
+    {"min-messages", required_argument, nullptr, kMinMessages},
+    {"since", required_argument, nullptr, kSince},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -148,6 +162,15 @@ Options ParseOptions(const std::vector<std::string>& args) {
             case kJson:
                 options.json = true;
                 break;
+            case kFrom:
+                options.from = optarg;
+                break;
+            case kMinMessages:
+                options.minMessages = optarg;
+                break;
+            case kSince:
+                options.since = optarg;
+                break;
             default:
                 options.version = true;
                 break;
@@ -169,6 +192,9 @@ void AllowOnly(const Options& options, const std::vector<std::string>& allowed) 
         {options.output.has_value(), "--output"},
         {options.format.has_value(), "--format"},
         {options.maxLoss.has_value(), "--max-loss"},
+        {options.from.has_value(), "--from"},
+        {options.minMessages.has_value(), "--min-messages"},
+        {options.since.has_value(), "--since"},
         {options.lockWait.has_value(), "--lock-wait"},
         {options.force, "--force"},
         {options.check, "--check"},

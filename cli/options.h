@@ -25,6 +25,9 @@ struct Options {
     std::optional<std::string> output;
     std::optional<std::string> format;
     std::optional<std::string> maxLoss;
+    std::optional<std::string> from;
+    std::optional<std::string> minMessages;
+    std::optional<std::string> since;
     std::optional<std::string> lockWait;
     bool force = false;
     bool check = false;

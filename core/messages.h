@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 // Every German text the core produces, in one place. A "%s" stands for a path or a quoted
 // entry, filled in by FormatMessage.
 namespace core::messages {
@@ -144,6 +146,47 @@ inline constexpr const char* kMixedScripts =
     "%s mischt Schriften im Namensteil %s, wie es gefälschte Domains tun.";
 }  // namespace lint
 
+// Importing address books and sent mail; "%s" takes paths, counts, origins and values in order.
+namespace source {
+inline constexpr const char* kNoAddressFound = "Keine Adresse in %s gefunden: %s";
+inline constexpr const char* kNoItems = "sie enthält keine %s";
+inline constexpr const char* kItemsWithoutAddress = "%s ohne E-Mail-Adresse";
+inline constexpr const char* kNoneSentOften = "keine Adresse erhielt mindestens %s der %s";
+inline constexpr const char* kSummary = "%s aus %s";
+inline constexpr const char* kSkipped = "%s übersprungen: %s";
+inline constexpr const char* kAddressOne = "1 Adresse";
+inline constexpr const char* kAddresses = "%s Adressen";
+inline constexpr const char* kImportedFrom = "Importiert aus %s (%s): %s";
+// The comment above an imported address; explain and lint show what follows "# ".
+inline constexpr std::string_view kOriginComment = "# Herkunft: ";
+inline constexpr const char* kMoreOrigins = "und %s weitere";
+inline constexpr const char* kNotAnAddress = "%s: %s ist keine E-Mail-Adresse";
+inline constexpr const char* kCard = "Karte %s";  // its name in quotes, or its number
+inline constexpr const char* kAgent = "Vertreter";
+inline constexpr const char* kAgentNamed = "Vertreter %s";
+inline constexpr const char* kRow = "Zeile %s";
+inline constexpr const char* kRowNamed = "Zeile %s %s";  // its number, its person in quotes
+inline constexpr const char* kExchangePath = "%s: Exchange-Pfad statt Adresse (Typ EX)";
+inline constexpr const char* kRecord = "Eintrag %s";  // its cn in quotes, or its number
+inline constexpr const char* kUrlNotRead = "%s: Wert aus der URL %s nicht gelesen";
+inline constexpr const char* kBadBase64 = "%s: %s ist kein gültiges Base64";
+inline constexpr const char* kSentTo = "%s an diese Adresse, zuletzt am %s";
+inline constexpr const char* kSentToUndated = "%s an diese Adresse";
+inline constexpr const char* kCardOne = "1 Karte";
+inline constexpr const char* kCards = "%s Karten";
+inline constexpr const char* kCardsNoun = "Karten (BEGIN:VCARD)";
+inline constexpr const char* kRowOne = "1 Zeile";
+inline constexpr const char* kRows = "%s Zeilen";
+inline constexpr const char* kRowsNoun = "Zeilen unter der Kopfzeile";
+inline constexpr const char* kRecordOne = "1 Eintrag";
+inline constexpr const char* kRecords = "%s Einträge";
+inline constexpr const char* kRecordsAfterAus = "%s Einträgen";
+inline constexpr const char* kRecordsNoun = "Einträge (dn:)";
+inline constexpr const char* kMessageOne = "1 Nachricht";
+inline constexpr const char* kMessages = "%s Nachrichten";
+inline constexpr const char* kMessagesNoun = "gesendeten Nachrichten";
+}  // namespace source
+
 // ICU failing where it never should.
 inline constexpr const char* kNoIdna = "ICU-IDNA nicht verfügbar: %s";
 inline constexpr const char* kNoScriptCheck = "ICU-Schriftprüfung nicht verfügbar: %s";
@@ -221,8 +264,10 @@ inline constexpr const char* kDomainLiteral =
 inline constexpr const char* kUnreadableAddress = "unlesbare Adressen: %s (zuerst %s)";
 inline constexpr const char* kMessageNumber = "Nachricht %s";
 inline constexpr const char* kInvalidSince = "Ungültiges Datum %s: erwartet wird JJJJ-MM-TT";
-inline constexpr const char* kNotMbox = "Datei %s ist keine mbox-Datei: sie beginnt nicht mit »From «";
-inline constexpr const char* kNotMaildir = "Verzeichnis %s ist kein Maildir-Ordner: ihm fehlen cur und new";
+inline constexpr const char* kNotMbox =
+    "Datei %s ist keine mbox-Datei: sie beginnt nicht mit »From «";
+inline constexpr const char* kNotMaildir =
+    "Verzeichnis %s ist kein Maildir-Ordner: ihm fehlen cur und new";
 }  // namespace sent
 
 }  // namespace core::messages

@@ -14,7 +14,7 @@
 
 #include "core/files/leftover_notes.h"
 #include "core/lists/contact_folder.h"
-#include "core/lists/contact_import.h"
+#include "core/lists/source_import.h"
 #include "core/messages.h"
 #include "core/user_error.h"
 #include "editor/list_editor_window.h"
@@ -175,10 +175,15 @@ void MainWindow::importFile() {
     if (!source) {
         return;
     }
-    const std::string destination =
-        core::ImportContactList(ui::ToPathBytes(*source), contactFolder_);
-    ui::ShowInfoBox(dialogs_, this,
-                    ui::ToDisplay(core::FormatMessage(core::messages::kFileCreated, destination)));
+    // Read by content: a plain list as ever, an address book or an mbox of sent mail by its
+    // reader. A Maildir is a folder, which this file dialog does not pick: the CLI imports it.
+    const core::ImportResult result = core::ImportSource(ui::ToPathBytes(*source), contactFolder_);
+    QString text =
+        ui::ToDisplay(core::FormatMessage(core::messages::kFileCreated, result.destination));
+    if (!result.summary.empty()) {
+        text += QLatin1Char('\n') + ui::ToDisplay(result.summary);
+    }
+    ui::ShowInfoBox(dialogs_, this, text);
 }
 
 ListEditorWindow* MainWindow::editLists() {

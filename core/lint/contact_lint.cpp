@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/files/file_io.h"
+#include "core/lint/entry_origins.h"
 #include "core/lint/lint_entry_checks.h"
 #include "core/lists/contact_folder.h"
 #include "core/lists/line_reader.h"
@@ -143,6 +144,7 @@ public:
         lines_ = 0;
         utf16_ = false;
         lastEntry_.clear();
+        nextImportedFrom_.clear();
     }
 
     void Line(std::string_view line, std::size_t number, const std::string* entry) {
@@ -151,9 +153,12 @@ public:
         }
         number_ = number;
         lastEntry_ = entry != nullptr ? *entry : std::string();
+        // A finding on an imported address names where it came from, as its comment says.
+        importedFrom_ = std::exchange(nextImportedFrom_, ImportedOrigin(line));
         if (!utf16_) {
             LintLine(line, entry);
         }
+        importedFrom_.clear();
     }
 
     void EndList() {
@@ -221,6 +226,9 @@ private:
     void Add(std::size_t path, std::size_t line, const char* kind, std::string message,
              std::string_view text) {
         ++count_;
+        if (!importedFrom_.empty()) {
+            message += " [" + AsUtf8(importedFrom_) + "]";
+        }
         sink_({paths_[path], line, kind, std::move(message), std::string(text)});
     }
 
@@ -453,6 +461,8 @@ private:
     std::unordered_set<std::string> providerEntries_;
     std::set<std::string, std::less<>> providersWithAddress_;
     std::vector<ProviderPattern> providerPatterns_;
+    std::string importedFrom_;
+    std::string nextImportedFrom_;
 };
 
 ContactLinter::ContactLinter(FindingSink sink) : impl_(std::make_unique<Impl>(std::move(sink))) {}

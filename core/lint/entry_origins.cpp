@@ -2,10 +2,12 @@
 
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "core/files/file_io.h"
 #include "core/lists/contact_folder.h"
 #include "core/lists/line_reader.h"
+#include "core/messages.h"
 #include "core/text/text_codec.h"
 #include "core/whitelist/filter_domain.h"
 #include "core/whitelist/whitelist_entry.h"
@@ -86,6 +88,10 @@ bool HasSpacesAroundDomain(std::string_view entry) {
 
 }  // namespace
 
+std::string_view ImportedOrigin(std::string_view line) {
+    return line.starts_with(messages::source::kOriginComment) ? line.substr(2) : std::string_view();
+}
+
 std::vector<ExplainingLine> ExplainEntry(const std::vector<std::string>& paths,
                                          const std::string& entry) {
     const FilterDomain target = DomainOfEntry(entry);
@@ -94,16 +100,19 @@ std::vector<ExplainingLine> ExplainEntry(const std::vector<std::string>& paths,
     std::unordered_map<std::string, std::string> asciiOf;
     std::vector<ExplainingLine> lines;
     std::string lineEntry;
+    std::string importedFrom;
     for (const std::string& path : paths) {
         if (!IsContactListEntry(path)) {
             continue;
         }
+        importedFrom.clear();
         ReadNumberedListLinesOrThrow(path, [&](std::string_view line, std::size_t number) {
+            const std::string above = std::exchange(importedFrom, ImportedOrigin(line));
             if (!EntryFromLine(line, lineEntry)) {
                 return;
             }
             if (lineEntry == entry) {
-                lines.push_back({{path, number, std::string(line)}, lineEntry, true});
+                lines.push_back({{path, number, std::string(line)}, lineEntry, true, above});
                 return;
             }
             if (!lookForOtherForms ||
@@ -115,7 +124,7 @@ std::vector<ExplainingLine> ExplainEntry(const std::vector<std::string>& paths,
                 found = asciiOf.emplace(lineEntry, DomainOfEntry(lineEntry).ascii).first;
             }
             if (found->second == target.ascii) {
-                lines.push_back({{path, number, std::string(line)}, lineEntry, false});
+                lines.push_back({{path, number, std::string(line)}, lineEntry, false, above});
             }
         });
     }

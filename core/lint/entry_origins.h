@@ -34,12 +34,17 @@ std::string EntryForQuery(std::string_view query);
 
 /// A contact list line that explains an entry: it yields the entry itself, or (sameEntry false)
 /// another entry for the same domain in the other IDN form, encoding or case, or with spaces
-/// around it.
+/// around it. importedFrom is where an imported address came from ("Herkunft: ..."), from the
+/// comment line above it.
 struct ExplainingLine {
     LineOrigin origin;
     std::string entry;
     bool sameEntry;
+    std::string importedFrom;
 };
+
+/// The text an import's origin comment gives ("Herkunft: ..."), or empty for any other line.
+std::string_view ImportedOrigin(std::string_view line);
 
 /// Every line among paths that explains entry, in the order of paths and lines. A list that
 /// cannot be read fails with its German message.

@@ -6,6 +6,7 @@
 #include "core/files/file_io.h"
 #include "core/lists/contact_folder.h"
 #include "core/messages.h"
+#include "core/sources/source_text.h"
 #include "core/text/line_format.h"
 #include "core/user_error.h"
 
@@ -32,7 +33,7 @@ std::string ImportedContactList(std::string_view source) {
     return list;
 }
 
-std::string ImportContactList(const std::string& sourcePath, const std::string& contactFolder) {
+std::string ReadImportSource(const std::string& sourcePath) {
     std::string source;
     if (const auto failure = ReadRegularFile(sourcePath, source)) {
         // A folder, device or FIFO: its error number would only puzzle.
@@ -41,10 +42,26 @@ std::string ImportContactList(const std::string& sourcePath, const std::string& 
         }
         throw InOutError(*failure);
     }
-    const std::string destination = ImportDestination(contactFolder, sourcePath);
-    if (const auto failure = TryReplaceFile(destination, ImportedContactList(source))) {
+    return source;
+}
+
+void WriteImportedList(const std::string& destination, std::string_view list) {
+    if (const auto failure = TryReplaceFile(destination, list)) {
         throw InOutError(*failure);
     }
+}
+
+std::string PlainImportText(std::string source) {
+    if (const Utf16Order order = DetectUtf16(source); order != Utf16Order::None) {
+        return Utf16AsUtf8(source, order);
+    }
+    return source;
+}
+
+std::string ImportContactList(const std::string& sourcePath, const std::string& contactFolder) {
+    const std::string source = PlainImportText(ReadImportSource(sourcePath));
+    const std::string destination = ImportDestination(contactFolder, sourcePath);
+    WriteImportedList(destination, ImportedContactList(source));
     return destination;
 }
 

@@ -27,7 +27,11 @@ build|explain|import|lint                              no     greylist-cli,
 --help|--quiet|--version                               no     greylist-cli,--
 --check|--contacts|--force|--format|--help|--lock-wait|--max-loss|--output|--quiet  no  greylist-cli,build,--
 --force|--format                                       no     greylist-cli,build,--f
---contacts|--help|--lock-wait|--quiet                  no     greylist-cli,import,--
+--contacts|--from|--help|--lock-wait|--min-messages|--quiet|--since  no  greylist-cli,import,--
+csv|ldif|maildir|mbox|plain|vcard                      no     greylist-cli,import,--from,
+maildir|mbox                                           no     greylist-cli,import,--from,m
+-                                                      no     greylist-cli,import,--min-messages,
+Mein Ordner|Meine Listen                               yes    greylist-cli,import,--from,mbox,Mein
 --contacts|--format|--help|--quiet                     no     greylist-cli,explain,--
 --contacts|--help|--json|--quiet                       no     greylist-cli,lint,--
 --json                                                 no     greylist-cli,lint,--j

@@ -907,6 +907,72 @@ private slots:
         QCOMPARE(result(), QStringLiteral("Klicken Sie auf Whitelist erstellen!"));
     }
 
+    // The address books and the mbox the CLI test imports too: read by content, each becomes a
+    // contact list whose whitelist run gives its domains; the summary stands in the message box.
+    void importAddressBooksThroughTheWindow_data() {
+        QTest::addColumn<QString>("sourceName");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QString>("whitelist");
+        QTest::newRow("vCard") << "adressbuch.vcf"
+                               << "4 Adressen aus 3 Karten"
+                               << "*@beispiel.de\n*@mueller-bau.example\n*@privat-post.example\n"
+                                  "*@verein.example\n";
+        const QString outlookSummary = QStringLiteral(
+            "3 Adressen aus 3 Zeilen, 1 übersprungen: Zeile 4 „Klaus Intern“: Exchange-Pfad statt "
+            "Adresse (Typ EX)");
+        const QString outlookWhitelist = QStringLiteral(
+            "*@bäckerei-schmidt.example\n*@gmx-beispiel.example\n*@kanzlei-weber.example\n");
+        QTest::newRow("Outlook CSV in UTF-16")
+            << "outlook_de_utf16.csv" << outlookSummary << outlookWhitelist;
+        QTest::newRow("Outlook CSV in Windows-1252")
+            << "outlook_de_1252.csv" << outlookSummary << outlookWhitelist;
+        QTest::newRow("Thunderbird LDIF")
+            << "thunderbird.ldif"
+            << "3 Adressen aus 2 Einträgen"
+            << "*@grosshandel.example\n*@kanzlei-weber.example\n*@privat-post.example\n";
+        QTest::newRow("mbox of sent mail")
+            << "gesendet.mbox"
+            << "2 Adressen aus 3 Nachrichten, 1 übersprungen: automatisch gesendet "
+               "(Auto-Submitted): 1 (zuerst Nachricht 4)"
+            << "*@kanzlei-weber.example\n*@steuerberater.example\n";
+    }
+
+    void importAddressBooksThroughTheWindow() {
+        QFETCH(QString, sourceName);
+        QFETCH(QString, summary);
+        QFETCH(QString, whitelist);
+        fixture_->dir.mkdir("kontakte");
+        fixture_->dir.mkdir("transfer");
+        const std::string source =
+            std::string(GREYLIST_ADDRESS_BOOKS) + "/" + sourceName.toStdString();
+        fixture_->dialogs.openAnswers = {ui::FileChoice{bytes(source), 0}};
+        open();
+        click("btimport");
+        const std::string list =
+            fixture_->dir /
+            ("kontakte/" + std::filesystem::path(source).stem().string() + ".kontakt");
+        QCOMPARE(fixture_->dialogs.messages.size(), std::size_t{1});
+        QCOMPARE(fixture_->dialogs.messages.front().text,
+                 QStringLiteral("Datei %1 erstellt\n%2").arg(bytes(list), summary));
+        click("btsave");
+        QCOMPARE(result(), whitelist);
+    }
+
+    void addressBookWithoutAnAddressWritesNothing() {
+        const std::string kept = "*@bisher.example\r\n";
+        fixture_->dir.write("kontakte/ohne_adresse.kontakt", kept);
+        const std::string source = std::string(GREYLIST_ADDRESS_BOOKS) + "/ohne_adresse.vcf";
+        fixture_->dialogs.openAnswers = {ui::FileChoice{bytes(source), 0}};
+        open();
+        click("btimport");
+        QCOMPARE(fixture_->dialogs.messages.size(), std::size_t{1});
+        QCOMPARE(fixture_->dialogs.messages.front().text,
+                 QStringLiteral("Keine Adresse in %1 gefunden: 1 Karte ohne E-Mail-Adresse.")
+                     .arg(bytes(source)));
+        QCOMPARE(fixture_->dialogs.messages.front().icon, ui::MessageIcon::Stop);
+        QCOMPARE(slurp(fixture_->dir / "kontakte/ohne_adresse.kontakt"), kept);
+    }
+
     void openDialogRemembersTheLastPath() {
         const std::string source = fixture_->dir.write("a.txt", "a.de");
         fixture_->dialogs.openAnswers = {ui::FileChoice{bytes(source), 0}, std::nullopt};

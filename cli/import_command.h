@@ -1,0 +1,14 @@
+#pragma once
+
+#include "cli/options.h"
+#include "cli/reporter.h"
+#include "core/lists/contact_folder.h"
+
+namespace cli {
+
+/// greylist-cli import QUELLE [--from KIND] [--min-messages N] [--since DATE]: the contact list
+/// made from a plain list, an address book or sent mail. "Datei ... erstellt" goes to stdout, the
+/// summary to stderr, neither under --quiet.
+int Import(const Options& options, const core::ProgramFolderPlace& program, Reporter& report);
+
+}  // namespace cli

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/sources/sent_mail.h"
+#include "core/sources/source_kind.h"
+
+namespace core {
+
+/// How an import reads its source.
+struct ImportOptions {
+    std::optional<SourceKind> kind;  // by the source's content when not given
+    SentMailOptions sentMail;        // for an mbox file or a Maildir folder
+};
+
+/// What an import wrote.
+struct ImportResult {
+    std::string destination;
+    SourceKind kind = SourceKind::Plain;
+    /// "412 Adressen aus 380 Karten, 6 übersprungen: …"; empty for a plain list.
+    std::string summary;
+};
+
+/// Imports sourcePath into contactFolder under the source's name (ImportDestination; a Maildir
+/// folder's name without its leading dot). A folder that holds cur or new is read as a Maildir
+/// of sent mail, a file by its content; any other folder fails as the plain import has it. A plain list of domains is imported as ImportContactList does (a UTF-16 one
+/// decoded first); an address book or sent mail becomes a contact list of its addresses, one a
+/// line, each under a comment that says where it came from (for sent mail: how many messages
+/// went to it and when the last one was sent) and holds no "@". A source of these kinds that
+/// yields no address fails with "Keine Adresse in %s gefunden: reason" and writes nothing.
+ImportResult ImportSource(const std::string& sourcePath, const std::string& contactFolder,
+                          const ImportOptions& options = {});
+
+}  // namespace core

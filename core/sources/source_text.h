@@ -1,0 +1,41 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace core {
+
+/// The byte order of a UTF-16 text, or None for a text of bytes.
+enum class Utf16Order { None, LittleEndian, BigEndian };
+
+/// UTF-16 by its byte-order mark, or by NUL bytes in every second byte of its start (a start
+/// of NUL bytes only is no text at all).
+Utf16Order DetectUtf16(std::string_view bytes);
+
+/// A UTF-16 text as UTF-8, without its byte-order mark; an unpaired surrogate or a last odd
+/// byte becomes U+FFFD.
+std::string Utf16AsUtf8(std::string_view bytes, Utf16Order order);
+
+/// A whole outside source as UTF-8: UTF-16 converted, a UTF-8 byte-order mark dropped, the rest
+/// as every text of the program (valid UTF-8 as it is, anything else read as Windows-1252).
+std::string SourceAsUtf8(std::string_view bytes);
+
+/// bytes in the named charset (any name ICU knows) as UTF-8, bytes it cannot map as U+FFFD;
+/// nothing when ICU does not know the charset.
+std::optional<std::string> CharsetAsUtf8(std::string_view bytes, std::string_view charset);
+
+/// Quoted-printable decoded: "=XX" becomes its byte, a soft break ("=" at a line end) goes, an
+/// "=" that starts neither stays as it is.
+std::string DecodeQuotedPrintable(std::string_view text);
+
+/// Base64 decoded, white space ignored; nothing for any other character or a cut quantum.
+std::optional<std::string> DecodeBase64(std::string_view text);
+
+/// ASCII letters lowered, every other byte kept.
+std::string AsciiLower(std::string_view text);
+
+/// text without the spaces and tabs around it.
+std::string_view TrimmedBlanks(std::string_view text);
+
+}  // namespace core
