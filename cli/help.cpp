@@ -9,10 +9,8 @@ const char* const kHelp =
     "  greylist-cli build [-q] [-c ORDNER] [-o DATEI] [--format FORMAT] [--max-loss PROZENT] "
     "[--lock-wait SEKUNDEN] [--force] [--check]\n"
     "\n"
-    "  greylist-cli import QUELLE [-q] [-c ORDNER] [--from ART] [--min-messages N]
-"
-    "                             [--since DATUM] [--lock-wait SEKUNDEN]
-"
+    "  greylist-cli import QUELLE [-q] [-c ORDNER] [--from ART] [--min-messages N]\n"
+    "                             [--since DATUM] [--lock-wait SEKUNDEN]\n"
     "\n"
     "  greylist-cli explain WAS [-q] [-c ORDNER] [--format FORMAT]\n"
     "\n"
