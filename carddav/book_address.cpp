@@ -84,6 +84,16 @@ BookAddress ParseBookAddress(const std::string& url) {
     return address;
 }
 
+std::optional<std::string> AddressTypedAsFileName(const std::string& path) {
+    for (const char* scheme : {"https://", "http://"}) {
+        const std::size_t at = path.find(scheme);
+        if (at != std::string::npos && (at == 0 || path[at - 1] == '/')) {
+            return path.substr(at);
+        }
+    }
+    return std::nullopt;
+}
+
 std::string WithoutAt(const std::string& url) {
     std::string text;
     for (const char c : url) {

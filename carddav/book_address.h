@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace carddav {
@@ -19,6 +20,11 @@ BookAddress ParseBookAddress(const std::string& url);
 
 /// True when text looks like an address the import fetches instead of reading a file.
 bool IsBookAddress(const std::string& text);
+
+/// The address typed into a file dialog's name field, which the dialog puts after its folder
+/// ("/home/anna/https://dav.example.net/b/"): the text from "http://" or "https://" on where it
+/// starts the path or follows a "/"; none for a path of files.
+std::optional<std::string> AddressTypedAsFileName(const std::string& path);
 
 /// url with the part that keeps the address out of comments and logs: an "@" becomes "%40",
 /// so a comment line holding it gives no whitelist entry.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "carddav/book_address.h"
+#include "cli/book_import_command.h"
 #include "cli/cli.h"
 #include "cli/lock_wait.h"
 #include "core/lists/source_import.h"
@@ -47,9 +49,12 @@ core::ImportOptions ImportOptionsOf(const Options& options) {
 }  // namespace
 
 int Import(const Options& options, const core::ProgramFolderPlace& program, Reporter& report) {
-    AllowOnly(options, {"--contacts", "--from", "--min-messages", "--since", "--lock-wait"});
     const std::string& source =
         SingleOperand(options, "Keine Quelldatei angegeben", "Nur eine Quelldatei erlaubt");
+    if (carddav::IsBookAddress(source)) {
+        return ImportBook(options, program, report);
+    }
+    AllowOnly(options, {"--contacts", "--from", "--min-messages", "--since", "--lock-wait"});
     const core::ImportOptions import = ImportOptionsOf(options);
     const core::ScopedLockWait wait(LockWaitOption(options, report));
     const core::ImportResult result =

@@ -21,7 +21,11 @@ enum LongOnly {
     kFrom,
     kMinMessages,
     kSince,
-    kLockWait
+    kLockWait,
+    kName,
+    kNetrc,
+    kCaCert,
+    kTimeout
 };
 
 // getopt_long's code for an operand when the option string starts with '-': operands are
@@ -43,6 +47,10 @@ constexpr option kOptions[] = {
     {"from", required_argument, nullptr, kFrom},
     {"min-messages", required_argument, nullptr, kMinMessages},
     {"since", required_argument, nullptr, kSince},
+    {"name", required_argument, nullptr, kName},
+    {"netrc", required_argument, nullptr, kNetrc},
+    {"cacert", required_argument, nullptr, kCaCert},
+    {"timeout", required_argument, nullptr, kTimeout},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -171,6 +179,18 @@ Options ParseOptions(const std::vector<std::string>& args) {
             case kSince:
                 options.since = optarg;
                 break;
+            case kName:
+                options.name = NonEmptyValue(code);
+                break;
+            case kNetrc:
+                options.netrc = NonEmptyValue(code);
+                break;
+            case kCaCert:
+                options.caCert = NonEmptyValue(code);
+                break;
+            case kTimeout:
+                options.timeout = optarg;
+                break;
             default:
                 options.version = true;
                 break;
@@ -196,6 +216,10 @@ void AllowOnly(const Options& options, const std::vector<std::string>& allowed) 
         {options.minMessages.has_value(), "--min-messages"},
         {options.since.has_value(), "--since"},
         {options.lockWait.has_value(), "--lock-wait"},
+        {options.name.has_value(), "--name"},
+        {options.netrc.has_value(), "--netrc"},
+        {options.caCert.has_value(), "--cacert"},
+        {options.timeout.has_value(), "--timeout"},
         {options.force, "--force"},
         {options.check, "--check"},
         {options.json, "--json"},

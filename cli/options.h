@@ -29,6 +29,10 @@ struct Options {
     std::optional<std::string> minMessages;
     std::optional<std::string> since;
     std::optional<std::string> lockWait;
+    std::optional<std::string> name;
+    std::optional<std::string> netrc;
+    std::optional<std::string> caCert;
+    std::optional<std::string> timeout;
     bool force = false;
     bool check = false;
     bool json = false;

@@ -153,38 +153,41 @@ std::string NothingFoundReason(const SourceReading& reading, const ItemWords& wo
 ImportResult WriteAddresses(const std::string& sourcePath, const std::string& destination,
                             SourceKind kind, const SourceReading& reading,
                             std::size_t minMessages = 0) {
-    const ItemWords words = WordsFor(kind);
-    if (reading.addresses.empty()) {
-        throw UserError(
-            FormatMessage(messages::source::kNoAddressFound,
-                          {sourcePath, NothingFoundReason(reading, words, minMessages)}));
-    }
-    const AddressLines lines = ListAddresses(reading.addresses);
-    ImportResult result;
-    result.kind = kind;
-    result.destination = destination;
-    result.summary = FormatMessage(
-        messages::source::kSummary,
-        {Counted(lines.addresses, messages::source::kAddressOne, messages::source::kAddresses),
-         Counted(reading.items, words.one, words.manyAfterAus)});
-    if (reading.skipped > 0) {
-        result.summary += ", " + SkippedPart(reading);
-    }
     std::string_view name = sourcePath;
     while (name.size() > 1 && name.ends_with('/')) {
         name.remove_suffix(1);
     }
     name = name.substr(name.rfind('/') + 1);
-    std::string list;
-    AppendLine(list,
-               "# " + CommentText(FormatMessage(messages::source::kImportedFrom,
-                                                {name, SourceKindTitle(kind), result.summary})));
-    list += lines.bytes;
-    WriteImportedList(result.destination, list);
-    return result;
+    const ImportedList list = MakeImportedList(sourcePath, name, kind, reading, minMessages);
+    WriteImportedList(destination, list.heading + list.addressLines);
+    return {destination, kind, list.summary};
 }
 
 }  // namespace
+
+ImportedList MakeImportedList(std::string_view source, std::string_view name, SourceKind kind,
+                              const SourceReading& reading, std::size_t minMessages) {
+    const ItemWords words = WordsFor(kind);
+    if (reading.addresses.empty()) {
+        throw UserError(FormatMessage(messages::source::kNoAddressFound,
+                                      {source, NothingFoundReason(reading, words, minMessages)}));
+    }
+    const AddressLines lines = ListAddresses(reading.addresses);
+    ImportedList list;
+    list.addresses = lines.addresses;
+    list.summary = FormatMessage(
+        messages::source::kSummary,
+        {Counted(lines.addresses, messages::source::kAddressOne, messages::source::kAddresses),
+         Counted(reading.items, words.one, words.manyAfterAus)});
+    if (reading.skipped > 0) {
+        list.summary += ", " + SkippedPart(reading);
+    }
+    AppendLine(list.heading,
+               "# " + CommentText(FormatMessage(messages::source::kImportedFrom,
+                                                {name, SourceKindTitle(kind), list.summary})));
+    list.addressLines = lines.bytes;
+    return list;
+}
 
 ImportResult ImportSource(const std::string& sourcePath, const std::string& contactFolder,
                           const ImportOptions& options) {

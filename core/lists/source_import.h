@@ -2,9 +2,11 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/sources/sent_mail.h"
 #include "core/sources/source_kind.h"
+#include "core/sources/source_reading.h"
 
 namespace core {
 
@@ -22,13 +24,26 @@ struct ImportResult {
     std::string summary;
 };
 
+/// The contact list an import makes of what a reader found: a heading comment that names the
+/// source, its kind and the summary, then each address under the comment of its origin. A
+/// reading without an address fails with "Keine Adresse in %s gefunden: reason" naming source.
+struct ImportedList {
+    std::string heading;
+    std::string addressLines;
+    std::size_t addresses = 0;
+    std::string summary;  // "412 Adressen aus 380 Karten, 6 übersprungen: …"
+};
+ImportedList MakeImportedList(std::string_view source, std::string_view name, SourceKind kind,
+                              const SourceReading& reading, std::size_t minMessages = 0);
+
 /// Imports sourcePath into contactFolder under the source's name (ImportDestination; a Maildir
 /// folder's name without its leading dot). A folder that holds cur or new is read as a Maildir
-/// of sent mail, a file by its content; any other folder fails as the plain import has it. A plain list of domains is imported as ImportContactList does (a UTF-16 one
-/// decoded first); an address book or sent mail becomes a contact list of its addresses, one a
-/// line, each under a comment that says where it came from (for sent mail: how many messages
-/// went to it and when the last one was sent) and holds no "@". A source of these kinds that
-/// yields no address fails with "Keine Adresse in %s gefunden: reason" and writes nothing.
+/// of sent mail, a file by its content; any other folder fails as the plain import has it. A plain
+/// list of domains is imported as ImportContactList does (a UTF-16 one decoded first); an address
+/// book or sent mail becomes a contact list of its addresses, one a line, each under a comment that
+/// says where it came from (for sent mail: how many messages went to it and when the last one was
+/// sent) and holds no "@". A source of these kinds that yields no address fails with "Keine Adresse
+/// in %s gefunden: reason" and writes nothing.
 ImportResult ImportSource(const std::string& sourcePath, const std::string& contactFolder,
                           const ImportOptions& options = {});
 

@@ -55,6 +55,16 @@ TEST(BookAddressTest, RefusesOtherSchemesAndNeverShowsAPasswordGivenInTheAddress
     EXPECT_EQ(carddav::WithoutAt("https://h/anna@example.net/"), "https://h/anna%40example.net/");
 }
 
+TEST(BookAddressTest, AnAddressTypedIntoAFileDialogIsFoundBehindItsFolder) {
+    EXPECT_EQ(carddav::AddressTypedAsFileName("/home/anna/https://dav.example.net/b/"),
+              "https://dav.example.net/b/");
+    EXPECT_EQ(carddav::AddressTypedAsFileName("http://127.0.0.1:5232/anna/kunden/"),
+              "http://127.0.0.1:5232/anna/kunden/");
+    for (const char* path : {"/home/anna/kunden.vcf", "/home/anna/xhttps://a/b", "/srv/https:"}) {
+        EXPECT_FALSE(carddav::AddressTypedAsFileName(path)) << path;
+    }
+}
+
 TEST(NetrcTest, FindsTheMachinesLoginElseTheDefault) {
     const std::string netrc =
         "machine other.example login o password p\n"

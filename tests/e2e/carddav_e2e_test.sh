@@ -188,4 +188,62 @@ import "$xandikos_book" --name lieferanten
 check "Xandikos unchanged: same inode and time" "$(state "$work/kontakte/lieferanten.kontakt")" \
     "$before"
 
+## The README's nightly refresh, as cron runs it: /bin/sh, cron's PATH, root's HOME
+cron_line=$(grep -A2 '^<!-- e2e:carddav-cron -->' "$readme" | sed -n 's/^    \(10 2 \* \* \*.*\)/\1/p')
+check "the README has the refresh line" "$(echo "$cron_line" | grep -c .)" 1
+command=$(echo "$cron_line" | cut -d ' ' -f 6-)
+command=${command//\/usr\/bin\/greylist-cli/$cli}
+command=${command//\/srv\/greylist\/kontakte/$work/cron-kontakte}
+command=${command//https:\/\/dav.example.net\/anna\/kunden\//$radicale_book}
+require_paths_within "$command" "$work" "$cli"
+mkdir -p "$work/home" "$work/cron-kontakte"
+cp "$work/netrc" "$work/home/.netrc"
+out=$(cd / && env -i HOME="$work/home" PATH=/usr/bin:/bin SHELL=/bin/sh /bin/sh -c "$command" 2>&1)
+status=$?
+row "the README's cron line" 0 "$status"
+check "cron line: exit, silent [$out]" "$status:$out" "0:"
+check "cron line: the list" "$(addresses "$work/cron-kontakte/kunden.kontakt")" \
+    "dora@lieferant-c.example"
+before=$(state "$work/cron-kontakte/kunden.kontakt")
+out=$(cd / && env -i HOME="$work/home" PATH=/usr/bin:/bin SHELL=/bin/sh /bin/sh -c "$command" 2>&1)
+check "cron line again: nothing written, nothing said" \
+    "$?:$out:$(state "$work/cron-kontakte/kunden.kontakt")" "0::$before"
+
+## The README's systemd drop-in: its command runs as systemd runs it, without a shell
+drop_in=$(bash "$here/readme_block.sh" "$readme" carddav-systemd)
+check "the README has the drop-in" "$?" 0
+pre=$(echo "$drop_in" | sed -n 's/^ExecStartPre=-//p')
+pre=${pre//\/usr\/bin\/greylist-cli/$cli}
+pre=${pre//\/srv\/greylist\/kontakte/$work/unit-kontakte}
+pre=${pre//\/etc\/greylist\/carddav.netrc/$work/netrc}
+pre=${pre//https:\/\/dav.example.net\/anna\/kunden\//$radicale_book}
+require_paths_within "$pre" "$work" "$cli"
+mkdir -p "$work/unit-kontakte"
+read -r -a words <<< "$pre"
+out=$(env -i PATH=/usr/bin:/bin "${words[@]}" 2>&1)
+status=$?
+row "the README's systemd drop-in" 0 "$status"
+check "drop-in: exit, silent [$out]" "$status:$out" "0:"
+check "drop-in: the list" "$(addresses "$work/unit-kontakte/kunden.kontakt")" \
+    "dora@lieferant-c.example"
+check "drop-in: may write the contact folder" \
+    "$(echo "$drop_in" | sed -n 's/^ReadWritePaths=//p')" /srv/greylist/kontakte
+if command -v systemd-analyze > /dev/null; then
+    root=$work/root
+    mkdir -p "$root/etc/systemd/system/greylist-ausnahmen.service.d" "$root/usr/lib/systemd" \
+        "$root/usr/bin" "$root/usr/sbin"
+    cp -a /usr/lib/systemd/system "$root/usr/lib/systemd/"
+    cp "$here/../../data/systemd/"* "$root/etc/systemd/system/"
+    echo "$drop_in" > "$root/etc/systemd/system/greylist-ausnahmen.service.d/adressbuch.conf"
+    for program in usr/bin/greylist-cli usr/sbin/postmap; do
+        printf '#!/bin/sh\n' > "$root/$program"
+        chmod 755 "$root/$program"
+    done
+    verified=$(systemd-analyze verify --man=no --root="$root" \
+        "$root/etc/systemd/system/greylist-ausnahmen.service" 2>&1)
+    check "drop-in: systemd-analyze verify" "$?:$verified" "0:"
+else
+    echo "SKIP: systemd-analyze verify of the drop-in: systemd-analyze is not installed"
+fi
+
 finish
