@@ -49,6 +49,10 @@ std::string LastPathPart(const std::string& path) {
     while (!name.empty() && name.front() == '.') {
         name.erase(0, 1);
     }
+    // A vCard file served as it is names its list without the extension, as a file import does.
+    if (name.size() > 4 && (name.ends_with(".vcf") || name.ends_with(".VCF"))) {
+        name.erase(name.size() - 4);
+    }
     return name;
 }
 

@@ -12,12 +12,15 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "carddav/book_address.h"
+#include "carddav/book_import.h"
 #include "core/files/leftover_notes.h"
 #include "core/lists/contact_folder.h"
 #include "core/lists/source_import.h"
 #include "core/messages.h"
 #include "core/user_error.h"
 #include "editor/list_editor_window.h"
+#include "main/off_gui_thread.h"
 #include "ui/application_title.h"
 #include "ui/display_text.h"
 #include "ui/message_boxes.h"
@@ -175,6 +178,10 @@ void MainWindow::importFile() {
     if (!source) {
         return;
     }
+    if (const auto address = carddav::AddressTypedAsFileName(ui::ToPathBytes(*source))) {
+        importAddressBook(*address);
+        return;
+    }
     // Read by content: a plain list as ever, an address book or an mbox of sent mail by its
     // reader. A Maildir is a folder, which this file dialog does not pick: the CLI imports it.
     const core::ImportResult result = core::ImportSource(ui::ToPathBytes(*source), contactFolder_);
@@ -184,6 +191,39 @@ void MainWindow::importFile() {
         text += QLatin1Char('\n') + ui::ToDisplay(result.summary);
     }
     ui::ShowInfoBox(dialogs_, this, text);
+}
+
+void MainWindow::importAddressBook(const std::string& address) {
+    carddav::BookImportRequest request;
+    request.url = address;
+    request.contactFolder = contactFolder_;
+    // The fetch may take up to its timeout: the window keeps painting meanwhile, and one fetch
+    // at a time.
+    importButton_->setEnabled(false);
+    const auto afterFetch = qScopeGuard([this] { importButton_->setEnabled(true); });
+    const carddav::PreparedBook book =
+        OffGuiThread(this, [&request] { return carddav::PrepareBookImport(request); });
+    if (book.unchanged) {
+        ui::ShowInfoBox(
+            dialogs_, this,
+            ui::ToDisplay(core::FormatMessage(core::messages::kFileUnchanged, book.destination)));
+        return;
+    }
+    if (book.losesTooMuch() &&
+        !dialogs_.askYesNo(this, {QString::fromUtf8(ui::kApplicationTitle),
+                                  QStringLiteral("Die Kontaktliste %1 hätte %2 statt %3 "
+                                                 "Adressen. Trotzdem speichern?")
+                                      .arg(ui::ToDisplay(book.destination))
+                                      .arg(book.addresses)
+                                      .arg(book.previousAddresses),
+                                  ui::MessageIcon::Question, true})) {
+        return;
+    }
+    carddav::WriteBookImport(book);
+    ui::ShowInfoBox(
+        dialogs_, this,
+        ui::ToDisplay(core::FormatMessage(core::messages::kFileCreated, book.destination)) +
+            QLatin1Char('\n') + ui::ToDisplay(book.summary));
 }
 
 ListEditorWindow* MainWindow::editLists() {

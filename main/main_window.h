@@ -59,6 +59,9 @@ private:
     void showFolder();
     void activateCompanion();
     void importFile();
+    /// An address book fetched from a CardDAV server into a contact list, its address typed
+    /// into the import dialog's name field.
+    void importAddressBook(const std::string& address);
     ListEditorWindow* editLists();
     void runWhitelist();
     /// The run's log lines as the run goes, before its question and while it waits.

@@ -1,11 +1,10 @@
 #include "main/windowed_run.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QScopeGuard>
 #include <exception>
 #include <memory>
-#include <thread>
+
+#include "main/off_gui_thread.h"
 
 core::WhitelistRunRequest WindowedRun::onGuiThread(core::WhitelistRunRequest request) {
     // Posted to this object, they run on its thread in the order they were posted. The lint
@@ -66,27 +65,5 @@ core::WhitelistRunResult WindowedRun::run(core::WhitelistRunRequest request,
     cancelled_ = false;
     const auto notRunning = qScopeGuard([this] { running_ = false; });
     const core::WhitelistRunRequest threaded = onGuiThread(std::move(request));
-    core::WhitelistRunResult result;
-    std::exception_ptr failure;
-    bool ended = false;  // set on this thread, behind every callback the run posted
-    std::thread worker([&] {
-        try {
-            result = core::RunWhitelist(threaded, order);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        QMetaObject::invokeMethod(
-            this, [&ended] { ended = true; }, Qt::QueuedConnection);
-    });
-    // Events are handled until the run has ended, even when the application is asked to quit
-    // meanwhile (a local event loop would return at once then, and the join would block the
-    // thread the run may be waiting on for an answer).
-    while (!ended) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    worker.join();
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
-    return result;
+    return OffGuiThread(this, [&threaded, &order] { return core::RunWhitelist(threaded, order); });
 }

@@ -973,6 +973,53 @@ private slots:
         QCOMPARE(slurp(fixture_->dir / "kontakte/ohne_adresse.kontakt"), kept);
     }
 
+    // An address typed into the import dialog's name field, which the dialog puts behind its
+    // folder, fetches the address book there (a web server of the test's own on 127.0.0.1);
+    // a server that is down keeps the list and says why.
+    void anAddressTypedIntoTheImportDialogFetchesTheBook() {
+        QProcess server;
+        server.setWorkingDirectory(QString::fromStdString(GREYLIST_ADDRESS_BOOKS));
+        server.start(QStringLiteral("python3"),
+                     {QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"),
+                      QStringLiteral("0"), QStringLiteral("--bind"), QStringLiteral("127.0.0.1")});
+        const auto stop = qScopeGuard([&server] {
+            server.kill();
+            server.waitForFinished();
+        });
+        // It says on which port it listens once it does.
+        QString said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += QString::fromLatin1(server.readAllStandardOutput()),
+                                  said.contains(QStringLiteral(" (http"))),
+                                 10000);
+        const QString port = said.section(QStringLiteral(" port "), 1, 1).section(u' ', 0, 0);
+        const std::string kept = "*@bisher.example\r\n";
+        fixture_->dir.write("kontakte/adressbuch.kontakt", kept);
+        fixture_->dir.mkdir("transfer");
+        const QString typed =
+            bytes(fixture_->dir.path()) + QStringLiteral("/http://127.0.0.1:%1/").arg(port);
+        fixture_->dialogs.openAnswers = {
+            ui::FileChoice{typed + QStringLiteral("adressbuch.vcf"), 0},
+            ui::FileChoice{bytes(fixture_->dir.path()) + QStringLiteral("/http://127.0.0.1:1/b/"),
+                           0}};
+        open();
+        click("btimport");
+        const std::string list = fixture_->dir / "kontakte/adressbuch.kontakt";
+        QCOMPARE(fixture_->dialogs.messages.size(), std::size_t{1});
+        QCOMPARE(fixture_->dialogs.messages.back().text,
+                 QStringLiteral("Datei %1 erstellt\n4 Adressen aus 3 Karten").arg(bytes(list)));
+        click("btsave");
+        QCOMPARE(result(), QStringLiteral("*@beispiel.de\n*@mueller-bau.example\n"
+                                          "*@privat-post.example\n*@verein.example\n"));
+
+        const std::string imported = slurp(list);
+        click("btimport");
+        QCOMPARE(fixture_->dialogs.messages.size(), std::size_t{2});
+        QCOMPARE(fixture_->dialogs.messages.back().text,
+                 QStringLiteral("Der Server von http://127.0.0.1:1/b/ ist nicht erreichbar: "
+                                "Verbindung abgelehnt."));
+        QCOMPARE(slurp(list), imported);
+    }
+
     void openDialogRemembersTheLastPath() {
         const std::string source = fixture_->dir.write("a.txt", "a.de");
         fixture_->dialogs.openAnswers = {ui::FileChoice{bytes(source), 0}, std::nullopt};
