@@ -83,11 +83,20 @@ private:
     }
     // Double-clicks that line of the log; the line of the editor window it opens (0-based), or
     // -1 when the editor shows another list.
-    int openFindingOnLogLine(int logLine) {
+    void doubleClickLogLine(int logLine) {
         find<QTabWidget>("control")->setCurrentIndex(0);
         auto* box = find<QPlainTextEdit>("Protokoll");
         QTextCursor line(box->document()->findBlockByNumber(logLine));
         QTest::mouseDClick(box->viewport(), Qt::LeftButton, {}, box->cursorRect(line).center());
+    }
+    static int visibleEditors() {
+        const QWidgetList tops = QApplication::topLevelWidgets();
+        return static_cast<int>(std::count_if(tops.begin(), tops.end(), [](QWidget* top) {
+            return qobject_cast<ListEditorWindow*>(top) != nullptr && top->isVisible();
+        }));
+    }
+    int openFindingOnLogLine(int logLine) {
+        doubleClickLogLine(logLine);
         ListEditorWindow* editor = openEditor();
         auto* tabs = testing_support::FindChild<ui::WrappingTabBar>(editor, "Control");
         if (tabs->tabText(tabs->currentIndex()) != QStringLiteral("a.kontakt")) {
@@ -516,6 +525,27 @@ private slots:
         QCOMPARE(find<QLabel>("Befunde")->text(), QStringLiteral("2 Befunde im Protokoll"));
 
         QCOMPARE(openFindingOnLogLine(at), 2);
+    }
+
+    // Only a finding's own line opens it: not the empty line before the first finding, nor the
+    // summary after the last.
+    void theLinesAroundTheFindingsOpenNothing() {
+        fixture_->dir.write("kontakte/a.kontakt", "x@a.de\r\n*@\r\nkeine Adresse\r\n");
+        fixture_->dir.mkdir("transfer");
+        open();
+        window_->show();
+        click("btsave");
+        const QStringList lines = log().split(u'\n');
+        const int first = static_cast<int>(
+            lines.indexOf(QRegularExpression(QStringLiteral("^a\\.kontakt:2: .*"))));
+        QVERIFY(first > 0);
+        QCOMPARE(lines[first - 1], QString());
+        QVERIFY(lines[first + 1].startsWith(QStringLiteral("a.kontakt:3: ")));
+        QCOMPARE(first + 2, static_cast<int>(lines.size()) - 1);  // the summary
+        doubleClickLogLine(first - 1);
+        doubleClickLogLine(first + 2);
+        QCOMPARE(visibleEditors(), 0);
+        QCOMPARE(openFindingOnLogLine(first + 1), 2);
     }
 
     // The log was shown before the question; a double-click on a finding after it still opens
