@@ -25,7 +25,7 @@
 #include "core/messages.h"
 #include "ui/display_text.h"
 #include "ui/message_boxes.h"
-#include "ui/named.h"
+#include "ui/object_name.h"
 #include "ui/status_panels.h"
 #include "ui/text_box_text.h"
 #include "ui/wrapping_tab_bar.h"

@@ -24,9 +24,9 @@
 #include "ui/application_title.h"
 #include "ui/display_text.h"
 #include "ui/message_boxes.h"
-#include "ui/named.h"
+#include "ui/object_name.h"
+#include "ui/show_file_text.h"
 #include "ui/status_panels.h"
-#include "ui/view_text.h"
 
 namespace {
 

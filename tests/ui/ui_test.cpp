@@ -4,9 +4,9 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "ui/show_file_text.h"
 #include "ui/stepped_text_load.h"
 #include "ui/text_box_text.h"
-#include "ui/view_text.h"
 #include "ui/wrapping_tab_bar.h"
 
 class UiTest : public QObject {

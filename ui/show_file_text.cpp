@@ -1,4 +1,4 @@
-#include "ui/view_text.h"
+#include "ui/show_file_text.h"
 
 #include <QPlainTextEdit>
 #include <QTextCursor>
