@@ -208,7 +208,7 @@ private:
         }
     }
 
-    // "name <route:addr-spec>"; an unclosed bracket ends at the next separator.
+    // "name <route:address>"; an unclosed bracket ends at the next separator.
     void ParseAngleAddress(std::size_t phraseBegin, std::size_t phraseEnd) {
         std::string name = names_ == DisplayNames::Decode
                                ? DisplayName(TokenAt(phraseBegin), TokenAt(phraseEnd))
