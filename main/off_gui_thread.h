@@ -8,6 +8,8 @@
 #include <thread>
 #include <utility>
 
+#include "main/hand_over.h"
+
 /// Runs job on a thread of its own and handles the GUI thread's events until it has ended, so
 /// that the window keeps painting and answering while the job reads, fetches or waits; returns
 /// the job's result, or throws its exception here. What the job posts to context runs before
@@ -19,14 +21,14 @@ auto OffGuiThread(QObject* context, Job job) -> decltype(job()) {
     std::optional<decltype(job())> result;
     std::exception_ptr failure;
     bool ended = false;  // set on this thread, behind everything the job posted
+    HandOver toThisThread(context);
     std::thread worker([&] {
         try {
             result.emplace(job());
         } catch (...) {
             failure = std::current_exception();
         }
-        QMetaObject::invokeMethod(
-            context, [&ended] { ended = true; }, Qt::QueuedConnection);
+        toThisThread.post([&ended] { ended = true; });
     });
     while (!ended) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);

@@ -1,7 +1,6 @@
 #include "main/windowed_run.h"
 
 #include <QScopeGuard>
-#include <exception>
 #include <memory>
 
 #include "main/off_gui_thread.h"
@@ -13,23 +12,20 @@ core::WhitelistRunRequest WindowedRun::onGuiThread(core::WhitelistRunRequest req
     if (request.log) {
         request.log = [this, log = std::make_shared<core::LogLine>(std::move(request.log))](
                           std::string_view line) {
-            QMetaObject::invokeMethod(
-                this, [log, copy = std::string(line)] { (*log)(copy); }, Qt::QueuedConnection);
+            toGuiThread_.post([log, copy = std::string(line)] { (*log)(copy); });
         };
     }
     if (request.onFinding) {
         request.onFinding = [this, sink = std::make_shared<core::FindingSink>(std::move(
                                        request.onFinding))](const core::LintFinding& finding) {
-            QMetaObject::invokeMethod(
-                this, [sink, copy = finding] { (*sink)(copy); }, Qt::QueuedConnection);
+            toGuiThread_.post([sink, copy = finding] { (*sink)(copy); });
         };
     }
     if (request.onLockWait) {
         request.onLockWait = [this,
                               told = std::make_shared<std::function<void(const std::string&)>>(
                                   std::move(request.onLockWait))](const std::string& path) {
-            QMetaObject::invokeMethod(
-                this, [told, path] { (*told)(path); }, Qt::QueuedConnection);
+            toGuiThread_.post([told, path] { (*told)(path); });
         };
     }
     // Answered from the flag alone, which the GUI thread sets.
@@ -38,22 +34,7 @@ core::WhitelistRunRequest WindowedRun::onGuiThread(core::WhitelistRunRequest req
         request.confirmLoss =
             [this, ask = std::move(request.confirmLoss)](const core::WhitelistChange& change) {
                 // The run waits for the answer, so the change it points into stays.
-                bool answer = false;
-                std::exception_ptr failure;
-                QMetaObject::invokeMethod(
-                    this,
-                    [&] {
-                        try {
-                            answer = ask(change);
-                        } catch (...) {
-                            failure = std::current_exception();
-                        }
-                    },
-                    Qt::BlockingQueuedConnection);
-                if (failure) {
-                    std::rethrow_exception(failure);
-                }
-                return answer;
+                return toGuiThread_.ask([&] { return ask(change); });
             };
     }
     return request;

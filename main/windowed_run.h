@@ -5,6 +5,7 @@
 
 #include "core/whitelist/list_order.h"
 #include "core/whitelist/whitelist_run.h"
+#include "main/hand_over.h"
 
 /// A whitelist run on a thread of its own, so that the window keeps painting and answering (its
 /// cancel button, the ending signals) while the run reads, asks or waits for a lock. run()
@@ -32,6 +33,7 @@ private:
     /// The request with each callback handed over to the GUI thread.
     core::WhitelistRunRequest onGuiThread(core::WhitelistRunRequest request);
 
+    HandOver toGuiThread_{this};
     bool running_ = false;
     std::atomic<bool> cancelled_{false};
 };

@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <QElapsedTimer>
@@ -16,6 +18,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "core/files/file_descriptor.h"
 #include "editor/list_editor_window.h"
 #include "main/main_window.h"
 #include "main/qt_texts.h"
@@ -733,7 +736,7 @@ private slots:
         QVERIFY(ended);
     }
 
-    // Another process holds a shared lock on the whitelist: the run waits, the window goes on
+    // A reader holds a shared lock on the whitelist: the run waits, the window goes on
     // painting, says that it waits and offers to cancel; cancelling (the button, or an ending
     // signal through endAfterRun) ends the run with nothing written.
     void aRunWaitingForALockKeepsTheWindowAlive_data() {
@@ -748,15 +751,11 @@ private slots:
         fixture_->dir.mkdir("transfer");
         const std::string old = "*@a.de\r\n*@b.de\r\n";
         const std::string target = fixture_->dir.write("transfer/twexlist.txt", old);
-        QProcess holder;
-        holder.start(QStringLiteral("flock"),
-                     {QStringLiteral("-s"), bytes(target), QStringLiteral("sh"),
-                      QStringLiteral("-c"), QStringLiteral("echo held; exec sleep 60")});
-        QVERIFY(holder.waitForReadyRead(10000));
-        const auto stopHolder = qScopeGuard([&holder] {
-            holder.kill();
-            holder.waitForFinished();
-        });
+        // Held through an open file of its own, as another program's is: flock locks belong to
+        // the open file. (No helper process: QProcess's vfork-like start stops the
+        // ThreadSanitizer build that runs this test.)
+        core::FileDescriptor holder(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
+        QCOMPARE(::flock(holder.get(), LOCK_SH), 0);
 
         open();
         window_->show();
@@ -790,7 +789,7 @@ private slots:
                     QTest::mouseClick(cancel, Qt::LeftButton);
                 }
             } else if (clock.elapsed() > 20000) {
-                holder.kill();  // lets the run go on rather than wait for its limit
+                holder.close();  // lets the run go on rather than wait for its limit
             }
         });
         watcher.start();
