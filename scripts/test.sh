@@ -5,7 +5,8 @@
 #   benchmarks are built there so they cannot rot;
 # - the same suites under AddressSanitizer and UndefinedBehaviorSanitizer at -O1, without the
 #   e2e and xvfb labels (they test the servers' and the X server's side of the same binaries);
-# - the parts of the core that run threads (list order, the run's lint), under ThreadSanitizer;
+# - the parts of the core that run threads (list order, the run's lint) and the window's run on
+#   its thread of its own (offscreen), under ThreadSanitizer;
 # - a short run of every fuzz target (fuzz/run.sh SECONDS runs them longer);
 # - the two Debian packages, checked by lintian and unpacked into scratch roots; greylist-cli's
 #   first alone, as a machine without Qt's development packages builds it.
@@ -45,12 +46,14 @@ build_sanitized() {
         -DCMAKE_EXE_LINKER_FLAGS="$sanitizers"
     cmake --build build-asan -j "$jobs"
 }
+# The suites of threaded_core_tests, and the window's tests of the run on its thread
+# (main_window_run_threads: a ThreadSanitizer tree registers it, with the suppressions for Qt).
 threads_sanitized() {
     CC=clang CXX=clang++ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug \
-        -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DGREYLIST_GUI=OFF -DGREYLIST_WERROR=ON \
+        -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DGREYLIST_GUI=ON -DGREYLIST_WERROR=ON \
         -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
-    cmake --build build-tsan -j "$jobs" --target threaded_core_tests
-    tests build-tsan -R 'ListOrder|RunBoth|AsciiSortKey|WhitelistRun|WhitelistGuardRun|WhitelistTarget'
+    cmake --build build-tsan -j "$jobs" --target threaded_core_tests main_window_test
+    tests build-tsan -R 'ListOrder|RunBoth|AsciiSortKey|LintWorker|WhitelistRun|WhitelistGuardRun|WhitelistTarget|main_window_run_threads'
 }
 package() {
     # The CLI-only build compiles the core and the CLI that the full build then reuses.
@@ -65,7 +68,7 @@ step "Build, optimised (RelWithDebInfo, benchmarks)" build_optimised
 step "Tests" tests build-test
 step "Build, AddressSanitizer + UndefinedBehaviorSanitizer" build_sanitized
 step "Tests under the sanitizers (without e2e, xvfb)" tests build-asan -LE 'e2e|xvfb'
-step "Threaded core under ThreadSanitizer" threads_sanitized
+step "Threaded core and the window's run under ThreadSanitizer" threads_sanitized
 step "Fuzz targets, ${FUZZ_SECONDS:-10} s each" bash fuzz/run.sh "${FUZZ_SECONDS:-10}"
 step "Package" package
 printf '%s\n' "${times[@]}"

@@ -99,22 +99,21 @@ std::string Shown(const core::LintFinding& finding) {
            finding.message + " | " + finding.text.substr(0, 80);
 }
 
-// Several batches' worth of lists in the order the run would read them: some cross one or two
-// batch edges, others begin and end inside a batch, one is empty, one line alone is longer
-// than a batch, and the lists that stop at a NUL byte or look like UTF-16 are judged at their
-// end, which may fall into the next batch.
+// Several batches' worth of lists in the order the run would read them (the lines, without
+// their breaks, are what fills a batch): small lists that begin and end inside a batch, an
+// empty one, one that crosses an edge and whose last line a NUL byte cuts (found at its end,
+// in the next batch), one that crosses two edges, and one whose long line alone fills a batch.
 TEST(LintWorkerTest, FindingsAreThePlainLintersAcrossBatches) {
     TempDir dir;
     const std::vector<std::pair<std::string, std::string>> lists = {
-        {"a.kontakt", ListOf(kBatch + kBatch / 8, 0)},
-        {"b.kontakt", ListOf(3000, 3)},
+        {"a.kontakt", ListOf(3000, 0)},
         {"leer.kontakt", ""},
-        {"nul.kontakt", ListOf(2000, 5) + "x@abgeschnit\0ten.de\r\nrest@a.de\r\n"s},
+        {"nul.kontakt", ListOf(kBatch + kBatch / 8, 5) + "x@abgeschnit\0ten.de\r\nrest@a.de\r\n"s},
         {"nul_am_anfang.kontakt", ListOf(1000, 7) + "\0danach@a.de\r\n"s},
         {"utf16.kontakt", "\xFF\xFEx\0@\0a\0.\0d\0e\0\r\0\n\0"s},
-        {"d.kontakt", ListOf(2 * kBatch + kBatch / 4, 11)},
+        {"b.kontakt", ListOf(2 * kBatch + kBatch / 4, 11)},
         {"lang.kontakt", "x@a.de\r\n" + std::string(kBatch + 1000, 'w') + "\r\nkein Eintrag\r\n"},
-        {"e.kontakt", ListOf(kBatch / 2, 13) + "x@web.de\r\n"},
+        {"c.kontakt", ListOf(kBatch / 2, 13) + "x@web.de\r\n"},
     };
     std::vector<std::string> paths;
     std::size_t bytes = 0;
