@@ -20,6 +20,7 @@
 #include "core/messages.h"
 #include "core/user_error.h"
 #include "editor/list_editor_window.h"
+#include "main/hand_over.h"
 #include "main/off_gui_thread.h"
 #include "ui/application_title.h"
 #include "ui/display_text.h"
@@ -345,9 +346,9 @@ void MainWindow::runWhitelist() {
         }
     });
     // Notes come from the run's thread too: handed over to this one, like the run's log.
-    const core::LeftoverNotesTo leftoverNotes([this](const std::string& note) {
-        QMetaObject::invokeMethod(
-            this, [this, note] { runLog_->addLine(note); }, Qt::QueuedConnection);
+    HandOver notesToThisThread(this);
+    const core::LeftoverNotesTo leftoverNotes([this, &notesToThisThread](const std::string& note) {
+        notesToThisThread.post([this, note] { runLog_->addLine(note); });
     });
     core::WhitelistRunRequest request;
     request.contactFolder = contactFolder_;

@@ -46,14 +46,14 @@ build_sanitized() {
         -DCMAKE_EXE_LINKER_FLAGS="$sanitizers"
     cmake --build build-asan -j "$jobs"
 }
-# The suites of threaded_core_tests, and the window's tests of the run on its thread
-# (main_window_run_threads: a ThreadSanitizer tree registers it, with the suppressions for Qt).
+# The suites of threaded_core_tests, and the window's tests (main_window_test: the run on its
+# thread of its own; its test passes the suppressions for Qt's own libraries).
 threads_sanitized() {
     CC=clang CXX=clang++ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug \
         -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DGREYLIST_GUI=ON -DGREYLIST_WERROR=ON \
         -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
     cmake --build build-tsan -j "$jobs" --target threaded_core_tests main_window_test
-    tests build-tsan -R 'ListOrder|RunBoth|AsciiSortKey|LintWorker|WhitelistRun|WhitelistGuardRun|WhitelistTarget|main_window_run_threads'
+    tests build-tsan -R 'ListOrder|RunBoth|AsciiSortKey|LintWorker|WhitelistRun|WhitelistGuardRun|WhitelistTarget|main_window_test'
 }
 package() {
     # The CLI-only build compiles the core and the CLI that the full build then reuses.

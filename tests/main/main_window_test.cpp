@@ -1,13 +1,15 @@
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTimer>
@@ -17,6 +19,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/files/file_descriptor.h"
 #include "editor/list_editor_window.h"
@@ -44,6 +48,43 @@ protected:
         }
         return QObject::eventFilter(watched, event);
     }
+};
+
+// A process of the test's own, its output and errors in a file, stopped by its PID. Started with
+// posix_spawn: QProcess starts through clone, where clang 14's ThreadSanitizer stops with an
+// internal check.
+class HelperProcess {
+public:
+    HelperProcess(std::vector<std::string> argv, const std::string& output) {
+        posix_spawn_file_actions_t actions;
+        ::posix_spawn_file_actions_init(&actions);
+        ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
+                                           O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        std::vector<char*> arguments;
+        for (std::string& argument : argv) {
+            arguments.push_back(argument.data());
+        }
+        arguments.push_back(nullptr);
+        if (::posix_spawnp(&pid_, arguments[0], &actions, nullptr, arguments.data(), environ) !=
+            0) {
+            pid_ = -1;
+        }
+        ::posix_spawn_file_actions_destroy(&actions);
+    }
+    ~HelperProcess() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    HelperProcess(const HelperProcess&) = delete;
+    HelperProcess& operator=(const HelperProcess&) = delete;
+
+    bool started() const { return pid_ > 0; }
+
+private:
+    pid_t pid_ = -1;
 };
 
 }  // namespace
@@ -752,8 +793,7 @@ private slots:
         const std::string old = "*@a.de\r\n*@b.de\r\n";
         const std::string target = fixture_->dir.write("transfer/twexlist.txt", old);
         // Held through an open file of its own, as another program's is: flock locks belong to
-        // the open file. (No helper process: QProcess's vfork-like start stops the
-        // ThreadSanitizer build that runs this test.)
+        // the open file.
         core::FileDescriptor holder(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
         QCOMPARE(::flock(holder.get(), LOCK_SH), 0);
 
@@ -1006,21 +1046,16 @@ private slots:
     // folder, fetches the address book there (a web server of the test's own on 127.0.0.1);
     // a server that is down keeps the list and says why.
     void anAddressTypedIntoTheImportDialogFetchesTheBook() {
-        QProcess server;
-        server.setWorkingDirectory(QString::fromStdString(GREYLIST_ADDRESS_BOOKS));
-        server.start(QStringLiteral("python3"),
-                     {QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"),
-                      QStringLiteral("0"), QStringLiteral("--bind"), QStringLiteral("127.0.0.1")});
-        const auto stop = qScopeGuard([&server] {
-            server.kill();
-            server.waitForFinished();
-        });
+        const std::string said = fixture_->dir / "server.out";
+        const HelperProcess server({"python3", "-u", "-m", "http.server", "0", "--bind",
+                                    "127.0.0.1", "--directory", GREYLIST_ADDRESS_BOOKS},
+                                   said);
+        QVERIFY(server.started());
         // It says on which port it listens once it does.
-        QString said;
-        QTRY_VERIFY_WITH_TIMEOUT((said += QString::fromLatin1(server.readAllStandardOutput()),
-                                  said.contains(QStringLiteral(" (http"))),
-                                 10000);
-        const QString port = said.section(QStringLiteral(" port "), 1, 1).section(u' ', 0, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(slurp(said).find(" (http") != std::string::npos, 10000);
+        const QString port = QString::fromStdString(slurp(said))
+                                 .section(QStringLiteral(" port "), 1, 1)
+                                 .section(u' ', 0, 0);
         const std::string kept = "*@bisher.example\r\n";
         fixture_->dir.write("kontakte/adressbuch.kontakt", kept);
         fixture_->dir.mkdir("transfer");
