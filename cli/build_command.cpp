@@ -194,37 +194,6 @@ void ReportChange(const core::WhitelistChange& change, Reporter& report) {
                  << change.existingCount << " Einträge, danach " << change.newCount << ".\n";
 }
 
-// The shortest text that reads back as the same number: 62.4999999 stays 62.4999999.
-std::string Percent(double value) {
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
-}
-
-// Why the guard keeps the file: the rule that applies, and a change of format when the lines
-// there are written in another one, as then every entry seems to fall away.
-std::string RefusalReason(const core::WhitelistRunResult& result, const BuildSettings& settings) {
-    const core::WhitelistChange& change = *result.change;
-    if (change.existingUnreadable) {
-        return core::messages::cli::kOldWhitelistUnreadable;
-    }
-    std::string reason;
-    const auto existingFormat = core::WhitelistFormatOfFile(result.existingBytes);
-    if (existingFormat && *existingFormat != settings.format) {
-        reason = "sie steht im Format " + std::string(core::WhitelistFormatName(*existingFormat)) +
-                 ", die neue im Format " + std::string(core::WhitelistFormatName(settings.format)) +
-                 "; ";
-    }
-    if (change.newCount == 0) {
-        return reason + "sie wäre leer statt " + std::to_string(change.existingCount) +
-               " Einträge (eine leere Whitelist ersetzt nie eine volle)";
-    }
-    return reason + "sie hätte " + std::to_string(change.newCount) + " statt " +
-           std::to_string(change.existingCount) + " Einträge, " +
-           std::to_string(change.removed.size()) + " Einträge fielen weg (erlaubt: höchstens " +
-           Percent(settings.maxLoss) + " %)";
-}
-
 void WriteToStdout(const core::FileContent& content, std::ostream& out) {
     // The stream keeps no error number: the last call's is the cause (ENOSPC, EPIPE, EBADF).
     int cause = 0;
@@ -300,7 +269,7 @@ int Build(const Options& options, const core::ProgramFolderPlace& program, Repor
             }
             if (result.wouldBeRefused) {
                 report.Error("Whitelist " + settings.target +
-                             " würde nicht ersetzt: " + RefusalReason(result, settings) +
+                             " würde nicht ersetzt: " + result.change->lossReason +
                              ". Mit --force würde sie trotzdem geschrieben.");
                 return kRefused;
             }
@@ -308,7 +277,7 @@ int Build(const Options& options, const core::ProgramFolderPlace& program, Repor
         case core::WhitelistOutcome::Refused:
             tellFindings(result);
             report.Error("Whitelist " + settings.target +
-                         " nicht ersetzt: " + RefusalReason(result, settings) +
+                         " nicht ersetzt: " + result.change->lossReason +
                          ". Mit --force wird sie trotzdem geschrieben.");
             return kRefused;
         case core::WhitelistOutcome::Unchanged:

@@ -244,11 +244,21 @@ inline constexpr const char* kMaxLossInvalid =
 inline constexpr const char* kMaxLossWithComma =
     "--max-loss erwartet einen Prozentsatz von 0 bis 100 mit Punkt statt Komma (etwa 12.5), "
     "nicht »%s«";
-// Why the guard keeps a whitelist whose lines cannot all be read.
-inline constexpr const char* kOldWhitelistUnreadable =
+}  // namespace cli
+
+// Why the guard keeps the whitelist there: one clause, about that whitelist, that each front
+// end puts into its own sentence.
+namespace guard {
+inline constexpr const char* kUnreadable =
     "sie enthält NUL-Bytes und kann nicht gelesen werden, so dass sich nicht sagen lässt, was "
     "wegfiele";
-}  // namespace cli
+// Put before the rule: a whitelist in another format seems to lose every entry.
+inline constexpr const char* kOtherFormat = "sie steht im Format %s, die neue im Format %s; ";
+inline constexpr const char* kWouldBeEmpty =
+    "sie wäre leer statt %s Einträge (eine leere Whitelist ersetzt nie eine volle)";
+inline constexpr const char* kLosesTooMuch =
+    "sie hätte %s statt %s Einträge, %s Einträge fielen weg (erlaubt: höchstens %s %)";
+}  // namespace guard
 
 // What the sent-mail readers skip, each "%s" the count, then where the first one was; and
 // their failures.

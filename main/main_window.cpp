@@ -295,18 +295,10 @@ ListEditorWindow* MainWindow::editorShowing(const std::string& path) const {
     return nullptr;
 }
 
-bool MainWindow::confirmLoss(const core::WhitelistChange& change) {
-    const QString text =
-        change.existingUnreadable
-            ? QStringLiteral(
-                  "Die bisherige Whitelist enthält NUL-Bytes und kann nicht gelesen "
-                  "werden. Trotzdem speichern?")
-            : QStringLiteral(
-                  "Die neue Whitelist hätte %1 statt %2 Einträge, %3 fielen weg. "
-                  "Trotzdem speichern?")
-                  .arg(change.newCount)
-                  .arg(change.existingCount)
-                  .arg(change.removed.size());
+bool MainWindow::confirmLoss(const core::WhitelistChange& change, const std::string& target) {
+    // The reason is the CLI's, so both front ends say the same of the same whitelist.
+    const QString text = QStringLiteral("Whitelist %1 würde nicht ersetzt: %2. Trotzdem speichern?")
+                             .arg(ui::ToDisplay(target), QString::fromUtf8(change.lossReason));
     return dialogs_.askYesNo(
         this, {QString::fromUtf8(ui::kApplicationTitle), text, ui::MessageIcon::Question, true});
 }
@@ -361,11 +353,11 @@ void MainWindow::runWhitelist() {
         pages_->setCurrentWidget(logPage_);
         cancelButton_->show();
     };
-    request.confirmLoss = [this](const core::WhitelistChange& change) {
+    request.confirmLoss = [this, target](const core::WhitelistChange& change) {
         // The lists read stand beside the question.
         runLog_->show();
         pages_->setCurrentWidget(logPage_);
-        return confirmLoss(change);
+        return confirmLoss(change, target);
     };
     core::WhitelistRunResult result;
     try {

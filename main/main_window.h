@@ -70,8 +70,8 @@ private:
     void logUnsavedEdits();
     /// The log's end, the findings and the written whitelist of a finished run.
     void presentRun(const std::string& target, const core::WhitelistRunResult& result);
-    /// "Die neue Whitelist hätte ...": true to replace the whitelist anyway.
-    bool confirmLoss(const core::WhitelistChange& change);
+    /// "Whitelist ... würde nicht ersetzt: ...": true to replace the whitelist anyway.
+    bool confirmLoss(const core::WhitelistChange& change, const std::string& target);
     /// Shows the list of the finding on that log line at its line, in the editor window that
     /// shows that list already, else in a new one.
     void openFinding(int logLine);

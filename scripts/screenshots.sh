@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Takes the README's screenshots under Xvfb: the main window after a whitelist run of the
-# sample lists (the page "Whitelist", then the page "Protokoll" with the run's findings), and an
-# editor window whose tabs wrap onto two rows.
+# Takes the screenshots of the README and docs/window.md under Xvfb: the main window after a
+# whitelist run of the sample lists (the page "Whitelist", then the page "Protokoll" with the
+# run's findings), and an editor window whose tabs wrap onto two rows.
 # usage: xvfb-run -a -s "-screen 0 1280x800x24" bash scripts/screenshots.sh BUILD_DIR
 set -euo pipefail
 build=$(realpath "$1")

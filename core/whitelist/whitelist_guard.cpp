@@ -1,13 +1,17 @@
 #include "core/whitelist/whitelist_guard.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "core/fast/hash_slots.h"
 #include "core/fast/huge_page_allocator.h"
 
+#include "core/messages.h"
 #include "core/text/line_format.h"
+#include "core/user_error.h"
 
 namespace core {
 namespace {
@@ -101,6 +105,31 @@ bool LosesTooMuch(const WhitelistChange& change, double maxLossPercent) {
     }
     return static_cast<double>(change.removed.size()) * 100.0 >
            maxLossPercent * static_cast<double>(change.existingCount);
+}
+
+std::string LossReason(const WhitelistChange& change, std::string_view existingBytes,
+                       WhitelistFormat newFormat, double maxLossPercent) {
+    namespace guard = messages::guard;
+    if (change.existingUnreadable) {
+        return guard::kUnreadable;
+    }
+    std::string reason;
+    const std::optional<WhitelistFormat> existingFormat = WhitelistFormatOfFile(existingBytes);
+    if (existingFormat && *existingFormat != newFormat) {
+        reason = FormatMessage(guard::kOtherFormat, {WhitelistFormatName(*existingFormat),
+                                                     WhitelistFormatName(newFormat)});
+    }
+    const std::string existingCount = std::to_string(change.existingCount);
+    if (change.newCount == 0) {
+        return reason + FormatMessage(guard::kWouldBeEmpty, existingCount);
+    }
+    char share[32];
+    const auto written = std::to_chars(share, share + sizeof share, maxLossPercent);
+    return reason +
+           FormatMessage(guard::kLosesTooMuch,
+                         {std::to_string(change.newCount), existingCount,
+                          std::to_string(change.removed.size()),
+                          std::string_view(share, static_cast<std::size_t>(written.ptr - share))});
 }
 
 }  // namespace core

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/files/file_content.h"
+#include "core/whitelist/whitelist_format.h"
 
 namespace core {
 
@@ -19,6 +21,9 @@ struct WhitelistChange {
     /// The existing file holds NUL bytes (a crash may leave a file of them): its lines cannot
     /// all be read, so it is neither empty nor a file whose loss can be counted.
     bool existingUnreadable = false;
+    /// Why the guard keeps the existing file, when it does (LossReason); set by the whitelist
+    /// run, empty while the change may go through.
+    std::string lossReason;
 };
 
 WhitelistChange CompareWhitelists(std::string_view existingBytes, const FileContent& fresh);
@@ -27,5 +32,12 @@ WhitelistChange CompareWhitelists(std::string_view existingBytes, const FileCont
 /// while the existing one is not, would drop more than maxLossPercent of its entries, or the
 /// existing one cannot be read.
 bool LosesTooMuch(const WhitelistChange& change, double maxLossPercent);
+
+/// Why LosesTooMuch holds, as one German clause about the existing whitelist for both front
+/// ends: the rule that applies, after a change of format when the existing bytes are written
+/// in another one (then every entry seems to fall away). The share is written as the shortest
+/// text that reads back as the same number.
+std::string LossReason(const WhitelistChange& change, std::string_view existingBytes,
+                       WhitelistFormat newFormat, double maxLossPercent);
 
 }  // namespace core

@@ -88,6 +88,11 @@ void RefuseContactListAsTarget(const std::string& target, const std::string& con
     }
 }
 
+void SetLossReason(const WhitelistRunRequest& request, WhitelistRunResult& result) {
+    result.change->lossReason =
+        LossReason(*result.change, result.existingBytes, request.format, request.maxLossPercent);
+}
+
 // The comparison of --check: the change, whether there is one, and whether the guard would
 // let it through.
 void Check(const WhitelistRunRequest& request, const FileContent& content, RunBytes& bytes,
@@ -103,6 +108,9 @@ void Check(const WhitelistRunRequest& request, const FileContent& content, RunBy
     result.wouldChange = !exists || !(content == bytes.existing);
     result.wouldBeRefused = result.wouldChange && request.guarded &&
                             LosesTooMuch(*result.change, request.maxLossPercent);
+    if (result.wouldBeRefused) {
+        SetLossReason(request, result);
+    }
     result.outcome = WhitelistOutcome::Checked;
 }
 
@@ -118,9 +126,11 @@ WhitelistOutcome Replace(const WhitelistRunRequest& request, const FileContent& 
         bytes.existing = ReadFileBytes(request.target);
         result.change = CompareWhitelists(bytes.existing, content);
         result.existingBytes = bytes.existing;
-        if (LosesTooMuch(*result.change, request.maxLossPercent) &&
-            !(request.confirmLoss && request.confirmLoss(*result.change))) {
-            return WhitelistOutcome::Refused;
+        if (LosesTooMuch(*result.change, request.maxLossPercent)) {
+            SetLossReason(request, result);
+            if (!(request.confirmLoss && request.confirmLoss(*result.change))) {
+                return WhitelistOutcome::Refused;
+            }
         }
     }
     ReplaceFile(request.target, content);

@@ -3,10 +3,10 @@
 # from the formats' documents): each becomes a contact list whose whitelist gives the expected
 # domains, with its summary on stderr; a vCard without any address is an error that writes
 # nothing.
-# usage: import_sources_test.sh GREYLIST_CLI README
+# usage: import_sources_test.sh GREYLIST_CLI IMPORT_DOC
 set -u
 cli=$(realpath "$1")
-readme=$2
+import_doc=$2
 books=$(cd "$(dirname "$0")/address_books" && pwd)
 source "$(dirname "$0")/../support/check.sh"
 work=$(mktemp -d)
@@ -89,10 +89,10 @@ cmp -s "$work/before" "$work/leer/ohne_adresse.kontakt"
 check "no address: the existing list is unchanged" "$?" 0
 check "no address: no other file" "$(ls -A "$work/leer")" "ohne_adresse.kontakt"
 
-# The README's nightly sent-mail line, its paths moved into the scratch folder, run as cron
-# runs it: quiet on success, the list named after the link.
-line=$(sed -n 's/^    \(15 2 \* \* \*.*\)/\1/p' "$readme")
-check "the README has one sent-mail cron line" "$(echo "$line" | grep -c .)" 1
+# The nightly sent-mail line of docs/import.md, its paths moved into the scratch folder, run as
+# cron runs it: quiet on success, the list named after the link.
+line=$(sed -n 's/^    \(15 2 \* \* \*.*\)/\1/p' "$import_doc")
+check "docs/import.md has one sent-mail cron line" "$(echo "$line" | grep -c .)" 1
 command=$(echo "$line" | cut -d ' ' -f 6-)
 command=${command//\/usr\/bin\/greylist-cli/$cli}
 command=${command//\/srv\/greylist/$work/srv}

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# man_main_cf_test.sh README MANPAGE: the man page's main.cf example is the README's SPF-gated
-# one, which the Postfix SPF end-to-end test runs; parent_domain_matches_subdomains above all,
-# without which "*@example.com" would exempt every subdomain as well.
+# man_main_cf_test.sh MAIL_FILTERS_DOC MANPAGE: the man page's main.cf example is the SPF-gated
+# one of docs/mail-filters.md, which the Postfix SPF end-to-end test runs;
+# parent_domain_matches_subdomains above all, without which "*@example.com" would exempt every
+# subdomain as well.
 set -u
-readme=$1 manpage=$2
+document=$1 manpage=$2
 source "$(dirname "$0")/../support/check.sh"
 
-expected=$(bash "$(dirname "$0")/../e2e/readme_block.sh" "$readme" postfix-spf-main-cf)
-check "the README has its main.cf block" "$?" 0
+expected=$(bash "$(dirname "$0")/../e2e/doc_block.sh" "$document" postfix-spf-main-cf)
+check "the mail-filter document has its main.cf block" "$?" 0
 # The example block after ".IR /etc/postfix/main.cf ,", roff escapes undone.
 got=$(awk '
     $0 == ".IR /etc/postfix/main.cf ," { found = 1; next }
@@ -15,6 +16,6 @@ got=$(awk '
     inside && $0 == ".EE" { exit }
     inside { print }
 ' "$manpage" | sed -e 's/\\-/-/g' -e 's/\\e/\\/g')
-check "the man page's main.cf example equals the README's" "$got" "$expected"
+check "the man page's main.cf example equals the document's" "$got" "$expected"
 check "both keep subdomains out" "$(grep -c '^parent_domain_matches_subdomains = ' <<< "$got")" 1
 finish

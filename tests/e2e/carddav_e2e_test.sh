@@ -6,8 +6,8 @@
 # address) becomes a contact list whose whitelist run gives its domains; an unchanged book
 # writes nothing, a lost card is gone, a server that is down, a wrong password or an HTML answer
 # keep the list byte for byte with exit 1 (the password in no output), and a book that lost
-# most of its addresses is refused with exit 3 unless forced. The README's cron line for the
-# refresh runs as cron runs it.
+# most of its addresses is refused with exit 3 unless forced. The refresh of docs/import.md runs
+# as cron runs it, and its systemd drop-in as systemd does.
 # usage: carddav_e2e_test.sh GREYLIST_CLI
 set -u
 source "$(dirname "$0")/e2e_common.sh"
@@ -188,9 +188,9 @@ import "$xandikos_book" --name lieferanten
 check "Xandikos unchanged: same inode and time" "$(state "$work/kontakte/lieferanten.kontakt")" \
     "$before"
 
-## The README's nightly refresh, as cron runs it: /bin/sh, cron's PATH, root's HOME
-cron_line=$(grep -A2 '^<!-- e2e:carddav-cron -->' "$readme" | sed -n 's/^    \(10 2 \* \* \*.*\)/\1/p')
-check "the README has the refresh line" "$(echo "$cron_line" | grep -c .)" 1
+## The documented nightly refresh, as cron runs it: /bin/sh, cron's PATH, root's HOME
+cron_line=$(grep -A2 '^<!-- e2e:carddav-cron -->' "$import_doc" | sed -n 's/^    \(10 2 \* \* \*.*\)/\1/p')
+check "docs/import.md has the refresh line" "$(echo "$cron_line" | grep -c .)" 1
 command=$(echo "$cron_line" | cut -d ' ' -f 6-)
 command=${command//\/usr\/bin\/greylist-cli/$cli}
 command=${command//\/srv\/greylist\/kontakte/$work/cron-kontakte}
@@ -200,7 +200,7 @@ mkdir -p "$work/home" "$work/cron-kontakte"
 cp "$work/netrc" "$work/home/.netrc"
 out=$(cd / && env -i HOME="$work/home" PATH=/usr/bin:/bin SHELL=/bin/sh /bin/sh -c "$command" 2>&1)
 status=$?
-row "the README's cron line" 0 "$status"
+row "the documented cron line" 0 "$status"
 check "cron line: exit, silent [$out]" "$status:$out" "0:"
 check "cron line: the list" "$(addresses "$work/cron-kontakte/kunden.kontakt")" \
     "dora@lieferant-c.example"
@@ -209,9 +209,9 @@ out=$(cd / && env -i HOME="$work/home" PATH=/usr/bin:/bin SHELL=/bin/sh /bin/sh 
 check "cron line again: nothing written, nothing said" \
     "$?:$out:$(state "$work/cron-kontakte/kunden.kontakt")" "0::$before"
 
-## The README's systemd drop-in: its command runs as systemd runs it, without a shell
-drop_in=$(bash "$here/readme_block.sh" "$readme" carddav-systemd)
-check "the README has the drop-in" "$?" 0
+## The documented systemd drop-in: its command runs as systemd runs it, without a shell
+drop_in=$(bash "$here/doc_block.sh" "$import_doc" carddav-systemd)
+check "docs/import.md has the drop-in" "$?" 0
 pre=$(echo "$drop_in" | sed -n 's/^ExecStartPre=-//p')
 pre=${pre//\/usr\/bin\/greylist-cli/$cli}
 pre=${pre//\/srv\/greylist\/kontakte/$work/unit-kontakte}
@@ -222,7 +222,7 @@ mkdir -p "$work/unit-kontakte"
 read -r -a words <<< "$pre"
 out=$(env -i PATH=/usr/bin:/bin "${words[@]}" 2>&1)
 status=$?
-row "the README's systemd drop-in" 0 "$status"
+row "the documented systemd drop-in" 0 "$status"
 check "drop-in: exit, silent [$out]" "$status:$out" "0:"
 check "drop-in: the list" "$(addresses "$work/unit-kontakte/kunden.kontakt")" \
     "dora@lieferant-c.example"

@@ -1,8 +1,10 @@
-# What every end-to-end test starts with: the README its set-up blocks come from, the check and
-# server helpers, and the guards that skip a test whose servers cannot be had here.
+# What every end-to-end test starts with: the documents its set-up blocks come from
+# (docs/mail-filters.md; the address-book refresh's docs/import.md), the check and server
+# helpers, and the guards that skip a test whose servers cannot be had here.
 # Sourced as: source "$(dirname "$0")/e2e_common.sh"
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-readme=$here/../../README.md
+mail_filters=$here/../../docs/mail-filters.md
+import_doc=$here/../../docs/import.md
 source "$here/../support/check.sh"
 source "$here/servers.sh"
 source "$here/debian_packages.sh"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End to end against the real Exim: Debian's package unpacked into a scratch folder (never
 # installed: it would replace the host's mail transport), a private daemon on 127.0.0.1 with the
-# README's RCPT ACL lines followed by a stand-in greylisting statement, the address list built
+# documented RCPT ACL lines followed by a stand-in greylisting statement, the address list built
 # by greylist-cli from fixture/kontakte. Listed domains must pass at the first RCPT (250), every
 # other sender must reach the greylisting statement (451), a forged listed sender must not relay
 # to a foreign domain, and a rebuilt list counts from the next connection on. Everything started
@@ -58,8 +58,8 @@ build_list() {
 build_list "$here/fixture/kontakte"
 check "greylist-cli build --format exim exits 0" "$?" 0
 
-acl_lines=$("$here/readme_block.sh" "$readme" exim-acl)
-check "the README's ACL lines are found" "$?" 0
+acl_lines=$("$here/doc_block.sh" "$mail_filters" exim-acl)
+check "the documented ACL lines are found" "$?" 0
 start_exim_with "$acl_lines" || { finish; exit; }
 run_smtp_cases "$smtp_port"
 
@@ -97,7 +97,7 @@ check "a sender added during a connection counts not in it" "$same_connection" "
 cases='pass swaks local x@spaeter.de'
 run_smtp_cases "$smtp_port"
 
-# The README's warning holds: placed above the relay check, the line opens a relay.
+# The documented warning holds: placed above the relay check, the line opens a relay.
 stop_exim
 first_lines=$(grep 'senders = lsearch' <<< "$acl_lines"; grep -v 'senders = lsearch' <<< "$acl_lines")
 cases='relayed swaks foreign info@example.com'

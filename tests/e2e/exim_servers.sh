@@ -1,6 +1,6 @@
 # Sourced by the Exim end-to-end tests (after e2e_common.sh, with $work made): Exim from
 # Debian's package unpacked into $work/root (never installed: it would replace the host's mail
-# transport), a private daemon on 127.0.0.1 with the README's RCPT ACL lines followed by a
+# transport), a private daemon on 127.0.0.1 with the documented RCPT ACL lines followed by a
 # stand-in greylisting statement, stopped by PID (stop_exim).
 
 root=$work/root
@@ -27,7 +27,7 @@ unpack_exim() {
     { cat /etc/group; echo "Debian-exim:x:$mail_gid:"; } > "$work/group"
 }
 
-# write_exim_config PORT TOKEN ACL_LINES [MAIN_OPTIONS]: the README's ACL_LINES reading the list
+# write_exim_config PORT TOKEN ACL_LINES [MAIN_OPTIONS]: the documented ACL_LINES reading the list
 # $work/greylist-ausnahmen, then the stand-in greylisting statement; MAIN_OPTIONS are further
 # lines of the main section.
 write_exim_config() {

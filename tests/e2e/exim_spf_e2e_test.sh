@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# End to end, the README's SPF-gated Exim recipe: Debian's exim4-daemon-heavy (Exim with SPF)
+# End to end, the documented SPF-gated Exim recipe: Debian's exim4-daemon-heavy (Exim with SPF)
 # unpacked into a scratch folder (never installed: it would replace the host's mail transport),
-# a private daemon with the README's RCPT ACL lines and a stand-in greylisting statement, and a
+# a private daemon with the documented RCPT ACL lines and a stand-in greylisting statement, and a
 # private DNS server for the test domains' SPF records, in a network and mount namespace of the
 # test's own. The clients are documentation addresses named through the PROXY protocol. A listed
 # sender is exempt only from a client its domain's SPF authorises; every other sender reaches
@@ -57,8 +57,8 @@ check "greylist-cli build --format exim exits 0" "$?" 0
 check "the table holds the provider's address, not its domain" \
     "$(grep -c -e '^info@gmail.com$' -e '^\*@gmail.com' "$work/greylist-ausnahmen")" 1
 
-acl_lines=$("$here/readme_block.sh" "$readme" exim-spf-acl)
-check "the README's ACL lines are found" "$?" 0
+acl_lines=$("$here/doc_block.sh" "$mail_filters" exim-spf-acl)
+check "the documented ACL lines are found" "$?" 0
 # Test only: the connections from 127.0.0.1 name their client with the PROXY protocol.
 smtp_proxy_client=192.0.2.10
 start_exim_with "$acl_lines" "hosts_proxy = 127.0.0.1" && run_sender_auth_smtp_cases "$smtp_port"

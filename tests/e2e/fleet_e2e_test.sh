@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# A fleet fed from one place, end to end with the README's blocks: greylist-cli builds the map
+# A fleet fed from one place, end to end with the documented blocks: greylist-cli builds the map
 # into a folder that a private nginx serves on 127.0.0.1, and a private rspamd (with Redis) reads
 # it over HTTP. rspamd must fetch the map, pick up a change, keep the last good map while nginx
-# is down, and never see a build the guard refused. For Postfix hosts, the README's rsync loop
+# is down, and never see a build the guard refused. For Postfix hosts, the documented rsync loop
 # must copy a changed table and leave an unchanged one alone. Everything started here is
 # stopped by PID.
 set -u
@@ -33,11 +33,11 @@ build_map() {
     "$cli" build --contacts "$work/kontakte" --output "$served" --format rspamd > "$work/build.log" 2>&1
 }
 
-# The README's server block with this run's port, folder and client, in a private nginx.conf.
+# The documented server block with this run's port, folder and client, in a private nginx.conf.
 # Every path nginx would otherwise take from the machine (logs, pid, temporary folders) is ours.
 write_nginx_config() {
     local port=$1 server_block
-    server_block=$("$here/readme_block.sh" "$readme" fleet-nginx) || return 1
+    server_block=$("$here/doc_block.sh" "$mail_filters" fleet-nginx) || return 1
     mkdir -p "$work/nginx/temp"
     cat > "$work/nginx/nginx.conf" <<CONF
 daemon off;
@@ -73,7 +73,7 @@ take_port nginx_port
 take_port redis_port
 take_port rspamd_port
 write_nginx_config "$nginx_port"
-check "the README's nginx server block is found" "$?" 0
+check "the documented nginx server block is found" "$?" 0
 start_nginx "$nginx_port"
 check "nginx listens on 127.0.0.1:$nginx_port" "$?" 0
 url=http://127.0.0.1:$nginx_port/greylist-ausnahmen.map
@@ -126,10 +126,10 @@ TABLE
 )
 run_rspamd_cases "$rspamd_port"
 
-# Postfix hosts: the README's rsync loop, with two host folders in place of the hosts.
+# Postfix hosts: the documented rsync loop, with two host folders in place of the hosts.
 mkdir -p "$work/postfix" "$work/hosts/mx1.example.net" "$work/hosts/mx2.example.net"
 sync_script=$work/sync.sh
-"$here/readme_block.sh" "$readme" fleet-rsync |
+"$here/doc_block.sh" "$mail_filters" fleet-rsync |
     sed -e "s|greylist-cli build|\"\$cli\" build|" -e "s|/srv/greylist/kontakte|$work/kontakte|" \
         -e "s|/srv/greylist/postfix/|$work/postfix/|" \
         -e "s|root@\$host:/etc/postfix/|$work/hosts/\$host/|" > "$sync_script"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # End to end against the real servers: Postfix from Debian's package, unpacked into a scratch
-# folder (never installed: it would replace the host's mail transport), with the README's main.cf
+# folder (never installed: it would replace the host's mail transport), with the documented main.cf
 # lines, and a private postgrey, both on 127.0.0.1; the sender map built by greylist-cli from
 # fixture/kontakte, and senders sent with swaks (and Python's smtplib for SMTPUTF8). Listed
 # domains must pass at the first RCPT (250); every other sender must be greylisted by postgrey

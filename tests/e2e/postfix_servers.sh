@@ -35,14 +35,14 @@ postfix_command() {
 }
 
 # write_postfix_config BLOCK SMTP_PORT GREY_PORT TOKEN [SMTPD_OPTIONS [MASTER_LINES]]: the
-# README's main.cf lines BLOCK, with the map $conf/greylist-ausnahmen and this run's postgrey
+# documented main.cf lines BLOCK, with the map $conf/greylist-ausnahmen and this run's postgrey
 # port, after the settings of a private instance; SMTPD_OPTIONS (-o name=value) go to the test's
 # listener, MASTER_LINES are further master.cf services. Its users are the machine's own (mail,
 # nobody, the group users): the unpacked package adds none.
 write_postfix_config() {
     local block=$1 smtp_port=$2 grey_port=$3 token=$4 options=${5:-} master_lines=${6:-}
-    local readme_lines
-    readme_lines=$("$here/readme_block.sh" "$readme" "$block") || return 1
+    local documented_lines
+    documented_lines=$("$here/doc_block.sh" "$mail_filters" "$block") || return 1
     mkdir -p "$conf" "$work/queue" "$work/data"
     chown mail "$work/data"
     cat > "$conf/main.cf" <<CONF
@@ -64,9 +64,9 @@ mydestination = example.test
 inet_interfaces = 127.0.0.1
 inet_protocols = ipv4
 # The test clients (127.0.0.1, or the documentation addresses named by the PROXY protocol) are
-# outside mynetworks: the README's permit_mynetworks passes them not.
+# outside mynetworks: the documented permit_mynetworks passes them not.
 mynetworks = 198.51.100.128/25
-# The README's lines alone must stop relaying, without Postfix's default relay restrictions.
+# The documented lines alone must stop relaying, without Postfix's default relay restrictions.
 smtpd_relay_restrictions =
 local_recipient_maps =
 alias_maps =
@@ -78,7 +78,7 @@ virtual_transport = discard:
 smtpd_banner = \$myhostname ESMTP $token
 CONF
     sed -e "s|/etc/postfix/greylist-ausnahmen|$conf/greylist-ausnahmen|" \
-        -e "s|inet:127.0.0.1:10023|inet:127.0.0.1:$grey_port|" <<< "$readme_lines" >> "$conf/main.cf"
+        -e "s|inet:127.0.0.1:10023|inet:127.0.0.1:$grey_port|" <<< "$documented_lines" >> "$conf/main.cf"
     cat > "$conf/master.cf" <<CONF
 127.0.0.1:$smtp_port inet n - n - - smtpd $options
 cleanup   unix  n - n - 0 cleanup
@@ -136,7 +136,7 @@ start_postfix() {
 }
 
 # start_postfix_with_postgrey BLOCK [SMTPD_OPTIONS [MASTER_LINES]]: postgrey, then Postfix with
-# the README's main.cf lines BLOCK (see write_postfix_config), on ports of their own
+# the documented main.cf lines BLOCK (see write_postfix_config), on ports of their own
 # (smtp_port, grey_port). Returns 1, with the end of Postfix's log, when Postfix does not start.
 start_postfix_with_postgrey() {
     local block=$1 options=${2:-} master_lines=${3:-} token="greylist-e2e-$$-$RANDOM" started
@@ -146,7 +146,7 @@ start_postfix_with_postgrey() {
     check "postgrey listens on 127.0.0.1:$grey_port" "$?" 0
     take_port smtp_port
     write_postfix_config "$block" "$smtp_port" "$grey_port" "$token" "$options" "$master_lines"
-    check "the README's main.cf lines are found and the map is built" "$?" 0
+    check "the documented main.cf lines are found and the map is built" "$?" 0
     start_postfix "$smtp_port" "$token"
     started=$?
     release_ports

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# End to end, the README's SPF-gated Postfix recipe: Postfix and policyd-spf from Debian's
+# End to end, the documented SPF-gated Postfix recipe: Postfix and policyd-spf from Debian's
 # packages unpacked into a scratch folder (never installed: the one is a mail transport, the
-# other depends on it), the README's main.cf, master.cf and policyd-spf.conf lines, a private
+# other depends on it), the documented main.cf, master.cf and policyd-spf.conf lines, a private
 # postgrey, and a private DNS server for the test domains' SPF records, all in a network and
 # mount namespace of the test's own. The clients are documentation addresses named through the
 # PROXY protocol. A listed sender is exempt only from a client its domain's SPF authorises;
@@ -62,14 +62,14 @@ check "greylist-cli build --format postfix exits 0" "$?" 0
 check "the table holds the provider's address, not its domain" \
     "$(grep -c -e '^info@gmail.com OK$' -e '^gmail.com' "$conf/greylist-ausnahmen")" 1
 
-# policyd-spf.conf: the package's, with the README's lines. Its user is the machine's nobody:
+# policyd-spf.conf: the package's, with the documented lines. Its user is the machine's nobody:
 # the unpacked package adds none.
-spf_lines=$("$here/readme_block.sh" "$readme" postfix-spf-policyd-conf)
-check "the README's policyd-spf.conf lines are found" "$?" 0
+spf_lines=$("$here/doc_block.sh" "$mail_filters" postfix-spf-policyd-conf)
+check "the documented policyd-spf.conf lines are found" "$?" 0
 { cat "$root/etc/postfix-policyd-spf-python/policyd-spf.conf"; echo "$spf_lines"; } \
     > "$conf/policyd-spf.conf"
-master_lines=$("$here/readme_block.sh" "$readme" postfix-spf-master-cf)
-check "the README's master.cf lines are found" "$?" 0
+master_lines=$("$here/doc_block.sh" "$mail_filters" postfix-spf-master-cf)
+check "the documented master.cf lines are found" "$?" 0
 master_lines=$(sed -e 's|user=policyd-spf|user=nobody|' \
     -e "s|argv=/usr/bin/policyd-spf|argv=/usr/bin/python3 $root/usr/bin/policyd-spf $conf/policyd-spf.conf|" \
     <<< "$master_lines")

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # End to end against the real rspamd: the installed rspamd and Redis, private instances on
-# 127.0.0.1 with the README's multimap.conf, greylist.conf and redis.conf, the map built by
+# 127.0.0.1 with the documented multimap.conf, greylist.conf and redis.conf, the map built by
 # greylist-cli from fixture/kontakte. Messages go through the HTTP /checkv2 API the way a mail
 # server hands them over: envelope sender, a client on the internet (rspamd does not greylist
 # local clients nor rspamc), and a test-only rule that lifts them into the greylisting range.
 # Listed domains must be exempt, every other sender greylisted; at a shared mail provider only the
-# listed addresses, matched by the README's second multimap; a rebuilt map must count without a
+# listed addresses, matched by the documented second multimap; a rebuilt map must count without a
 # restart, and a build that changes nothing must not make rspamd read the map again.
 set -u
 cli=$1

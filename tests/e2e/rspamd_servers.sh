@@ -1,5 +1,5 @@
 # Sourced by the rspamd end-to-end tests (after servers.sh): a private Redis and a private rspamd
-# on 127.0.0.1 with the README's multimap.conf, greylist.conf and redis.conf, in folders under
+# on 127.0.0.1 with the documented multimap.conf, greylist.conf and redis.conf, in folders under
 # $work; both stopped by PID (stop_rspamd_servers).
 #
 # rspamd's first start compiles the ten thousand suffixes of the public suffix list and the
@@ -33,15 +33,15 @@ start_redis() {
     wait_listening "$port"
 }
 
-# write_rspamd_config BLOCK MAP PORT REDIS_PORT: the README's multimap.conf BLOCK with MAP, a
-# path or URL of this run, in place of every map of the README's; $rspamd_options are further
+# write_rspamd_config BLOCK MAP PORT REDIS_PORT: the documented multimap.conf BLOCK with MAP, a
+# path or URL of this run, in place of every map of the document's; $rspamd_options are further
 # lines of its options section, $rspamd_sections further sections, $rspamd_filters the C modules
 # it loads (none by default).
 write_rspamd_config() {
     local block=$1 map=$2 port=$3 redis_port=$4 multimap greylist redis
-    multimap=$("$here/readme_block.sh" "$readme" "$block") &&
-        greylist=$("$here/readme_block.sh" "$readme" rspamd-greylist) &&
-        redis=$("$here/readme_block.sh" "$readme" rspamd-redis) || return 1
+    multimap=$("$here/doc_block.sh" "$mail_filters" "$block") &&
+        greylist=$("$here/doc_block.sh" "$mail_filters" rspamd-greylist) &&
+        redis=$("$here/doc_block.sh" "$mail_filters" rspamd-redis) || return 1
     mkdir -p "$work/rspamd/db"
     chown "$(user_of _rspamd)" "$work/rspamd/db"
     printf 'com\nde\norg\ntest\n' > "$work/rspamd/suffixes.dat"
@@ -96,7 +96,7 @@ start_rspamd() {
     wait_listening "$port" 600
 }
 
-# Redis, then rspamd with the README's block NAME reading MAP (a path or a URL), on the ports
+# Redis, then rspamd with the documented block NAME reading MAP (a path or a URL), on the ports
 # taken before (redis_port, rspamd_port), whose lock it gives up; a test whose rspamd does not
 # start ends here with what rspamd said.
 start_rspamd_with_redis() {
@@ -104,7 +104,7 @@ start_rspamd_with_redis() {
     start_redis "$redis_port"
     check "Redis listens on 127.0.0.1:$redis_port" "$?" 0
     write_rspamd_config "$block" "$map" "$rspamd_port" "$redis_port"
-    check "the README's $what found" "$?" 0
+    check "the documented $what found" "$?" 0
     start_rspamd "$rspamd_port"
     started=$?
     release_ports

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# End to end, the README's SPF- and DMARC-gated rspamd recipe: the installed rspamd and Redis,
-# private instances on 127.0.0.1 with the README's multimap.conf, greylist.conf and redis.conf,
+# End to end, the documented SPF- and DMARC-gated rspamd recipe: the installed rspamd and Redis,
+# private instances on 127.0.0.1 with the documented multimap.conf, greylist.conf and redis.conf,
 # rspamd resolving through a private DNS server for the test domains' SPF and DMARC records (its
 # own nameserver option), the map built by greylist-cli from fixture/spf/kontakte. Messages go
 # through /checkv2 with the client in the IP header and a test-only rule that lifts them into the

@@ -392,11 +392,17 @@ private slots:
         const ui::MessageRequest& question = fixture_->dialogs.questions.front();
         QCOMPARE(question.caption, QStringLiteral("Tarnwick - Whitelist generieren"));
         QVERIFY(question.noIsDefault);
-        const int kept = lists.isEmpty() ? 0 : 1;
-        QCOMPARE(question.text, QStringLiteral("Die neue Whitelist hätte %1 statt 4 Einträge, %2 "
-                                               "fielen weg. Trotzdem speichern?")
-                                    .arg(kept)
-                                    .arg(4 - kept));
+        // The CLI's reason, in the window's own sentence.
+        const QString reason =
+            lists.isEmpty() ? QStringLiteral(
+                                  "sie wäre leer statt 4 Einträge (eine leere Whitelist ersetzt "
+                                  "nie eine volle)")
+                            : QStringLiteral(
+                                  "sie hätte 1 statt 4 Einträge, 3 Einträge fielen weg (erlaubt: "
+                                  "höchstens 50 %)");
+        QCOMPARE(question.text, QStringLiteral("Whitelist %1 würde nicht ersetzt: %2. Trotzdem "
+                                               "speichern?")
+                                    .arg(bytes(target), reason));
         if (answer) {
             QCOMPARE(slurp(target), std::string("*@a.de\r\n"));
             QCOMPARE(currentPage(), find<QWidget>("TabSheet2"));
@@ -423,8 +429,10 @@ private slots:
         click("btsave");
         QCOMPARE(fixture_->dialogs.questions.size(), std::size_t{1});
         QCOMPARE(fixture_->dialogs.questions.front().text,
-                 QStringLiteral("Die bisherige Whitelist enthält NUL-Bytes und kann nicht gelesen "
-                                "werden. Trotzdem speichern?"));
+                 QStringLiteral("Whitelist %1 würde nicht ersetzt: sie enthält NUL-Bytes und kann "
+                                "nicht gelesen werden, so dass sich nicht sagen lässt, was "
+                                "wegfiele. Trotzdem speichern?")
+                     .arg(bytes(target)));
         QCOMPARE(slurp(target), old);
     }
 

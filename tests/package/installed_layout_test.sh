@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Unpacks the two Debian packages into scratch roots (never into the machine) and checks them:
 # greylist-cli alone, with nothing of Qt, X or GL among its dependencies or its program's
-# libraries, carries the CLI, its man page, bash completion, the README, the sample lists and
-# the example systemd units; greylist carries the window and its desktop files and depends on
-# greylist-cli. Unpacked together they are checked as an installation: the user's data folder
-# and its override, the desktop file, the metainfo, the man pages, the icon, and the window.
+# libraries, carries the CLI, its man page, bash completion, the README with the documents on the
+# mail filters and on importing, the sample lists and the example systemd units; greylist carries
+# the window, its desktop files and the document on the window, and depends on greylist-cli.
+# Unpacked together they are checked as an installation: the user's data folder and its
+# override, the desktop file, the metainfo, the man pages, the icon, and the window.
 # usage: installed_layout_test.sh GREYLIST_CLI_DEB GREYLIST_DEB
 set -u
 cli_package=$1
@@ -28,7 +29,8 @@ check "greylist-cli's program loads no desktop library" \
 for file in usr/bin/greylist-cli usr/share/man/man1/greylist-cli.1.gz \
             usr/share/bash-completion/completions/greylist-cli \
             usr/share/doc/greylist-cli/copyright usr/share/doc/greylist-cli/changelog.gz \
-            usr/share/doc/greylist-cli/README.md.gz usr/share/greylist/examples/kunden.kontakt \
+            usr/share/doc/greylist-cli/README.md.gz usr/share/doc/greylist-cli/mail-filters.md.gz \
+            usr/share/doc/greylist-cli/import.md.gz usr/share/greylist/examples/kunden.kontakt \
             usr/share/greylist/shared-mail-providers \
             usr/share/doc/greylist-cli/examples/systemd/greylist-ausnahmen.service \
             usr/share/doc/greylist-cli/examples/systemd/greylist-ausnahmen.timer \
@@ -51,6 +53,8 @@ check "greylist leaves the command-line files to greylist-cli" \
 root=$work/root
 dpkg-deb -x "$cli_package" "$root"
 dpkg-deb -x "$gui_package" "$root"
+check "greylist ships the document on the window" \
+    "$([ -f "$root/usr/share/doc/greylist/window.md.gz" ] && echo yes)" yes
 cli=$root/usr/bin/greylist-cli
 export HOME=$work/home
 unset XDG_DATA_HOME GREYLIST_HOME

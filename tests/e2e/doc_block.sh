@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# readme_block.sh README NAME: prints the indented code block that follows the line
-# "<!-- e2e:NAME -->" in README, without its indent. The tests run the README's set-ups as
+# doc_block.sh DOCUMENT NAME: prints the indented code block that follows the line
+# "<!-- e2e:NAME -->" in DOCUMENT, without its indent. The tests run the documented set-ups as
 # they stand, so the documentation cannot drift from what is tested. Exit 1 if there is none.
 exec awk -v marker="<!-- e2e:$2 -->" '
     $0 == marker { found = 1; next }
