@@ -1,6 +1,8 @@
 // What a new whitelist would change in an existing one: compared with sets of the plainly
 // split lines. The input is the existing file, a 0xFF byte, then the new list's lines, which
-// are handed over as the whitelist write hands them (joined with CR LF piece by piece).
+// are handed over as the whitelist write hands them (joined with CR LF piece by piece). The
+// reason the guard gives is our own text whatever the existing file holds: none of its bytes.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -63,6 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (change.existingCount != existing.size() || change.newCount != fresh.size() ||
         change.added != added || change.removed != removed) {
+        std::abort();
+    }
+    const std::string reason =
+        core::LossReason(change, existingBytes, core::WhitelistFormat::Postfix, 50.0);
+    if (reason.empty() || std::any_of(reason.begin(), reason.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x20;
+        })) {
         std::abort();
     }
     return 0;
