@@ -1,4 +1,4 @@
-// The digest an in-place write takes of the bytes it writes (one pass per write), in bytes a
+// The digests an in-place write takes of the bytes it writes and of those it replaces, in bytes a
 // second; bench/README.md puts it beside sha256sum over the same amount.
 #include <benchmark/benchmark.h>
 
