@@ -32,16 +32,16 @@ void RunLog::clear(std::string contactFolder) {
     firstFindingLine_ = -1;
 }
 
-void RunLog::addLine(std::string_view line) { lines_.append(ui::ToDisplay(line)); }
+void RunLog::addLine(std::string_view line) { lines_.append(ui::ToLogLine(line)); }
 
 void RunLog::addFinding(const core::LintFinding& finding) {
     if (findings_.size() == kMostShownFindings) {
         ++findingsNotShown_;
         return;
     }
-    findingLines_.append(ui::ToDisplay(RelativePath(finding.path, contactFolder_)) + u':' +
+    findingLines_.append(ui::ToLogLine(RelativePath(finding.path, contactFolder_)) + u':' +
                          QString::number(finding.line) + QStringLiteral(": ") +
-                         ui::ToDisplay(finding.message));
+                         ui::ToLogLine(finding.message));
     findings_.push_back({finding.path, finding.line});
 }
 

@@ -24,6 +24,44 @@ QString ToDisplay(std::string_view pattern, std::string_view path) {
            QString::fromUtf8(after.data(), static_cast<qsizetype>(after.size()));
 }
 
+namespace {
+
+bool BreaksOrTurnsALine(char16_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x2028 && c <= 0x2029) ||
+           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+QString Escaped(char16_t c) {
+    switch (c) {
+        case u'\n':
+            return QStringLiteral("\\n");
+        case u'\r':
+            return QStringLiteral("\\r");
+        case u'\t':
+            return QStringLiteral("\\t");
+        default:
+            return c <= 0x7F
+                       ? QStringLiteral("\\x%1").arg(static_cast<uint>(c), 2, 16, QChar(u'0'))
+                       : QStringLiteral("\\u%1").arg(static_cast<uint>(c), 4, 16, QChar(u'0'));
+    }
+}
+
+}  // namespace
+
+QString ToLogLine(std::string_view bytes) {
+    const std::u16string text = core::Decode(bytes, core::DetectEncoding(bytes));
+    QString line;
+    line.reserve(static_cast<qsizetype>(text.size()));
+    for (const char16_t c : text) {
+        if (BreaksOrTurnsALine(c)) {
+            line += Escaped(c);
+        } else {
+            line += QChar(c);
+        }
+    }
+    return line;
+}
+
 std::string ToPathBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 }  // namespace ui

@@ -139,11 +139,12 @@ private:
             return qobject_cast<ListEditorWindow*>(top) != nullptr && top->isVisible();
         }));
     }
-    int openFindingOnLogLine(int logLine) {
+    // The line of the list the editor opens at, -1 when it opens another list.
+    int openFindingOnLogLine(int logLine, const QString& list = QStringLiteral("a.kontakt")) {
         doubleClickLogLine(logLine);
         ListEditorWindow* editor = openEditor();
         auto* tabs = testing_support::FindChild<ui::WrappingTabBar>(editor, "Control");
-        if (tabs->tabText(tabs->currentIndex()) != QStringLiteral("a.kontakt")) {
+        if (tabs->tabText(tabs->currentIndex()) != list) {
             return -1;
         }
         return testing_support::FindChild<QPlainTextEdit>(editor, "Memo")
@@ -577,6 +578,32 @@ private slots:
         QCOMPARE(find<QLabel>("Befunde")->text(), QStringLiteral("2 Befunde im Protokoll"));
 
         QCOMPARE(openFindingOnLogLine(at), 2);
+    }
+
+    // A list whose name holds a line break, a paragraph separator and a direction override is
+    // named in the log as greylist-cli names it, on one line: the findings after it still open
+    // their own line, and nothing turns the log around.
+    void controlsInANameNeitherBreakNorTurnTheLog() {
+        const std::string odd = "a\n\xE2\x80\xA9\xE2\x80\xAEtxt.exe.kontakt";
+        fixture_->dir.write("kontakte/" + odd, "keine Adresse\r\n");
+        fixture_->dir.write("kontakte/b.kontakt", "x@b.de\r\nauch keine\r\n");
+        fixture_->dir.mkdir("transfer");
+        open();
+        window_->show();
+        click("btsave");
+        const QString shown = QStringLiteral("a\\n\\u2029\\u202etxt.exe.kontakt");
+        const QStringList lines = log().split(u'\n');
+        QVERIFY2(lines.contains(bytes(fixture_->dir / "kontakte/") + shown), qPrintable(log()));
+        QVERIFY(lines.contains(shown + QStringLiteral(":1: Die Zeile ergibt keinen Eintrag: sie "
+                                                      "enthält kein @ und ist kein Kommentar (; "
+                                                      "oder #).")));
+        for (const QChar c : log()) {
+            QVERIFY(c != QChar::ParagraphSeparator && c.unicode() != 0x202E);
+        }
+        const int at = static_cast<int>(
+            lines.indexOf(QRegularExpression(QStringLiteral("b\\.kontakt:2: .*"))));
+        QVERIFY(at > 0);
+        QCOMPARE(openFindingOnLogLine(at, QStringLiteral("b.kontakt")), 1);
     }
 
     // Only a finding's own line opens it: not the empty line before the first finding, nor the

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "ui/display_text.h"
 #include "ui/show_file_text.h"
 #include "ui/stepped_text_load.h"
 #include "ui/text_box_text.h"
@@ -21,6 +22,40 @@ private slots:
         QCOMPARE(ui::BoxText(box), text);
         box.appendPlainText(QStringLiteral("f"));  // an edit elsewhere changes none of them
         QCOMPARE(ui::BoxText(box), text + "\nf");
+    }
+
+    // What would break, turn or hide a log line is written as greylist-cli writes it; what a
+    // Windows-1252 list means by its bytes 0x80 to 0x9F stays the letter it is.
+    void aLogLineShowsItsControlsVisibly() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        QCOMPARE(ui::ToLogLine(std::string_view(bytes.constData(), bytes.size())), shown);
+    }
+    void aLogLineShowsItsControlsVisibly_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain UTF-8")
+            << QByteArray("m\xC3\xBCller.de") << QString::fromUtf8("müller.de");
+        QTest::newRow("breaks and tab")
+            << QByteArray("a\nb\rc\td") << QStringLiteral("a\\nb\\rc\\td");
+        QTest::newRow("terminal code and DEL")
+            << QByteArray("\x1b[31mrot\x7f") << QStringLiteral("\\x1b[31mrot\\x7f");
+        QTest::newRow("C1 control in UTF-8")
+            << QByteArray("a\xC2\x9B") << QStringLiteral("a\\u009b");
+        QTest::newRow("Windows-1252 letters")
+            << QByteArray("\x80 \x84x\x93") << QString::fromUtf8("€ „x“");
+        QTest::newRow("Windows-1252 unassigned byte")
+            << QByteArray("a\x81") << QStringLiteral("a\\u0081");
+        QTest::newRow("direction controls") << QByteArray(
+                                                   "\xE2\x80\xAE"
+                                                   "exe.txt\xE2\x81\xA6x\xE2\x81\xA9")
+                                            << QStringLiteral("\\u202eexe.txt\\u2066x\\u2069");
+        const QByteArray separators(
+            "a\xE2\x80\xA8"
+            "b\xE2\x80\xA9"
+            "c");
+        QTest::newRow("line and paragraph separators")
+            << separators << QStringLiteral("a\\u2028b\\u2029c");
     }
 
     void largeTextGoesInInStepsWithEventsBetween() {
