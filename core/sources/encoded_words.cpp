@@ -1,10 +1,8 @@
 #include "core/sources/encoded_words.h"
 
-#include <unicode/ucnv.h>
-
-#include <memory>
 #include <optional>
 
+#include "core/sources/source_text.h"
 #include "core/text/text_codec.h"
 
 namespace core {
@@ -12,84 +10,22 @@ namespace {
 
 bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-int Base64Value(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
-
-// Base64 as mail writes it; padding may be missing, anything else but the alphabet fails.
-std::optional<std::string> DecodeBase64(std::string_view text) {
-    while (!text.empty() && text.back() == '=') {
-        text.remove_suffix(1);
-    }
-    std::string bytes;
-    unsigned bits = 0;
-    int count = 0;
-    for (const char c : text) {
-        const int value = Base64Value(c);
-        if (value < 0) {
-            return std::nullopt;
-        }
-        bits = (bits << 6) | static_cast<unsigned>(value);
-        count += 6;
-        if (count >= 8) {
-            count -= 8;
-            bytes.push_back(static_cast<char>((bits >> count) & 0xFF));
-        }
-    }
-    return bytes;
-}
-
 // The Q encoding: "_" is a space, "=XX" a byte; a "=" without two hex digits stays.
 std::string DecodeQ(std::string_view text) {
     std::string bytes;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '_') {
             bytes.push_back(' ');
-        } else if (text[i] == '=' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-                   HexValue(text[i + 2]) >= 0) {
-            bytes.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
+        } else if (text[i] == '=' && i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 &&
+                   HexDigitValue(text[i + 2]) >= 0) {
+            bytes.push_back(
+                static_cast<char>(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2])));
             i += 2;
         } else {
             bytes.push_back(text[i]);
         }
     }
     return bytes;
-}
-
-struct ConverterCloser {
-    void operator()(UConverter* converter) const { ucnv_close(converter); }
-};
-
-// bytes in charset as UTF-8; nothing when ICU does not know the charset.
-std::optional<std::string> ToUtf8(std::string charset, std::string_view bytes) {
-    charset = charset.substr(0, charset.find('*'));  // RFC 2231 language suffix
-    UErrorCode status = U_ZERO_ERROR;
-    const std::unique_ptr<UConverter, ConverterCloser> converter(
-        ucnv_open(charset.c_str(), &status));
-    if (U_FAILURE(status) || charset.empty()) {
-        return std::nullopt;
-    }
-    std::u16string text(bytes.size() * 2 + 2, u'\0');
-    status = U_ZERO_ERROR;
-    const int32_t length = ucnv_toUChars(converter.get(), text.data(), IcuLength(text.size()),
-                                         bytes.data(), IcuLength(bytes.size()), &status);
-    if (U_FAILURE(status)) {
-        return std::nullopt;
-    }
-    text.resize(static_cast<std::size_t>(length));
-    return EncodeUtf8(text);
 }
 
 // The decoded text of the encoded word word, or nothing.
@@ -100,14 +36,16 @@ std::optional<std::string> DecodeWord(std::string_view word) {
     const std::string_view text = word.substr(charsetEnd + 3, word.size() - charsetEnd - 5);
     std::optional<std::string> bytes;
     if (encoding == 'B' || encoding == 'b') {
-        bytes = DecodeBase64(text);
+        bytes = DecodeBase64(text, Base64End::AsMailWritesIt);
     } else {
         bytes = DecodeQ(text);
     }
     if (!bytes) {
         return std::nullopt;
     }
-    return ToUtf8(std::string(charset), *bytes);
+    // RFC 2231 may add a language: "utf-8*de".
+    return CharsetAsUtf8(*bytes, charset.substr(0, charset.find('*')),
+                         AmbiguousCharset::TakeIcusChoice);
 }
 
 }  // namespace

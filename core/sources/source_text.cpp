@@ -13,19 +13,6 @@ namespace {
 
 constexpr std::size_t kUtf16Sample = 512;
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
-}
-
 int Base64Value(char c) {
     if (c >= 'A' && c <= 'Z') {
         return c - 'A';
@@ -53,6 +40,19 @@ std::string Utf8Of(std::u16string_view text) {
 }
 
 }  // namespace
+
+int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
 
 Utf16Order DetectUtf16(std::string_view bytes) {
     if (bytes.starts_with("\xFF\xFE")) {
@@ -112,12 +112,14 @@ std::string SourceAsUtf8(std::string_view bytes) {
     return AsUtf8(bytes);
 }
 
-std::optional<std::string> CharsetAsUtf8(std::string_view bytes, std::string_view charset) {
+std::optional<std::string> CharsetAsUtf8(std::string_view bytes, std::string_view charset,
+                                         AmbiguousCharset ambiguous) {
     UErrorCode status = U_ZERO_ERROR;
     const std::string name(charset);
     std::unique_ptr<UConverter, decltype(&ucnv_close)> converter(ucnv_open(name.c_str(), &status),
                                                                  &ucnv_close);
-    if (U_FAILURE(status) || status == U_AMBIGUOUS_ALIAS_WARNING || name.empty()) {
+    if (U_FAILURE(status) || name.empty() ||
+        (status == U_AMBIGUOUS_ALIAS_WARNING && ambiguous == AmbiguousCharset::Refuse)) {
         return std::nullopt;
     }
     // At most one UTF-16 unit per byte, but a converter may emit a surrogate pair per byte.
@@ -143,9 +145,10 @@ std::string DecodeQuotedPrintable(std::string_view text) {
             i += 2;  // soft break
         } else if (i + 1 < text.size() && (text[i + 1] == '\n' || text[i + 1] == '\r')) {
             i += 1;
-        } else if (i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-                   HexValue(text[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
+        } else if (i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 &&
+                   HexDigitValue(text[i + 2]) >= 0) {
+            out.push_back(
+                static_cast<char>(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2])));
             i += 2;
         } else if (i + 1 == text.size()) {
             // a soft break at the very end of a value whose next line was its last
@@ -156,7 +159,7 @@ std::string DecodeQuotedPrintable(std::string_view text) {
     return out;
 }
 
-std::optional<std::string> DecodeBase64(std::string_view text) {
+std::optional<std::string> DecodeBase64(std::string_view text, Base64End end) {
     std::string out;
     out.reserve(text.size() / 4 * 3 + 3);
     unsigned int buffer = 0;
@@ -184,7 +187,8 @@ std::optional<std::string> DecodeBase64(std::string_view text) {
             out.push_back(static_cast<char>((buffer >> bits) & 0xFF));
         }
     }
-    if (padding > 2 || (padding > 0 && quantum % 4 != 0) || quantum % 4 == 1) {
+    if (end == Base64End::Whole &&
+        (padding > 2 || (padding > 0 && quantum % 4 != 0) || quantum % 4 == 1)) {
         return std::nullopt;
     }
     return out;

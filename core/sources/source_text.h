@@ -21,16 +21,29 @@ std::string Utf16AsUtf8(std::string_view bytes, Utf16Order order);
 /// as every text of the program (valid UTF-8 as it is, anything else read as Windows-1252).
 std::string SourceAsUtf8(std::string_view bytes);
 
+/// Whether a charset name that ICU maps to one of several converters is taken (ICU's first
+/// choice, as mail readers do with "Shift_JIS") or refused.
+enum class AmbiguousCharset { Refuse, TakeIcusChoice };
+
 /// bytes in the named charset (any name ICU knows) as UTF-8, bytes it cannot map as U+FFFD;
 /// nothing when ICU does not know the charset.
-std::optional<std::string> CharsetAsUtf8(std::string_view bytes, std::string_view charset);
+std::optional<std::string> CharsetAsUtf8(std::string_view bytes, std::string_view charset,
+                                         AmbiguousCharset ambiguous = AmbiguousCharset::Refuse);
+
+/// The value of a hexadecimal digit, -1 for any other character.
+int HexDigitValue(char c);
 
 /// Quoted-printable decoded: "=XX" becomes its byte, a soft break ("=" at a line end) goes, an
 /// "=" that starts neither stays as it is.
 std::string DecodeQuotedPrintable(std::string_view text);
 
-/// Base64 decoded, white space ignored; nothing for any other character or a cut quantum.
-std::optional<std::string> DecodeBase64(std::string_view text);
+/// How strictly Base64 must end: Whole wants whole quanta and their padding, AsMailWritesIt
+/// (encoded words) takes missing or extra padding and drops a cut last quantum.
+enum class Base64End { Whole, AsMailWritesIt };
+
+/// Base64 decoded, white space ignored; nothing for any other character, data after padding,
+/// or (Whole) a cut quantum.
+std::optional<std::string> DecodeBase64(std::string_view text, Base64End end = Base64End::Whole);
 
 /// ASCII letters lowered, every other byte kept.
 std::string AsciiLower(std::string_view text);

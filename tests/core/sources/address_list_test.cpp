@@ -61,6 +61,12 @@ const ListCase kListCases[] = {
     {"unknown_charset_stays",
      "=?x-keine?Q?Anna?= <a@x.example>",
      {{"a@x.example", "=?x-keine?Q?Anna?="}}},
+    // Mail programs cut and pad Base64 words loosely; what decodes is taken.
+    {"b_missing_padding", "=?UTF-8?B?w4k?= <a@x.example>", {{"a@x.example", "\xC3\x89"}}},
+    {"b_extra_padding", "=?UTF-8?B?w4k===?= <a@x.example>", {{"a@x.example", "\xC3\x89"}}},
+    {"b_cut_last_quantum",
+     "=?UTF-8?B?w4lsaXNlQ?= <a@x.example>",
+     {{"a@x.example", "\xC3\x89lise"}}},
     {"broken_base64_stays", "=?utf-8?B?***?= <a@x.example>", {{"a@x.example", "=?utf-8?B?***?="}}},
     {"raw_windows_1252",
      "\"M\xFCller \x80\" <a@x.example>",
