@@ -155,11 +155,8 @@ bool LooksLikeLdif(std::string_view utf8Head) {
 SourceReading ReadLdif(std::string_view bytes) {
     SourceReading reading;
     LdifParser parser(reading);
-    if (const Utf16Order order = DetectUtf16(bytes); order != Utf16Order::None) {
-        parser.Parse(Utf16AsUtf8(bytes, order));
-    } else {
-        parser.Parse(bytes.starts_with("\xEF\xBB\xBF") ? bytes.substr(3) : bytes);
-    }
+    std::string converted;
+    parser.Parse(SourceBytes(bytes, converted));
     return reading;
 }
 

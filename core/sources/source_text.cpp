@@ -102,14 +102,17 @@ std::string Utf16AsUtf8(std::string_view bytes, Utf16Order order) {
     return Utf8Of(text);
 }
 
-std::string SourceAsUtf8(std::string_view bytes) {
+std::string_view SourceBytes(std::string_view bytes, std::string& storage) {
     if (const Utf16Order order = DetectUtf16(bytes); order != Utf16Order::None) {
-        return Utf16AsUtf8(bytes, order);
+        storage = Utf16AsUtf8(bytes, order);
+        return storage;
     }
-    if (bytes.starts_with("\xEF\xBB\xBF")) {
-        bytes.remove_prefix(3);
-    }
-    return AsUtf8(bytes);
+    return bytes.starts_with("\xEF\xBB\xBF") ? bytes.substr(3) : bytes;
+}
+
+std::string SourceAsUtf8(std::string_view bytes) {
+    std::string converted;
+    return AsUtf8(SourceBytes(bytes, converted));
 }
 
 std::optional<std::string> CharsetAsUtf8(std::string_view bytes, std::string_view charset,

@@ -17,6 +17,11 @@ Utf16Order DetectUtf16(std::string_view bytes);
 /// byte becomes U+FFFD.
 std::string Utf16AsUtf8(std::string_view bytes, Utf16Order order);
 
+/// An outside source as a reader parses it: UTF-16 converted to UTF-8 (into storage), a UTF-8
+/// byte-order mark dropped, anything else the bytes as they are (an 8-bit charset is the
+/// reader's to name).
+std::string_view SourceBytes(std::string_view bytes, std::string& storage);
+
 /// A whole outside source as UTF-8: UTF-16 converted, a UTF-8 byte-order mark dropped, the rest
 /// as every text of the program (valid UTF-8 as it is, anything else read as Windows-1252).
 std::string SourceAsUtf8(std::string_view bytes);

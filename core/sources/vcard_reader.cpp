@@ -360,11 +360,8 @@ bool LooksLikeVCard(std::string_view utf8Head) {
 SourceReading ReadVCards(std::string_view bytes) {
     SourceReading reading;
     VCardParser parser(reading);
-    if (const Utf16Order order = DetectUtf16(bytes); order != Utf16Order::None) {
-        parser.Parse(Utf16AsUtf8(bytes, order));
-    } else {
-        parser.Parse(bytes.starts_with("\xEF\xBB\xBF") ? bytes.substr(3) : bytes);
-    }
+    std::string converted;
+    parser.Parse(SourceBytes(bytes, converted));
     return reading;
 }
 
