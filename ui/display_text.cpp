@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "core/text/text_codec.h"
+#include "core/text/visible_controls.h"
 
 namespace ui {
 
@@ -26,25 +27,8 @@ QString ToDisplay(std::string_view pattern, std::string_view path) {
 
 namespace {
 
-bool BreaksOrTurnsALine(char16_t c) {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x2028 && c <= 0x2029) ||
-           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-}
-
-QString Escaped(char16_t c) {
-    switch (c) {
-        case u'\n':
-            return QStringLiteral("\\n");
-        case u'\r':
-            return QStringLiteral("\\r");
-        case u'\t':
-            return QStringLiteral("\\t");
-        default:
-            return c <= 0x7F
-                       ? QStringLiteral("\\x%1").arg(static_cast<uint>(c), 2, 16, QChar(u'0'))
-                       : QStringLiteral("\\u%1").arg(static_cast<uint>(c), 4, 16, QChar(u'0'));
-    }
-}
+// Besides the controls the CLI escapes: a text box starts a new line at either separator.
+bool IsLineSeparator(char16_t c) { return c == 0x2028 || c == 0x2029; }
 
 }  // namespace
 
@@ -53,8 +37,8 @@ QString ToLogLine(std::string_view bytes) {
     QString line;
     line.reserve(static_cast<qsizetype>(text.size()));
     for (const char16_t c : text) {
-        if (BreaksOrTurnsALine(c)) {
-            line += Escaped(c);
+        if (core::IsHiddenControl(c) || IsLineSeparator(c)) {
+            line += QString::fromLatin1(core::EscapedControl(c));
         } else {
             line += QChar(c);
         }
