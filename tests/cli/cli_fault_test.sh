@@ -180,27 +180,43 @@ fi
 printf '%s' "$previous" > "$work/previous"
 leftovers() { find "$1" -maxdepth 1 -name '.*.tmp*' -o -maxdepth 1 -name '.*.bak*' | wc -l; }
 same() { cmp -s "$1" "$2" && echo same || echo differs; }
-# Starts a slow build of folder into target in the background; sets pid once it writes the
-# target itself.
+# Starts a slow build of folder into target in the background and sets pid. The slow storage
+# writes a line "writing" to mark once the build is inside its write of target, and the build
+# writes "ended" there when it ends; the FIFO events is read with wait_for_event.
 start_slow() {
     local folder=$1 target=$2 mark=$3
-    GREYLIST_TEST_SLOW_PATH=$target GREYLIST_TEST_SLOW_MARK=$mark \
-        LD_PRELOAD=$slow_write "$cli" build -c "$folder" -o "$target" --force > /dev/null 2>&1 &
+    {
+        GREYLIST_TEST_SLOW_PATH=$target GREYLIST_TEST_SLOW_MARK=$mark \
+            LD_PRELOAD=$slow_write "$cli" build -c "$folder" -o "$target" --force > /dev/null 2>&1
+        status=$?
+        echo ended >&7
+        exit $status
+    } &
     pid=$!
-    for _ in $(seq 1 500); do [ -e "$mark" ] && break; sleep 0.02; done
+}
+# Waits, however long a loaded machine takes, for the next line of the events FIFO (held open
+# on descriptor 7) and sets event to it.
+wait_for_event() {
+    read -r -u 7 event
 }
 if ! ldd "$cli" | grep -q libasan; then
     mkdir "$work/two"
     printf '%s' "$previous" > "$work/two/twexlist.txt"
     ln "$work/two/twexlist.txt" "$work/two/second-name.txt"
-    start_slow "$work/many" "$work/two/twexlist.txt" "$work/first-mark"
+    mkfifo "$work/events"
+    exec 7<> "$work/events"
+    start_slow "$work/many" "$work/two/twexlist.txt" "$work/events"
     first=$pid
+    wait_for_event
+    check "two writers in place: the first one is inside its write when the second starts" \
+        "$event" writing
     start_slow "$work/kontakte" "$work/two/twexlist.txt" "$work/second-mark"
     wait "$first"; first_status=$?
     wait "$pid"; second_status=$?
     check "two writers in place: both succeed" "$first_status $second_status" "0 0"
     check "two writers in place: the second one's whitelist whole" \
         "$(same "$work/two/second-name.txt" "$work/kontakte.expected")" same
+    exec 7>&-
 
     for how in "in place" "through a temporary file"; do
         mkdir "$work/oom"
