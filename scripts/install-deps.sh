@@ -58,12 +58,14 @@ case $mode in
     *) echo "Aufruf: install-deps.sh build|run|test" >&2; exit 2 ;;
 esac
 
+# The packages of the arguments that are not installed, asked of dpkg in one call.
 missing_of() {
-    local package
-    for package in "$@"; do
-        dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q 'ok installed' \
-            || echo "$package"
-    done
+    { dpkg-query -W -f='${Package}\t${Status}\n' "$@" 2>/dev/null || true; } | awk -F '\t' -v wanted="$*" '
+        $2 ~ /ok installed$/ { installed[$1] = 1 }
+        END {
+            n = split(wanted, names, " ")
+            for (i = 1; i <= n; i++) if (!(names[i] in installed)) print names[i]
+        }'
 }
 
 # Prints why installing the packages would harm the host, or nothing when it would not.

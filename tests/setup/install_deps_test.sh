@@ -18,10 +18,18 @@ fakes=$work/bin
 mkdir -p "$fakes"
 cat > "$fakes/dpkg-query" <<'EOF'
 #!/bin/sh
-# dpkg-query -W -f=FORMAT PACKAGE
-package=$3
-grep -qx "$package" "$FAKE/installed" || { echo "no packages found matching $package" >&2; exit 1; }
-echo "install ok installed"
+# dpkg-query -W -f='${Package}\t${Status}\n' PACKAGE...
+shift 2
+status=0
+for package in "$@"; do
+    if grep -qx "$package" "$FAKE/installed"; then
+        printf '%s\tinstall ok installed\n' "$package"
+    else
+        echo "dpkg-query: no packages found matching $package" >&2
+        status=1
+    fi
+done
+exit $status
 EOF
 cat > "$fakes/apt-get" <<'EOF'
 #!/bin/bash
@@ -147,6 +155,7 @@ while read -r mode missing rules own_policy lock status expected_installed expec
         until ! flock -n "$PACKAGE_LOCKS" true; do :; done
     fi
 
+    : > "$FAKE/output"
     PATH="$fakes:$PATH" bash "$script" "$mode" > "$FAKE/output" 2>&1 &
     installer=$!
     if [ -n "$holder" ]; then
