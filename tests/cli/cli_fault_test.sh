@@ -181,8 +181,9 @@ printf '%s' "$previous" > "$work/previous"
 leftovers() { find "$1" -maxdepth 1 -name '.*.tmp*' -o -maxdepth 1 -name '.*.bak*' | wc -l; }
 same() { cmp -s "$1" "$2" && echo same || echo differs; }
 # Starts a slow build of folder into target in the background and sets pid. The slow storage
-# writes a line "writing" to mark once the build is inside its write of target, and the build
-# writes "ended" there when it ends; the FIFO events is read with wait_for_event.
+# writes a line "writing" to mark once the build is inside its write of target; when the build
+# ends, "ended" goes to the events FIFO on descriptor 7 too, so that a build that fails before
+# it writes leaves no one waiting.
 start_slow() {
     local folder=$1 target=$2 mark=$3
     {
