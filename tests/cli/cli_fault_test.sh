@@ -17,6 +17,7 @@ cleanup() {
 }
 trap cleanup EXIT
 source "$(dirname "$0")/../support/check.sh"
+source "$(dirname "$0")/../support/slow_writes.sh"
 is_root() { [ "$(id -u)" -eq 0 ]; }
 # Rows that need root say so when they are left out.
 root_rows() {
@@ -180,38 +181,20 @@ fi
 printf '%s' "$previous" > "$work/previous"
 leftovers() { find "$1" -maxdepth 1 -name '.*.tmp*' -o -maxdepth 1 -name '.*.bak*' | wc -l; }
 same() { cmp -s "$1" "$2" && echo same || echo differs; }
-# Starts a slow build of folder into target in the background and sets pid. The slow storage
-# writes a line "writing" to mark once the build is inside its write of target; when the build
-# ends, "ended" goes to the events FIFO on descriptor 7 too, so that a build that fails before
-# it writes leaves no one waiting.
+# Starts a slow build of folder into target in the background (slow_writes.sh).
 start_slow() {
-    local folder=$1 target=$2 mark=$3
-    {
-        GREYLIST_TEST_SLOW_PATH=$target GREYLIST_TEST_SLOW_MARK=$mark \
-            LD_PRELOAD=$slow_write "$cli" build -c "$folder" -o "$target" --force > /dev/null 2>&1
-        status=$?
-        echo ended >&7
-        exit $status
-    } &
-    pid=$!
-}
-# Waits, however long a loaded machine takes, for the next line of the events FIFO (held open
-# on descriptor 7) and sets event to it.
-wait_for_event() {
-    read -r -u 7 event
+    start_slow_writer "$work/events" "$2" "$cli" build -c "$1" -o "$2" --force
 }
 if ! ldd "$cli" | grep -q libasan; then
     mkdir "$work/two"
     printf '%s' "$previous" > "$work/two/twexlist.txt"
     ln "$work/two/twexlist.txt" "$work/two/second-name.txt"
-    mkfifo "$work/events"
-    exec 7<> "$work/events"
-    start_slow "$work/many" "$work/two/twexlist.txt" "$work/events"
+    start_slow "$work/many" "$work/two/twexlist.txt"
     first=$pid
-    wait_for_event
+    wait_for_write
     check "two writers in place: the first one is inside its write when the second starts" \
         "$event" writing
-    start_slow "$work/kontakte" "$work/two/twexlist.txt" "$work/second-mark"
+    start_slow "$work/kontakte" "$work/two/twexlist.txt"
     wait "$first"; first_status=$?
     wait "$pid"; second_status=$?
     check "two writers in place: both succeed" "$first_status $second_status" "0 0"
