@@ -34,9 +34,10 @@ inline constexpr const char* kNoNetrcPath =
 
 inline constexpr const char* kUnreachable = "Der Server von %s ist nicht erreichbar: %s";
 inline constexpr const char* kTimedOutFetching =
-    "Beim Abholen von %s ist die Zeit abgelaufen (%s Sekunden für den ganzen Import)";
+    "Beim Abholen von %s ist die Zeit abgelaufen (Zeitlimit %s s für den ganzen Import)";
 inline constexpr const char* kTimedOutReading =
-    "Beim Lesen der Antwort von %s ist die Zeit abgelaufen (%s Sekunden für den ganzen Import)";
+    "Beim Lesen der Antwort von %s ist die Zeit abgelaufen (Zeitlimit %s s für den ganzen "
+    "Import)";
 inline constexpr const char* kUntrusted =
     "Das Zertifikat des Servers von %s ist nicht vertrauenswürdig: %s";
 inline constexpr const char* kTransferFailed = "Die Übertragung von %s ist gescheitert: %s";
