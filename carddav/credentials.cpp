@@ -142,9 +142,10 @@ std::string DefaultNetrcPath() {
     return home != nullptr && *home != '\0' ? std::string(home) + "/.netrc" : std::string();
 }
 
+void KeepSecretsOutOfDumps() { ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }
+
 Login FindLogin(const std::string& host, const std::string& netrcPath) {
-    // Before anything secret is read: a core file or a tracer of this process would see it.
-    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    KeepSecretsOutOfDumps();
     if (const char* password = std::getenv("GREYLIST_CARDDAV_PASSWORD")) {
         const char* user = std::getenv("GREYLIST_CARDDAV_USER");
         return {Credentials{user != nullptr ? user : "", password, messages::kFromEnvironment},

@@ -26,9 +26,12 @@ struct Login {
 /// netrcPath is empty DefaultNetrcPath() when there is one. The file must be a regular file of
 /// the user running the program that nobody else may read; it is opened without following a
 /// link and without waiting for a writer, and refused with a German message rather than used.
-/// From the moment a login is looked for the process cannot be dumped or traced: a core file
-/// would hold the password.
+/// A login is looked for only after KeepSecretsOutOfDumps.
 Login FindLogin(const std::string& host, const std::string& netrcPath);
+
+/// Makes the process one that leaves no core file and that no other process of the user may
+/// trace, for as long as it runs: a password it held may linger in freed memory.
+void KeepSecretsOutOfDumps();
 
 /// A login in a netrc file and the line its "machine" or "default" word stands on.
 struct NetrcEntry {

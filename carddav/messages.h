@@ -92,8 +92,10 @@ inline constexpr const char* kBookSource = "Adressbuch %s";
 
 // The window's login for one fetch.
 inline constexpr const char* kLoginTitle = "Anmeldung am Adressbuch";
+// After the refusal: the login typed here is used once.
 inline constexpr const char* kLoginPrompt =
-    "Der Server von %s verlangt eine Anmeldung. Benutzer und Passwort gelten nur für diesen "
-    "Abruf und werden nirgends gespeichert.";
+    "Benutzer und Passwort gelten nur für diesen Abruf und werden nirgends gespeichert; für "
+    "den nächtlichen Abruf gehören sie in die netrc-Datei.";
+inline constexpr const char* kLossQuestion = "Kontaktliste %s: %s. Trotzdem speichern?";
 
 }  // namespace carddav::messages

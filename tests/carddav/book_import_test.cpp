@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "cli/cli.h"
-#include "fake_dav_server.h"
+#include "support/fake_dav_server.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "fake_dav_server.h"
+#include "support/fake_dav_server.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
