@@ -28,30 +28,18 @@ constexpr std::size_t kLinesBetweenClockChecks = 256;
 // The comment line that keeps the book's ETag, for the next fetch to ask "changed since?".
 constexpr std::string_view kEtagComment = "# ETag ";
 
-// The lines of a list, each without its break.
-template <typename Visit>
-void ForEachListLine(std::string_view bytes, Visit visit) {
-    while (!bytes.empty()) {
-        const std::size_t end = bytes.find('\n');
-        std::string_view line = bytes.substr(0, end);
-        if (line.ends_with('\r')) {
-            line.remove_suffix(1);
-        }
-        if (!visit(line)) {
-            return;
-        }
-        bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
-    }
-}
-
+// The ETag in the heading of a list this import wrote; its lines are read as every list is.
 std::string KnownEtag(std::string_view list) {
     std::string etag;
-    ForEachListLine(list, [&etag](std::string_view line) {
+    bool inHeading = true;  // only the heading's comments are looked at
+    core::ForEachLine(list, [&etag, &inHeading](std::string_view line) {
+        if (!inHeading) {
+            return;
+        }
         if (line.starts_with(kEtagComment)) {
             etag = line.substr(kEtagComment.size());
-            return false;
         }
-        return line.starts_with('#');  // only the heading's comments are looked at
+        inHeading = line.starts_with('#') && etag.empty();
     });
     return etag;
 }
