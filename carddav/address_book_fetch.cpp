@@ -185,8 +185,8 @@ FetchedBook FetchAddressBook(const BookFetchRequest& fetch) {
         ThrowNotABook(fetch, book, forbidden);
     }
     if (lastType.empty()) {
-        throw core::UserError(core::FormatMessage(
-            messages::kHttpError, {book.url, std::to_string(answer.status)}));
+        throw core::UserError(
+            core::FormatMessage(messages::kHttpError, {book.url, std::to_string(answer.status)}));
     }
     ThrowNotABook(fetch, book,
                   core::FormatMessage(messages::kNotAnAddressBook, {book.url, lastType}));

@@ -5,6 +5,7 @@
 #include "carddav/credentials.h"
 #include "carddav/messages.h"
 #include "core/files/atomic_file.h"
+#include "core/files/file_content.h"
 #include "core/files/file_io.h"
 #include "core/lists/contact_folder.h"
 #include "core/lists/contact_import.h"
@@ -13,7 +14,6 @@
 #include "core/messages.h"
 #include "core/sources/vcard_reader.h"
 #include "core/text/line_format.h"
-#include "core/files/file_content.h"
 #include "core/user_error.h"
 #include "core/whitelist/whitelist_guard.h"
 
@@ -60,8 +60,8 @@ std::vector<std::string_view> EntryLines(std::string_view list) {
 std::string LossReason(std::string_view existing, std::string_view fresh, double maxLossPercent) {
     const std::string existingEntries = core::JoinLines(EntryLines(existing));
     const std::vector<std::string_view> freshEntries = EntryLines(fresh);
-    const core::WhitelistChange change = core::CompareWhitelists(
-        existingEntries, core::FileContent::LinesWithCrLf(freshEntries));
+    const core::WhitelistChange change =
+        core::CompareWhitelists(existingEntries, core::FileContent::LinesWithCrLf(freshEntries));
     return core::LosesTooMuch(change, maxLossPercent) ? core::LossRule(change, maxLossPercent)
                                                       : std::string();
 }
@@ -96,8 +96,8 @@ PreparedBook PrepareBookImport(const BookImportRequest& request) {
     }
 
     fetch.url = address.url;
-    fetch.login = request.login ? Login{request.login, {}}
-                                : FindLogin(address.host, request.netrcPath);
+    fetch.login =
+        request.login ? Login{request.login, {}} : FindLogin(address.host, request.netrcPath);
     fetch.caFile = request.caFile;
     fetch.knownEtag = KnownEtag(existing);
     const FetchedBook fetched = FetchAddressBook(fetch);
@@ -113,9 +113,9 @@ PreparedBook PrepareBookImport(const BookImportRequest& request) {
             fetch.deadline.CheckReading(address.url);
         }
     };
-    const core::ImportedList list =
-        core::MakeImportedList(shown, core::FormatMessage(messages::kBookSource, shown),
-                               core::SourceKind::VCard, core::ReadVCards(fetched.vcards, checkTime));
+    const core::ImportedList list = core::MakeImportedList(
+        shown, core::FormatMessage(messages::kBookSource, shown), core::SourceKind::VCard,
+        core::ReadVCards(fetched.vcards, checkTime));
     fetch.deadline.CheckReading(address.url);
     book.addresses = list.addresses;
     book.summary = list.summary;

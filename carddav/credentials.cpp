@@ -104,8 +104,8 @@ std::optional<NetrcEntry> NetrcLogin(std::string_view netrc, std::string_view ho
     std::string quoted;
     // Counted only for the two entries that may be taken, so the reading stays linear.
     const auto lineAt = [netrc](std::size_t position) {
-        return 1 + static_cast<std::size_t>(
-                       std::count(netrc.begin(), netrc.begin() + position, '\n'));
+        return 1 +
+               static_cast<std::size_t>(std::count(netrc.begin(), netrc.begin() + position, '\n'));
     };
     for (std::string_view word = NextWord(netrc, at, quoted); !word.empty();
          word = NextWord(netrc, at, quoted)) {
@@ -148,8 +148,7 @@ Login FindLogin(const std::string& host, const std::string& netrcPath) {
     KeepSecretsOutOfDumps();
     if (const char* password = std::getenv("GREYLIST_CARDDAV_PASSWORD")) {
         const char* user = std::getenv("GREYLIST_CARDDAV_USER");
-        return {Credentials{user != nullptr ? user : "", password, messages::kFromEnvironment},
-                {}};
+        return {Credentials{user != nullptr ? user : "", password, messages::kFromEnvironment}, {}};
     }
     const bool named = !netrcPath.empty();
     const std::string path = named ? netrcPath : DefaultNetrcPath();

@@ -12,8 +12,8 @@ Deadline::Deadline(Timeouts timeouts)
       end_(std::chrono::steady_clock::now() + std::chrono::seconds(timeouts.total)) {}
 
 long Deadline::LeftMilliseconds() const {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-        end_ - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(end_ - std::chrono::steady_clock::now());
     return std::max<long>(0, static_cast<long>(left.count()));
 }
 

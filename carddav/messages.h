@@ -41,8 +41,7 @@ inline constexpr const char* kTimedOutReading =
 inline constexpr const char* kUntrusted =
     "Das Zertifikat des Servers von %s ist nicht vertrauenswürdig: %s";
 inline constexpr const char* kTransferFailed = "Die Übertragung von %s ist gescheitert: %s";
-inline constexpr const char* kAnswerTooLarge =
-    "Die Antwort von %s ist entpackt größer als 256 MB";
+inline constexpr const char* kAnswerTooLarge = "Die Antwort von %s ist entpackt größer als 256 MB";
 inline constexpr const char* kLoginRefused =
     "Der Server von %s lehnt die Anmeldung als »%s« ab (Zugangsdaten %s; HTTP %s)";
 inline constexpr const char* kLoginMissing =

@@ -11,7 +11,7 @@ namespace carddav {
 struct ResourceInAnswer {
     std::string href;
     std::string etag;
-    std::string vcard;  // the address-data text; empty when the server gave none
+    std::string vcard;         // the address-data text; empty when the server gave none
     bool addressBook = false;  // its resourcetype holds CardDAV's addressbook
 };
 

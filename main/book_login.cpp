@@ -31,8 +31,7 @@ std::optional<carddav::PreparedBook> PrepareBookWithLogin(QWidget* owner,
                                                           carddav::BookImportRequest request) {
     for (;;) {
         try {
-            return OffGuiThread(owner,
-                                [&request] { return carddav::PrepareBookImport(request); });
+            return OffGuiThread(owner, [&request] { return carddav::PrepareBookImport(request); });
         } catch (const carddav::LoginRefused& refusal) {
             request.login = AskLogin(owner, dialogs, refusal);
             if (!request.login) {

@@ -215,12 +215,11 @@ void MainWindow::importAddressBook(const std::string& address) {
             ui::ToDisplay(core::FormatMessage(core::messages::kFileUnchanged, book.destination)));
         return;
     }
-    if (book.losesTooMuch() &&
-        !dialogs_.askYesNo(this, {QString::fromUtf8(ui::kApplicationTitle),
-                                  ui::ToDisplay(core::FormatMessage(
-                                      carddav::messages::kLossQuestion,
-                                      {book.destination, book.lossReason})),
-                                  ui::MessageIcon::Question, true})) {
+    if (book.losesTooMuch() && !dialogs_.askYesNo(this, {QString::fromUtf8(ui::kApplicationTitle),
+                                                         ui::ToDisplay(core::FormatMessage(
+                                                             carddav::messages::kLossQuestion,
+                                                             {book.destination, book.lossReason})),
+                                                         ui::MessageIcon::Question, true})) {
         return;
     }
     carddav::WriteBookImport(book);

@@ -130,10 +130,10 @@ std::string LossRule(const WhitelistChange& change, double maxLossPercent) {
     }
     char share[32];
     const auto written = std::to_chars(share, share + sizeof share, maxLossPercent);
-    return FormatMessage(guard::kLosesTooMuch,
-                         {std::to_string(change.newCount), existingCount,
-                          std::to_string(change.removed.size()),
-                          std::string_view(share, static_cast<std::size_t>(written.ptr - share))});
+    return FormatMessage(
+        guard::kLosesTooMuch,
+        {std::to_string(change.newCount), existingCount, std::to_string(change.removed.size()),
+         std::string_view(share, static_cast<std::size_t>(written.ptr - share))});
 }
 
 }  // namespace core

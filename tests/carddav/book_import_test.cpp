@@ -31,8 +31,7 @@ std::string VCardAnswer(const std::string& cards) {
 }
 
 std::string LoginWanted() {
-    return FakeDavServer::Answer("401 Unauthorized", "WWW-Authenticate: Basic realm=\"b\"\r\n",
-                                 "");
+    return FakeDavServer::Answer("401 Unauthorized", "WWW-Authenticate: Basic realm=\"b\"\r\n", "");
 }
 
 class BookImportTest : public testing::Test {
@@ -42,8 +41,8 @@ protected:
         ::unsetenv("GREYLIST_CARDDAV_PASSWORD");
         ::setenv("HOME", dir_.mkdir("home").c_str(), 1);
         dir_.mkdir("kontakte");
-        netrc_ = dir_.write("netrc", std::string("machine 127.0.0.1 login anna password ") +
-                                         kPassword + "\n");
+        netrc_ = dir_.write(
+            "netrc", std::string("machine 127.0.0.1 login anna password ") + kPassword + "\n");
         ::chmod(netrc_.c_str(), 0600);
     }
 
@@ -76,14 +75,13 @@ TEST_F(BookImportTest, ARedirectWithALoginShowsThePasswordNowhere) {
             return FakeDavServer::Answer("301 Moved", "Location: /anna/kunden/\r\n", "");
         }
         if (request.path == "/fremd/") {
-            return FakeDavServer::Answer("302 Found", "Location: " + other.url("/b/") + "\r\n",
-                                         "");
+            return FakeDavServer::Answer("302 Found", "Location: " + other.url("/b/") + "\r\n", "");
         }
         return VCardAnswer(kCards);
     });
     for (const bool quiet : {false, true}) {
-        std::vector<std::string> quietly = quiet ? std::vector<std::string>{"-q"}
-                                                 : std::vector<std::string>{};
+        std::vector<std::string> quietly =
+            quiet ? std::vector<std::string>{"-q"} : std::vector<std::string>{};
         SCOPED_TRACE(quiet ? "-q" : "");
         std::vector<std::string> followed = quietly;
         followed.insert(followed.end(),
@@ -92,7 +90,8 @@ TEST_F(BookImportTest, ARedirectWithALoginShowsThePasswordNowhere) {
         const std::string list = slurp(dir_ / "kontakte/kunden.kontakt");
         EXPECT_NE(list.find("dora@lieferant.example"), std::string::npos) << list;
         std::vector<std::string> refused = quietly;
-        refused.insert(refused.end(), {"--netrc", netrc_, "--name", "fremd", server.url("/fremd/")});
+        refused.insert(refused.end(),
+                       {"--netrc", netrc_, "--name", "fremd", server.url("/fremd/")});
         EXPECT_EQ(Import(refused), cli::kFailure);
         EXPECT_NE(err_.find("leitet auf einen anderen Server um (" + other.url("/b/") + ")"),
                   std::string::npos)
@@ -209,7 +208,8 @@ TEST_F(BookImportTest, TheSizeLimitCountsUnpackedBytes) {
     std::string packed;
     {
         z_stream stream{};
-        ASSERT_EQ(deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY), Z_OK);
+        ASSERT_EQ(deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY),
+                  Z_OK);
         const std::string piece(1 << 20, 'A');
         char out[1 << 16];
         for (int megabyte = 0; megabyte <= 257; ++megabyte) {
@@ -227,13 +227,11 @@ TEST_F(BookImportTest, TheSizeLimitCountsUnpackedBytes) {
     }
     ASSERT_LT(packed.size(), 2u << 20);
     FakeDavServer server([&packed](const SeenRequest&) {
-        return FakeDavServer::Answer("200 OK",
-                                     "Content-Type: text/vcard\r\nContent-Encoding: gzip\r\n",
-                                     packed);
+        return FakeDavServer::Answer(
+            "200 OK", "Content-Type: text/vcard\r\nContent-Encoding: gzip\r\n", packed);
     });
     EXPECT_EQ(Import({server.url("/b/")}), cli::kFailure);
-    EXPECT_EQ(err_, "Die Antwort von " + server.url("/b/") +
-                        " ist entpackt größer als 256 MB.\n");
+    EXPECT_EQ(err_, "Die Antwort von " + server.url("/b/") + " ist entpackt größer als 256 MB.\n");
 }
 
 // The book's list is guarded as the whitelist is: its lines read as every list is read (a lone
@@ -251,10 +249,8 @@ TEST_F(BookImportTest, TheWhitelistGuardKeepsAListOfLoneCrLines) {
                         "(erlaubt: höchstens 50 %). Mit --force (oder --max-loss) wird sie "
                         "trotzdem geschrieben.\n");
     EXPECT_EQ(slurp(list), tenAddresses);
-    EXPECT_EQ(Import({"--name", "kunden", "--max-loss", "99.5", server.url("/b/")}),
-              cli::kRefused);
-    EXPECT_EQ(Import({"--name", "kunden", "--max-loss", "100", server.url("/b/")}),
-              cli::kSuccess)
+    EXPECT_EQ(Import({"--name", "kunden", "--max-loss", "99.5", server.url("/b/")}), cli::kRefused);
+    EXPECT_EQ(Import({"--name", "kunden", "--max-loss", "100", server.url("/b/")}), cli::kSuccess)
         << err_;
     EXPECT_NE(slurp(list).find("dora@lieferant.example"), std::string::npos);
 }

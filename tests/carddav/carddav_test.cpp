@@ -97,8 +97,9 @@ TEST(NetrcTest, FindsTheMachinesLoginElseTheDefaultWithItsLine) {
 TEST(NetrcTest, TheLoginSaysWhereItCameFromAndItsAbsenceWhy) {
     TempDir dir;
     ::unsetenv("GREYLIST_CARDDAV_PASSWORD");
-    const std::string path = dir.write("netrc", "machine x login o password p\n\n"
-                                                "machine h login a password b\n");
+    const std::string path = dir.write("netrc",
+                                       "machine x login o password p\n\n"
+                                       "machine h login a password b\n");
     ::chmod(path.c_str(), 0600);
     const carddav::Login found = carddav::FindLogin("h", path);
     ASSERT_TRUE(found.credentials);
@@ -140,8 +141,9 @@ TEST(NetrcTest, ANamedFileMustBeThereAndBeARegularFileOnlyItsOwnerReads) {
         {dir / "fifo",
          "Die Datei " + dir / "fifo" + " mit den Zugangsdaten ist keine reguläre Datei"},
         {folder, "Die Datei " + folder + " mit den Zugangsdaten ist keine reguläre Datei"},
-        {dir / "link", "Die Datei " + dir / "link" +
-                           " mit den Zugangsdaten ist ein symbolischer Link; ihm wird nicht gefolgt"},
+        {dir / "link",
+         "Die Datei " + dir / "link" +
+             " mit den Zugangsdaten ist ein symbolischer Link; ihm wird nicht gefolgt"},
         {file, "Die Datei " + file +
                    " mit den Zugangsdaten darf nur für ihren Besitzer lesbar sein (chmod 600)"},
     };

@@ -11,9 +11,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTextBlock>
-#include <QScopeGuard>
 #include <QTimer>
 #include <QToolButton>
 #include <QTranslator>
@@ -1162,17 +1162,16 @@ private slots:
         const std::vector<ui::LoginRequest>& asked = fixture_->dialogs.loginRequests;
         QCOMPARE(asked.size(), std::size_t{2});
         QCOMPARE(asked[0].caption, QStringLiteral("Anmeldung am Adressbuch"));
-        QVERIFY2(asked[0].text.startsWith(
-                     bytes("Der Server von " + book +
-                           " verlangt eine Anmeldung (HTTP 401), aber weder "
-                           "GREYLIST_CARDDAV_PASSWORD noch eine netrc-Datei")),
+        QVERIFY2(asked[0].text.startsWith(bytes("Der Server von " + book +
+                                                " verlangt eine Anmeldung (HTTP 401), aber weder "
+                                                "GREYLIST_CARDDAV_PASSWORD noch eine netrc-Datei")),
                  qPrintable(asked[0].text));
         QVERIFY(asked[0].text.contains(QStringLiteral("nur für diesen Abruf")));
-        QVERIFY2(asked[1].text.startsWith(
-                     bytes("Der Server von " + book +
-                           " lehnt die Anmeldung als »anna« ab (Zugangsdaten im "
-                           "Anmeldefenster eingegeben; HTTP 401)")),
-                 qPrintable(asked[1].text));
+        QVERIFY2(
+            asked[1].text.startsWith(bytes("Der Server von " + book +
+                                           " lehnt die Anmeldung als »anna« ab (Zugangsdaten im "
+                                           "Anmeldefenster eingegeben; HTTP 401)")),
+            qPrintable(asked[1].text));
         const std::string list = fixture_->dir / "kontakte/kunden.kontakt";
         QCOMPARE(fixture_->dialogs.messages.size(), std::size_t{1});
         QVERIFY2(fixture_->dialogs.messages[0].text.startsWith(
