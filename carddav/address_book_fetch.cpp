@@ -1,11 +1,11 @@
 #include "carddav/address_book_fetch.h"
 
+#include <optional>
+#include <vector>
+
 #include "carddav/book_address.h"
 #include "carddav/messages.h"
 #include "carddav/multistatus.h"
-
-#include <optional>
-#include <vector>
 #include "core/user_error.h"
 
 namespace carddav {
@@ -135,7 +135,7 @@ bool LooksLikeVCards(std::string_view text) {
 
 FetchedBook FetchAddressBook(const BookFetchRequest& fetch) {
     const BookAddress book = ParseBookAddress(fetch.url);
-    const std::string forbidden = core::FormatMessage(messages::kForbidden, {book.url, book.url});
+    const std::string forbidden = core::FormatMessage(messages::kForbidden, book.url);
     std::string lastType;  // of a successful answer that was no vCard collection
     for (const std::string& url : {book.url, WithExport(book.url)}) {
         HttpRequest get = RequestFor(fetch, url);

@@ -1,5 +1,7 @@
 #include "carddav/book_import.h"
 
+#include <vector>
+
 #include "carddav/address_book_fetch.h"
 #include "carddav/book_address.h"
 #include "carddav/credentials.h"
@@ -16,8 +18,6 @@
 #include "core/text/line_format.h"
 #include "core/user_error.h"
 #include "core/whitelist/whitelist_guard.h"
-
-#include <vector>
 
 namespace carddav {
 namespace {

@@ -47,8 +47,7 @@ inline constexpr const char* kLoginRefused =
 inline constexpr const char* kLoginMissing =
     "Der Server von %s verlangt eine Anmeldung (HTTP 401), aber %s";
 inline constexpr const char* kForbidden =
-    "Der Server von %s verweigert den Zugriff (HTTP 403): %s ist kein Adressbuch, oder der "
-    "Benutzer darf es nicht lesen";
+    "%s ist kein Adressbuch, oder der Benutzer darf es nicht lesen (HTTP 403)";
 inline constexpr const char* kNotABookButBooksBelow =
     "%s ist kein Adressbuch; darunter liegen die Adressbücher %s";
 inline constexpr const char* kHttpError = "Der Server von %s antwortet mit HTTP %s";

@@ -167,9 +167,8 @@ TEST_F(BookImportTest, AnAccountAddressIsNoBookAndTheBooksBelowItAreNamed) {
                         " ist kein Adressbuch; darunter liegen die Adressbücher " +
                         server.url("/anna/kunden/") + ", " + server.url("/anna/privat/") + ".\n");
     EXPECT_EQ(Import({server.url("/anna/kunden/")}), cli::kFailure);
-    EXPECT_EQ(err_, "Der Server von " + server.url("/anna/kunden/") +
-                        " verweigert den Zugriff (HTTP 403): " + server.url("/anna/kunden/") +
-                        " ist kein Adressbuch, oder der Benutzer darf es nicht lesen.\n");
+    EXPECT_EQ(err_, server.url("/anna/kunden/") +
+                        " ist kein Adressbuch, oder der Benutzer darf es nicht lesen (HTTP 403)\n");
 }
 
 // --timeout is one deadline for the whole import: requests that each stay well within it end
