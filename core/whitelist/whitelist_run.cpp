@@ -219,8 +219,11 @@ WhitelistRunResult RunWhitelist(const WhitelistRunRequest& request, const ListOr
         }
     }
     // Without a word, a run of an empty or wrong folder looks like one that lost entries.
-    if (result.listsRead.empty() && request.log) {
-        request.log(FormatMessage(messages::kNoContactLists, folder));
+    if (result.listsRead.empty()) {
+        const LogLine& remark = request.note ? request.note : request.log;
+        if (remark) {
+            remark(FormatMessage(messages::kNoContactLists, folder));
+        }
     }
     if (linter) {
         result.findings = linter->Finish();

@@ -51,6 +51,9 @@ struct WhitelistRunRequest {
     std::function<bool(const WhitelistChange&)> confirmLoss;
     /// The path of each contact list as it is read.
     LogLine log;
+    /// Set: a remark about the run that is no line of the run log itself (a folder without
+    /// contact lists) goes here instead of into log, so that log stays the run's log alone.
+    LogLine note;
     /// Set: what lint finds in the lists, from the same reading; called on the lint thread.
     FindingSink onFinding;
 

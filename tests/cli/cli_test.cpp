@@ -119,7 +119,7 @@ TEST_F(CliTest, HelpShowsQuietForEveryCommandAndOptionsThatStandAlone) {
 
 TEST_F(CliTest, FileErrorsExitOneWithTheMessageAndItsFullStop) {
     const std::string folder = dir_.mkdir("out.txt");
-    EXPECT_EQ(Run({"build", "--output", folder}), cli::kFailure);
+    EXPECT_EQ(Run({"build", "-q", "--output", folder}), cli::kFailure);
     EXPECT_EQ(err_.str(), "Datei " + folder + " kann nicht erstellt werden.\n");
 }
 
@@ -587,65 +587,66 @@ TEST_F(CliTest, QuietLeavesOutWarningsNotesAndLogButNotErrorsOrAnswers) {
     }
 }
 
-// After a build, one line counts what lint would show; the whitelist keeps those entries silently.
-TEST_F(CliTest, BuildEndsWithTheCountOfFindingsUnlessQuiet) {
-    const std::string folder = dir_.mkdir("kontakte");
+// Stdout of a build is the run log alone (each list, an empty line, "Datei … erstellt"), as
+// scripts read it; the count of findings and an empty folder's hint go to stderr, and -q
+// leaves them out.
+TEST_F(CliTest, BuildLogShapeKeepsHintsOnStderr) {
+    const std::string findings = dir_.mkdir("befunde");
+    const std::string findingsList = dir_.write("befunde/a.kontakt", "*@\r\n*@b@c\r\nx@a.de\r\n");
     const std::string one = dir_.mkdir("eins");
-    dir_.write("kontakte/a.kontakt", "*@\r\n*@b@c\r\nx@a.de\r\n*@-x-.de\r\n");
-    dir_.write("eins/a.kontakt", "x@a.de\r\nkeine Adresse\r\n");
+    const std::string oneList = dir_.write("eins/a.kontakt", "x@a.de\r\nkeine Adresse\r\n");
     const std::string clean = dir_.mkdir("sauber");
-    dir_.write("sauber/a.kontakt", "x@a.de\r\n");
+    const std::string cleanList = dir_.write("sauber/a.kontakt", "x@a.de\r\n");
+    const std::string empty = dir_.mkdir("leer");
+    dir_.write("leer/liste.txt", "x@a.de\r\n");
+    const std::string target = dir_ / "w.txt";
+    const std::string created = "\nDatei " + target + " erstellt\n";
+    const std::string unchanged = "\nDatei " + target + " ist unverändert\n";
+    const std::string noLists =
+        "Hinweis: Keine Kontaktlisten (*.kontakt) in " + empty + " gefunden\n";
     struct Case {
         const char* name;
         std::vector<std::string> args;
-        std::string lastOut;  // the last line of stdout
-        std::string lastErr;  // the last line of stderr
+        std::string out;
+        std::string err;
     };
-    const std::string target = dir_ / "w.txt";
     const Case cases[] = {
-        {"findings, whitelist into a file",
-         {"build", "-c", folder, "-o", target},
-         "3 Befunde; greylist-cli lint zeigt sie",
-         ""},
-        {"unchanged, still counted",
-         {"build", "-c", folder, "-o", target},
-         "3 Befunde; greylist-cli lint zeigt sie",
-         ""},
+        {"findings",
+         {"build", "-c", findings, "-o", target},
+         findingsList + "\n" + created,
+         "Hinweis: 2 Befunde; greylist-cli lint zeigt sie\n"},
+        {"findings, unchanged",
+         {"build", "-c", findings, "-o", target},
+         findingsList + "\n" + unchanged,
+         "Hinweis: 2 Befunde; greylist-cli lint zeigt sie\n"},
+        {"findings, quiet", {"build", "-q", "-c", findings, "-o", target}, "", ""},
         {"one finding",
          {"build", "-c", one, "-o", target, "--force"},
-         "1 Befund; greylist-cli lint zeigt ihn",
-         ""},
-        {"whitelist on stdout, log on stderr",
-         {"build", "-c", folder, "-o", "-"},
-         "*@b@c\r",
-         "3 Befunde; greylist-cli lint zeigt sie"},
-        {"quiet", {"build", "-q", "-c", folder, "-o", target, "--force"}, "", ""},
-        {"no findings",
-         {"build", "-c", clean, "-o", target, "--force"},
-         "Datei " + target + " erstellt",
-         ""},
-    };
-    const auto lastLine = [](std::string text) {
-        if (text.ends_with('\n')) {
-            text.pop_back();
-        }
-        return text.substr(text.rfind('\n') + 1);  // npos + 1 is 0
+         oneList + "\n" + created,
+         "Hinweis: 1 Befund; greylist-cli lint zeigt ihn\n"},
+        {"no findings", {"build", "-c", clean, "-o", target}, cleanList + "\n" + unchanged, ""},
+        {"no findings, quiet", {"build", "-q", "-c", clean, "-o", target}, "", ""},
+        {"empty folder",
+         {"build", "-c", empty, "-o", target, "--force"},
+         created,
+         noLists},
+        {"empty folder, quiet", {"build", "-q", "-c", empty, "-o", target, "--force"}, "", ""},
+        {"whitelist on stdout, log and hints on stderr",
+         {"build", "-c", findings, "-o", "-"},
+         "*@\r\n*@a.de\r\n*@b@c\r\n",
+         findingsList + "\n\nWhitelist auf die Standardausgabe geschrieben\n"
+                        "Hinweis: 2 Befunde; greylist-cli lint zeigt sie\n"},
+        {"empty folder, whitelist on stdout",
+         {"build", "-c", empty, "-o", "-"},
+         "",
+         noLists + "\nWhitelist auf die Standardausgabe geschrieben\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Run(c.args), cli::kSuccess);
-        EXPECT_EQ(lastLine(out_.str()), c.lastOut);
-        EXPECT_EQ(lastLine(err_.str()), c.lastErr);
+        EXPECT_EQ(out_.str(), c.out);
+        EXPECT_EQ(err_.str(), c.err);
     }
-}
-
-TEST_F(CliTest, AFolderWithoutContactListsSaysSo) {
-    const std::string folder = dir_.mkdir("leer");
-    dir_.write("leer/liste.txt", "x@a.de\r\n");
-    EXPECT_EQ(Run({"build", "-c", folder, "-o", dir_ / "w.txt"}), cli::kSuccess);
-    EXPECT_TRUE(
-        out_.str().starts_with("Keine Kontaktlisten (*.kontakt) in " + folder + " gefunden\n"))
-        << out_.str();
 }
 
 // Warnings of the filter formats come in list and line order, as lint gives its findings, not
@@ -880,7 +881,7 @@ TEST_F(CliTest, PostfixFoldingNoteNamesEveryLineBehindIt) {
     std::string printed;
     std::istringstream lines(err_.str());
     for (std::string line; std::getline(lines, line);) {
-        if (line.starts_with("Hinweis: ")) {
+        if (line.starts_with("Hinweis: /")) {
             printed += line + '\n';
         }
     }
