@@ -36,6 +36,10 @@ struct SentAddress {
 struct SentMailReading {
     std::vector<SentAddress> addresses;
     std::size_t messages = 0;
+    /// Recipients left out: sent to in fewer than minMessages counted messages, or only in
+    /// messages before since.
+    std::size_t tooFewMessages = 0;
+    std::size_t onlyBeforeSince = 0;
     std::size_t skipped = 0;
     std::vector<std::string> skipNotes;
 };

@@ -125,6 +125,13 @@ void SentMailTally::AddMessage(std::string_view headerBlock, const MaildirFlags&
             return Skip(SentSkip::NoDate, place);
         }
         if (header.day < options_.since) {
+            for (const std::string& list : header.recipientLists) {
+                for (ListedMailbox& mailbox : ParseAddressList(list, DisplayNames::Skip)) {
+                    if (mailbox.problem == AddressProblem::None) {
+                        NoteEarlierRecipient(std::move(mailbox.address));
+                    }
+                }
+            }
             return;
         }
     }
@@ -146,7 +153,7 @@ void SentMailTally::AddMessage(std::string_view headerBlock, const MaildirFlags&
     }
 }
 
-void SentMailTally::AddRecipient(std::string address, const std::string& day) {
+std::size_t SentMailTally::IndexOf(std::string address) {
     MakeAddressKey(address, key_);
     indexByKey_.Reserve(keys_.size() + 1);
     const std::uint32_t hash = HashSlots::HashOf(key_);
@@ -160,6 +167,14 @@ void SentMailTally::AddRecipient(std::string address, const std::string& day) {
         reading_.addresses.push_back(SentAddress{std::move(address), 0, {}});
         countedIn_.push_back(0);
     }
+    return index;
+}
+
+// Kept with no message counted: left out at the end, where it counts as one since left out.
+void SentMailTally::NoteEarlierRecipient(std::string address) { IndexOf(std::move(address)); }
+
+void SentMailTally::AddRecipient(std::string address, const std::string& day) {
+    const std::size_t index = IndexOf(std::move(address));
     if (countedIn_[index] == reading_.messages) {
         return;  // named twice in one message: one message still
     }
@@ -171,8 +186,14 @@ void SentMailTally::AddRecipient(std::string address, const std::string& day) {
 
 SentMailReading SentMailTally::Finish() && {
     const std::size_t least = std::max<std::size_t>(options_.minMessages, 1);
-    std::erase_if(reading_.addresses,
-                  [least](const SentAddress& address) { return address.messages < least; });
+    std::erase_if(reading_.addresses, [this, least](const SentAddress& address) {
+        if (address.messages == 0) {
+            ++reading_.onlyBeforeSince;
+        } else if (address.messages < least) {
+            ++reading_.tooFewMessages;
+        }
+        return address.messages < least;
+    });
     for (std::size_t i = 0; i < skips_.size(); ++i) {
         if (skips_[i].count > 0) {
             reading_.skipNotes.push_back(FormatMessage(

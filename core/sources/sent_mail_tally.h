@@ -60,6 +60,9 @@ private:
     };
 
     void AddRecipient(std::string address, const std::string& day);
+    /// Notes a recipient of a message before since, to count those it leaves out.
+    void NoteEarlierRecipient(std::string address);
+    std::size_t IndexOf(std::string address);
 
     SentMailOptions options_;
     SentMailReading reading_;

@@ -149,6 +149,94 @@ TEST_F(CliTest, ImportErrorsExitOneAndUsageErrorsTwo) {
     EXPECT_EQ(Run({"import", "a", "b"}), cli::kUsage);
 }
 
+// Sent mail: two messages of 2026, one of 2025.
+constexpr const char* kSentMbox =
+    "From me@firma.de Mon Nov 30 16:45:00 2026\n"
+    "From: me@firma.de\nTo: anna@beispiel.de, bob@beispiel.de\n"
+    "Date: Mon, 30 Nov 2026 16:45:00 +0100\n\nText\n\n"
+    "From me@firma.de Tue Dec  1 09:00:00 2026\n"
+    "From: me@firma.de\nTo: anna@beispiel.de\nDate: Tue, 1 Dec 2026 09:00:00 +0100\n\nText\n\n"
+    "From me@firma.de Mon May  5 09:00:00 2025\n"
+    "From: me@firma.de\nTo: carl@beispiel.de, anna@beispiel.de\n"
+    "Date: Mon, 5 May 2025 09:00:00 +0200\n\nText\n";
+
+// --name for every kind of source; a name that leaves the contact folder, a --since that is no
+// day, and a source that is no file of its kind are refused before anything is written.
+TEST_F(CliTest, ImportNamesItsListAndRefusesWhatItCannotRead) {
+    const std::string folder = dir_.mkdir("kontakte");
+    const std::string plain = dir_.write("domains.txt", "example.com\n");
+    const std::string vcard = dir_.write("karten.vcf",
+                                         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A\r\n"
+                                         "EMAIL:a@firma.example\r\nEND:VCARD\r\n");
+    const std::string mbox = dir_.write("gesendet", kSentMbox);
+    const std::string fifo = dir_ / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string noMaildir = dir_.mkdir("kein-maildir");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::string written;  // the list in the contact folder, or the error's line
+    };
+    const Case cases[] = {
+        {"plain list named", {plain, "--name", "kunden"}, cli::kSuccess, "kunden.kontakt"},
+        {"extension not doubled", {plain, "--name=kunden.kontakt"}, cli::kSuccess,
+         "kunden.kontakt"},
+        {"extension in capitals", {plain, "--name", "Kunden.KONTAKT"}, cli::kSuccess,
+         "Kunden.kontakt"},
+        {"address book named", {vcard, "--name", "adressen"}, cli::kSuccess, "adressen.kontakt"},
+        {"sent mail named", {mbox, "--name", "gesendet-2026"}, cli::kSuccess,
+         "gesendet-2026.kontakt"},
+        {"name leaving the folder", {plain, "--name", "../boese"}, cli::kUsage,
+         "greylist-cli: Ungültiger Listenname »../boese«: er darf weder leer sein noch / "
+         "enthalten noch . oder .. sein."},
+        {"name with a folder", {plain, "--name", "a/b"}, cli::kUsage, "*"},
+        {"name of the parent", {plain, "--name", ".."}, cli::kUsage, "*"},
+        {"extension alone", {plain, "--name", ".kontakt"}, cli::kUsage, "*"},
+        {"no such day", {mbox, "--since", "2026-13-45"}, cli::kUsage,
+         "greylist-cli: --since braucht ein gültiges Datum JJJJ-MM-TT, nicht 2026-13-45."},
+        {"German date", {mbox, "--since", "18.12.2026"}, cli::kUsage,
+         "greylist-cli: --since braucht ein gültiges Datum JJJJ-MM-TT, nicht 18.12.2026."},
+        {"mbox on a FIFO", {fifo, "--from", "mbox"}, cli::kFailure,
+         fifo + " ist keine reguläre Datei."},
+        {"folder without cur and new", {noMaildir}, cli::kFailure,
+         "Verzeichnis " + noMaildir + " ist kein Maildir-Ordner: ihm fehlen cur und new."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder);
+        dir_.mkdir("kontakte");
+        std::vector<std::string> args{"import", "-c", folder};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(Run(args), c.status);
+        std::vector<std::string> lists;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            lists.push_back(entry.path().filename());
+        }
+        if (c.status == cli::kSuccess) {
+            EXPECT_EQ(lists, std::vector<std::string>{c.written});
+            continue;
+        }
+        EXPECT_TRUE(lists.empty());
+        if (c.written != "*") {
+            EXPECT_EQ(err_.str().substr(0, err_.str().find('\n')), c.written);
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "boese.kontakt"));
+}
+
+// The summary says how many recipients --min-messages and --since left out.
+TEST_F(CliTest, SentMailSummaryCountsTheRecipientsLeftOut) {
+    const std::string folder = dir_.mkdir("kontakte");
+    const std::string mbox = dir_.write("gesendet", kSentMbox);
+    EXPECT_EQ(Run({"import", "-c", folder, mbox, "--since", "2026-01-01"}), cli::kSuccess);
+    EXPECT_EQ(err_.str(),
+              "1 Adresse aus 2 Nachrichten, weggelassen: 1 Empfänger mit weniger als 2 "
+              "Nachrichten, 1 Empfänger nur in Nachrichten vor 2026-01-01\n");
+    EXPECT_EQ(Run({"import", "-c", folder, mbox, "--min-messages", "1"}), cli::kSuccess);
+    EXPECT_EQ(err_.str(), "3 Adressen aus 3 Nachrichten\n");
+}
+
 }  // namespace
 
 namespace {

@@ -644,9 +644,10 @@ private slots:
         QCOMPARE(openFindingOnLogLine(at), 1);
     }
 
-    // The rules of the filter formats reach the window's log like every other finding, in list
-    // and line order, the one found only after the last list at the end.
-    void filterRuleFindingsAreShownAndOpenTheirLine() {
+    // The rules about shared providers and public suffixes reach the window's log like every
+    // other finding, in list and line order, those found only after the last list at the end;
+    // they speak of the twexlist.txt the window writes.
+    void providerAndSuffixFindingsAreShownAndOpenTheirLine() {
         fixture_->dir.write("kontakte/a.kontakt",
                             "info@gmail.com\r\n*@co.uk\r\n*@github.io\r\n*@yahoo.de\r\n");
         fixture_->dir.mkdir("transfer");
@@ -655,23 +656,28 @@ private slots:
         click("btsave");
         QStringList lines = log().split(u'\n');
         const QString path = QStringLiteral("a.kontakt");  // relative to the contact folder
+        const QString suffix = QStringLiteral(
+            ", unter der jeder Domains anmelden kann: twexlist.txt nimmt so jeden Absender "
+            "darunter aus, die Formate postfix, exim und rspamd lassen den Eintrag weg.");
         const QStringList expected = {
-            path + QStringLiteral(":1: »*@gmail.com« nimmt jeden Absender von gmail.com aus; die "
-                                  "Filterformate nehmen nur die gelisteten Adressen aus"),
-            path + QStringLiteral(":2: »*@co.uk« nennt die öffentliche Endung co.uk, unter der "
-                                  "jeder Domains anmelden kann: die Filterformate lassen den "
-                                  "Eintrag weg."),
-            path + QStringLiteral(":3: »*@github.io« nennt die öffentliche Endung github.io, unter "
-                                  "der jeder Domains anmelden kann: die Filterformate lassen den "
-                                  "Eintrag weg."),
-            path + QStringLiteral(":4: »*@yahoo.de« nimmt jeden Absender von yahoo.de aus; die "
-                                  "Filterformate nehmen nur die gelisteten Adressen aus"),
+            path + QStringLiteral(":2: »*@co.uk« nennt die öffentliche Endung co.uk") + suffix,
+            path + QStringLiteral(":3: »*@github.io« nennt die öffentliche Endung github.io") +
+                suffix,
+            path + QStringLiteral(":4: »*@yahoo.de« nimmt in twexlist.txt jeden Absender des "
+                                  "Mail-Anbieters yahoo.de aus, den jeder nutzen kann; die Formate "
+                                  "postfix, exim und rspamd nur die gelisteten Adressen."),
             path + QStringLiteral(":4: »*@yahoo.de« nennt den Mail-Anbieter yahoo.de, doch keine "
-                                  "Kontaktliste nennt dort eine gültige Adresse: die "
-                                  "Filterformate lassen den Eintrag weg."),
-            QStringLiteral("4 Einträge aus 1 Kontaktliste, 5 Befunde")};
+                                  "Kontaktliste nennt dort eine gültige Adresse: die Formate "
+                                  "postfix, exim und rspamd lassen den Eintrag weg."),
+            path + QStringLiteral(":1: »info@gmail.com« ist eine Adresse beim Mail-Anbieter "
+                                  "gmail.com, den jeder nutzen kann: twexlist.txt lässt "
+                                  "»*@gmail.com« deshalb weg, statt jeden Absender dort "
+                                  "auszunehmen. Eine eigene Zeile »*@gmail.com« nimmt den ganzen "
+                                  "Anbieter aus."),
+            QStringLiteral("3 Einträge aus 1 Kontaktliste, 5 Befunde")};
         QCOMPARE(lines.mid(lines.size() - expected.size()), expected);
-        QCOMPARE(openFindingOnLogLine(static_cast<int>(lines.size() - 2)), 3);  // 0-based
+        QCOMPARE(openFindingOnLogLine(static_cast<int>(lines.size() - 2)), 0);  // 0-based
+        QVERIFY(!result().contains(QStringLiteral("gmail")));
     }
 
     // Finding numbers count lines as editors do; the editor's box breaks at a lone CR too.
