@@ -111,10 +111,21 @@ TEST_F(CliTest, HelpShowsQuietForEveryCommandAndOptionsThatStandAlone) {
         EXPECT_FALSE(line.ends_with("Schreibt auch dann.")) << line;
     }
     EXPECT_EQ(commands, 5);  // import twice: a file and an address book
-    EXPECT_NE(out_.str().find("--force               Schreibt die Whitelist auch dann, wenn die "
-                              "Schutzregel\n                            (--max-loss) sie "
-                              "ablehnen würde."),
+    EXPECT_NE(out_.str().find("--force               Schreibt die Whitelist auch dann, wenn die\n"
+                              "                            Schutzregel (--max-loss) sie ablehnen "
+                              "würde;"),
               std::string::npos);
+}
+
+// A terminal of 80 columns shows every line of the help whole.
+TEST_F(CliTest, HelpLinesFitEightyColumns) {
+    ASSERT_EQ(Run({"--help"}), cli::kSuccess);
+    std::istringstream help(out_.str());
+    for (std::string line; std::getline(help, line);) {
+        const auto columns = std::count_if(line.begin(), line.end(),
+                                           [](char c) { return (c & 0xC0) != 0x80; });
+        EXPECT_LE(columns, 80) << line;
+    }
 }
 
 TEST_F(CliTest, FileErrorsExitOneWithTheMessageAndItsFullStop) {
