@@ -75,8 +75,10 @@ BuildSettings Settings(const Options& options, const core::ProgramFolderPlace& p
     if (options.format) {
         const auto format = core::WhitelistFormatNamed(*options.format);
         if (!format) {
-            throw UsageError("Unbekanntes Format " + *options.format +
-                             " (twexlist, postfix, exim oder rspamd)");
+            constexpr std::string_view kFormats[] = {"twexlist", "postfix", "exim", "rspamd"};
+            throw UnknownWord(
+                "Unbekanntes Format " + *options.format + " (twexlist, postfix, exim oder rspamd)",
+                *options.format, kFormats);
         }
         settings.format = *format;
     }

@@ -47,7 +47,8 @@ int Dispatch(const std::vector<std::string>& args, const core::ProgramFolderPlac
     if (options.command == "lint") {
         return Lint(options, program, report);
     }
-    throw UsageError("Unbekannter Befehl " + options.command);
+    constexpr std::string_view kCommands[] = {"build", "import", "explain", "lint"};
+    throw UnknownWord("Unbekannter Befehl " + options.command, options.command, kCommands);
 }
 
 }  // namespace
@@ -59,8 +60,14 @@ int Run(const std::vector<std::string>& args, const core::ProgramFolderPlace& pr
     try {
         status = Dispatch(args, program, out, err, onlyHelp);
     } catch (const UsageError& error) {
-        err << "greylist-cli: " << Printable(core::WithFullStop(error.what())) << '\n'
-            << "Aufruf: greylist-cli --help\n";
+        const std::string message = core::WithFullStop(error.what());
+        err << "greylist-cli: " << Printable(message);
+        if (error.suggestion()) {
+            // A second sentence: the first ends in a full stop, also after a parenthesis.
+            err << (message.ends_with('.') ? " " : ". ") << "Meinten Sie "
+                << Printable(*error.suggestion()) << '?';
+        }
+        err << "\nAufruf: greylist-cli --help\n";
         return kUsage;
     } catch (const std::exception& error) {
         out.flush();

@@ -21,8 +21,11 @@ core::ImportOptions ImportOptionsOf(const Options& options) {
     if (options.from) {
         import.kind = core::SourceKindNamed(*options.from);
         if (!import.kind) {
-            throw UsageError("Unbekannte Quellart " + *options.from +
-                             " (vcard, csv, ldif, mbox, maildir oder plain)");
+            constexpr std::string_view kKinds[] = {"vcard", "csv",     "ldif",
+                                                   "mbox",  "maildir", "plain"};
+            throw UnknownWord("Unbekannte Quellart " + *options.from +
+                                  " (vcard, csv, ldif, mbox, maildir oder plain)",
+                              *options.from, kKinds);
         }
     }
     if (options.minMessages) {

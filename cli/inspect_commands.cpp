@@ -41,8 +41,10 @@ namespace {
 core::WhitelistFormat FilterFormatOption(const std::string& name) {
     const auto format = core::WhitelistFormatNamed(name);
     if (!format || *format == core::WhitelistFormat::Twexlist) {
-        throw UsageError("explain --format erwartet postfix, exim oder rspamd, nicht »" + name +
-                         "«");
+        constexpr std::string_view kFilterFormats[] = {"postfix", "exim", "rspamd"};
+        throw UnknownWord("explain --format erwartet postfix, exim oder rspamd, nicht »" + name +
+                              "«",
+                          name, kFilterFormats);
     }
     return *format;
 }

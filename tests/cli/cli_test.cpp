@@ -91,6 +91,35 @@ TEST_F(CliTest, UsageErrorsExitTwoWithAGermanReasonAndAPointerToTheHelp) {
     }
 }
 
+// A word a letter or two off gets what it most likely meant; a word far from all gets none.
+TEST_F(CliTest, AMistypedWordGetsWhatItMostLikelyMeant) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string firstLine;
+    };
+    const Case cases[] = {
+        {{"biuld"}, "Unbekannter Befehl biuld. Meinten Sie build?"},
+        {{"BUILD"}, "Unbekannter Befehl BUILD. Meinten Sie build?"},
+        {{"lnt"}, "Unbekannter Befehl lnt. Meinten Sie lint?"},
+        {{"bauen"}, "Unbekannter Befehl bauen."},
+        {{"b"}, "Unbekannter Befehl b."},
+        {{"build", "-o", "-", "--format", "postfx"},
+         "Unbekanntes Format postfx (twexlist, postfix, exim oder rspamd). Meinten Sie postfix?"},
+        {{"import", "x", "--from", "vcrad"},
+         "Unbekannte Quellart vcrad (vcard, csv, ldif, mbox, maildir oder plain). Meinten Sie "
+         "vcard?"},
+        {{"explain", "x.de", "--format", "exin"},
+         "explain --format erwartet postfix, exim oder rspamd, nicht »exin«. Meinten Sie exim?"},
+        {{"build", "--fromat", "exim"}, "Unbekannte Option --fromat. Meinten Sie --format?"},
+        {{"build", "--schnell"}, "Unbekannte Option --schnell."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.firstLine);
+        EXPECT_EQ(Run(c.args), cli::kUsage);
+        EXPECT_EQ(err_.str(), "greylist-cli: " + c.firstLine + "\nAufruf: greylist-cli --help\n");
+    }
+}
+
 TEST_F(CliTest, HelpIsGerman) {
     for (const auto& args : {std::vector<std::string>{"--help"}, {"build", "--help"}}) {
         EXPECT_EQ(Run(args), cli::kSuccess);
