@@ -72,13 +72,20 @@ int Import(const Options& options, const core::ProgramFolderPlace& program, Repo
         book.name = listName;
         return ImportBook(book, program, report);
     }
-    AllowOnly(options,
-              {"--contacts", "--from", "--min-messages", "--since", "--lock-wait", "--name"});
+    AllowOnly(options, {"--contacts", "--from", "--min-messages", "--since", "--lock-wait",
+                        "--name", "--force"});
     core::ImportOptions import = ImportOptionsOf(options);
     import.listName = listName.value_or("");
+    import.evenIfReceived = options.force;
     const core::ScopedLockWait wait(LockWaitOption(options, report));
-    const core::ImportResult result =
-        core::ImportSource(source, ContactFolderOption(options, program), import);
+    core::ImportResult result;
+    try {
+        result = core::ImportSource(source, ContactFolderOption(options, program), import);
+    } catch (const core::LooksLikeReceivedMail& refused) {
+        report.Error(core::WithFullStop(refused.what()) +
+                     " Nichts geschrieben; mit --force wird sie trotzdem importiert.");
+        return kFailure;
+    }
     // Like the build's log: a nightly import under --quiet gives cron nothing to mail.
     report.Log(core::FormatMessage(core::messages::kFileCreated, result.destination), false);
     if (!result.summary.empty()) {

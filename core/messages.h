@@ -290,6 +290,10 @@ inline constexpr const char* kLeftOut = "weggelassen: %s";
 inline constexpr const char* kRecipients = "%s Empfänger";
 inline constexpr const char* kTooFewMessages = "%s mit weniger als %s Nachrichten";
 inline constexpr const char* kOnlyBeforeSince = "%s nur in Nachrichten vor %s";
+// The source, the messages from other senders, all messages with a sender, the usual senders.
+inline constexpr const char* kLooksReceived =
+    "%s sieht nach empfangener statt gesendeter Post aus: %s der %s Nachrichten kommen von "
+    "anderen als den %s häufigsten Absendern";
 inline constexpr const char* kInvalidSince = "Ungültiges Datum %s: erwartet wird JJJJ-MM-TT";
 inline constexpr const char* kNotMbox =
     "Datei %s ist keine mbox-Datei: sie beginnt nicht mit »From «";

@@ -187,9 +187,15 @@ ImportResult WriteAddresses(const std::string& sourcePath, const std::string& de
 
 ImportResult WriteSentMail(const std::string& sourcePath, const std::string& destination,
                            SourceKind kind, const SentMailReading& mail,
-                           const SentMailOptions& options) {
+                           const ImportOptions& options) {
+    if (mail.LooksReceived() && !options.evenIfReceived) {
+        throw LooksLikeReceivedMail(FormatMessage(
+            messages::sent::kLooksReceived,
+            {sourcePath, std::to_string(mail.fromOtherSenders),
+             std::to_string(mail.messagesWithSender), std::to_string(kUsualSenders)}));
+    }
     return WriteAddresses(sourcePath, destination, kind, AsSourceReading(mail),
-                          options.minMessages, LeftOutPart(mail, options));
+                          options.sentMail.minMessages, LeftOutPart(mail, options.sentMail));
 }
 
 }  // namespace
@@ -243,10 +249,10 @@ ImportResult ImportSource(const std::string& sourcePath, const std::string& cont
             return {destination, kind, {}};
         case SourceKind::Mbox:
             return WriteSentMail(sourcePath, destination, kind,
-                                 ReadSentMbox(sourcePath, options.sentMail), options.sentMail);
+                                 ReadSentMbox(sourcePath, options.sentMail), options);
         case SourceKind::Maildir:
             return WriteSentMail(sourcePath, destination, kind,
-                                 ReadSentMaildir(sourcePath, options.sentMail), options.sentMail);
+                                 ReadSentMaildir(sourcePath, options.sentMail), options);
         default:
             return WriteAddresses(sourcePath, destination, kind,
                                   ReadAddressBook(kind, ReadImportSource(sourcePath)));

@@ -7,6 +7,7 @@
 #include "core/sources/sent_mail.h"
 #include "core/sources/source_kind.h"
 #include "core/sources/source_reading.h"
+#include "core/user_error.h"
 
 namespace core {
 
@@ -15,6 +16,15 @@ struct ImportOptions {
     std::optional<SourceKind> kind;  // by the source's content when not given
     SentMailOptions sentMail;        // for an mbox file or a Maildir folder
     std::string listName;            // the contact list's name; empty: the source's
+    bool evenIfReceived = false;     // sent mail that looks like received mail is imported too
+};
+
+/// Sent mail that looks like received mail (SentMailReading::LooksReceived), refused before
+/// anything is written: its senders' addresses, the user's own among them, would exempt their
+/// domains. A front end may ask and import again with ImportOptions::evenIfReceived.
+class LooksLikeReceivedMail : public UserError {
+public:
+    using UserError::UserError;
 };
 
 /// What an import wrote.

@@ -265,6 +265,47 @@ TEST_F(CliTest, ImportNamesItsListAndRefusesWhatItCannotRead) {
     EXPECT_FALSE(std::filesystem::exists(dir_ / "boese.kontakt"));
 }
 
+// An inbox taken for sent mail would list its senders, the user's own address among them:
+// most messages from others than the three most frequent senders stop the import unless forced.
+TEST_F(CliTest, ReceivedMailIsRefusedAsSentMailUnlessForced) {
+    const std::string folder = dir_.mkdir("kontakte");
+    std::string inbox;
+    for (const char* sender : {"a", "b", "c", "d", "e", "f", "g", "h"}) {
+        inbox += std::string("From x Mon Nov 30 16:45:00 2026\nFrom: ") + sender +
+                 "@absender.example\nTo: ich@firma.example\n"
+                 "Date: Mon, 30 Nov 2026 16:45:00 +0100\n\nText\n\n";
+    }
+    const std::string received = dir_.write("posteingang", inbox);
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"received mail refused",
+         {received},
+         cli::kFailure,
+         received + " sieht nach empfangener statt gesendeter Post aus: 5 der 8 Nachrichten "
+                    "kommen von anderen als den 3 häufigsten Absendern. Nichts geschrieben; mit "
+                    "--force wird sie trotzdem importiert.\n"},
+        {"forced", {received, "--force"}, cli::kSuccess, "*"},
+        {"sent mail of one sender", {dir_.write("gesendet", kSentMbox)}, cli::kSuccess, "*"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder);
+        dir_.mkdir("kontakte");
+        std::vector<std::string> args{"import", "-c", folder};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(Run(args), c.status);
+        EXPECT_EQ(std::filesystem::is_empty(folder), c.status != cli::kSuccess);
+        if (c.err != "*") {
+            EXPECT_EQ(err_.str(), c.err);
+        }
+    }
+}
+
 // The summary says how many recipients --min-messages and --since left out.
 TEST_F(CliTest, SentMailSummaryCountsTheRecipientsLeftOut) {
     const std::string folder = dir_.mkdir("kontakte");
@@ -525,9 +566,9 @@ TEST_F(CliTest, OptionsFollowGnuConventions) {
          cli::kUsage,
          "greylist-cli: Option --output braucht einen Wert."},
         {"option of another command",
-         {"import", "a.txt", "--force"},
+         {"import", "a.txt", "--check"},
          cli::kUsage,
-         "greylist-cli: Option --force gilt nicht für import."},
+         "greylist-cli: Option --check gilt nicht für import."},
         {"unknown format",
          {"build", "-o", "-", "--format", "sendmail"},
          cli::kUsage,

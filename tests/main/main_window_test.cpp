@@ -1043,7 +1043,8 @@ private slots:
         QTest::newRow("mbox of sent mail")
             << "gesendet.mbox"
             << "2 Adressen aus 3 Nachrichten, 1 übersprungen: automatisch gesendet "
-               "(Auto-Submitted): 1 (zuerst Nachricht 4)"
+               "(Auto-Submitted): 1 (zuerst Nachricht 4), weggelassen: 1 Empfänger mit "
+               "weniger als 2 Nachrichten"
             << "*@kanzlei-weber.example\n*@steuerberater.example\n";
     }
 
@@ -1066,6 +1067,36 @@ private slots:
                  QStringLiteral("Datei %1 erstellt\n%2").arg(bytes(list), summary));
         click("btsave");
         QCOMPARE(result(), whitelist);
+    }
+
+    // An inbox picked as sent mail: the window asks; "Nein" writes nothing, "Ja" imports.
+    void receivedMailIsImportedOnlyAfterAYes() {
+        fixture_->dir.mkdir("kontakte");
+        std::string inbox;
+        for (const char* sender : {"a", "b", "c", "d", "e", "f", "g", "h"}) {
+            inbox += std::string("From x Mon Nov 30 16:45:00 2026\nFrom: ") + sender +
+                     "@absender.example\nTo: ich@firma.example\n"
+                     "Date: Mon, 30 Nov 2026 16:45:00 +0100\n\nText\n\n";
+        }
+        const std::string source = fixture_->dir.write("posteingang", inbox);
+        const std::string list = fixture_->dir / "kontakte/posteingang.kontakt";
+        fixture_->dialogs.openAnswers = {ui::FileChoice{bytes(source), 0},
+                                         ui::FileChoice{bytes(source), 0}};
+        fixture_->dialogs.yesNoAnswers = {false, true};
+        open();
+        click("btimport");
+        QCOMPARE(fixture_->dialogs.questions.size(), std::size_t{1});
+        QCOMPARE(fixture_->dialogs.questions.front().text,
+                 QStringLiteral("%1 sieht nach empfangener statt gesendeter Post aus: 5 der 8 "
+                                "Nachrichten kommen von anderen als den 3 häufigsten Absendern. "
+                                "Trotzdem importieren?")
+                     .arg(bytes(source)));
+        QVERIFY(!std::filesystem::exists(list));
+        QVERIFY(fixture_->dialogs.messages.empty());
+        click("btimport");
+        QCOMPARE(fixture_->dialogs.questions.size(), std::size_t{2});
+        QVERIFY(std::filesystem::exists(list));
+        QCOMPARE(fixture_->dialogs.messages.size(), std::size_t{1});
     }
 
     void addressBookWithoutAnAddressWritesNothing() {
