@@ -220,6 +220,10 @@ inline constexpr const char* kProviderAddressOnly =
     "%s ist eine Adresse beim Mail-Anbieter %s, den jeder nutzen kann: twexlist.txt lässt %s "
     "deshalb weg, statt jeden Absender dort auszunehmen. Eine eigene Zeile %s nimmt den ganzen "
     "Anbieter aus.";
+// The entry, twice: what explain adds when only addresses give a provider's entry.
+inline constexpr const char* kProviderEntryLeftOut =
+    "twexlist.txt lässt %s weg: nur Adressen beim Mail-Anbieter ergeben ihn. Eine eigene Zeile "
+    "%s nimmt den ganzen Anbieter aus.";
 }  // namespace filter
 namespace lint {
 inline constexpr const char* kSharedProvider =

@@ -306,6 +306,20 @@ TEST_F(CliTest, ReceivedMailIsRefusedAsSentMailUnlessForced) {
     }
 }
 
+// explain says when twexlist.txt leaves a provider's entry out that only addresses give.
+TEST_F(CliTest, ExplainSaysAProviderEntryOfAddressesAloneIsLeftOut) {
+    const std::string folder = dir_.mkdir("kontakte");
+    const std::string list = dir_.write("kontakte/a.kontakt", "anna@gmx.de\r\n");
+    const std::string leftOut =
+        "twexlist.txt lässt »*@gmx.de« weg: nur Adressen beim Mail-Anbieter ergeben ihn. Eine "
+        "eigene Zeile »*@gmx.de« nimmt den ganzen Anbieter aus.\n";
+    EXPECT_EQ(Run({"explain", "-c", folder, "gmx.de"}), cli::kSuccess);
+    EXPECT_EQ(out_.str(), list + ":1: anna@gmx.de\nEintrag: *@gmx.de\n" + leftOut);
+    dir_.write("kontakte/b.kontakt", "*@gmx.de\r\n");
+    EXPECT_EQ(Run({"explain", "-c", folder, "gmx.de"}), cli::kSuccess);
+    EXPECT_EQ(out_.str().find("twexlist.txt lässt"), std::string::npos) << out_.str();
+}
+
 // The summary says how many recipients --min-messages and --since left out.
 TEST_F(CliTest, SentMailSummaryCountsTheRecipientsLeftOut) {
     const std::string folder = dir_.mkdir("kontakte");
