@@ -44,9 +44,9 @@ core::WhitelistFormat FilterFormatOption(const std::string& name) {
     const auto format = core::WhitelistFormatNamed(name);
     if (!format || *format == core::WhitelistFormat::Twexlist) {
         constexpr std::string_view kFilterFormats[] = {"postfix", "exim", "rspamd"};
-        throw UnknownWord("explain --format erwartet postfix, exim oder rspamd, nicht »" + name +
-                              "«",
-                          name, kFilterFormats);
+        throw UnknownWord(
+            "explain --format erwartet postfix, exim oder rspamd, nicht »" + name + "«", name,
+            kFilterFormats);
     }
     return *format;
 }
@@ -118,8 +118,9 @@ int Explain(const Options& options, const core::ProgramFolderPlace& program, Rep
     report.Answer("Eintrag: " + core::AsUtf8(entry));
     // Addresses alone do not put a shared provider into twexlist.txt.
     if (!patternLine && core::SharedProviders::Installed().Contains(entry.substr(2))) {
-        report.Answer(core::FormatMessage(core::messages::filter::kProviderEntryLeftOut,
-                                          {core::QuotedExcerpt(entry), core::QuotedExcerpt(entry)}));
+        report.Answer(
+            core::FormatMessage(core::messages::filter::kProviderEntryLeftOut,
+                                {core::QuotedExcerpt(entry), core::QuotedExcerpt(entry)}));
     }
     return kSuccess;
 }

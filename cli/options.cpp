@@ -149,9 +149,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
         }
         if (code == '?') {
             const std::string refused = RefusedOption(argv, optopt);
-            throw UsageError(refused, refused.starts_with("Unbekannte")
-                                          ? MeantOption(argv, optopt)
-                                          : std::nullopt);
+            throw UsageError(refused, refused.starts_with("Unbekannte") ? MeantOption(argv, optopt)
+                                                                        : std::nullopt);
         }
         if (code == ':') {
             throw UsageError("Option " + LongName(optopt) + " braucht einen Wert");

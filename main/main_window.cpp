@@ -191,8 +191,8 @@ void MainWindow::importFile() {
     try {
         result = core::ImportSource(path, contactFolder_, options);
     } catch (const core::LooksLikeReceivedMail& refused) {
-        const QString question =
-            ui::ToDisplay(core::WithFullStop(refused.what())) + QStringLiteral(" Trotzdem importieren?");
+        const QString question = ui::ToDisplay(core::WithFullStop(refused.what())) +
+                                 QStringLiteral(" Trotzdem importieren?");
         if (!dialogs_.askYesNo(this, {QString::fromUtf8(ui::kApplicationTitle), question,
                                       ui::MessageIcon::Question, true})) {
             return;

@@ -30,9 +30,9 @@ using FindingSink = std::function<void(const LintFinding&)>;
 /// length limit, domains of one label, characters the filter formats change unseen, a NUL byte
 /// that cuts a line or ends a list early, a list that looks like UTF-16, entries that differ
 /// only in encoding or in the case of non-ASCII letters, and addresses at shared mail providers
-/// whose entry twexlist.txt leaves out because no line "*@domain" of its own names it. The findings of a list come in
-/// line order while it is read; those of entries spread over several lists come from Finish.
-/// The kinds of findings are open: a new check adds a kind of its own.
+/// whose entry twexlist.txt leaves out because no line "*@domain" of its own names it. The findings
+/// of a list come in line order while it is read; those of entries spread over several lists come
+/// from Finish. The kinds of findings are open: a new check adds a kind of its own.
 class ContactLinter {
 public:
     explicit ContactLinter(FindingSink sink);

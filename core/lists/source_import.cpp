@@ -6,8 +6,8 @@
 #include <cerrno>
 
 #include "core/files/file_io.h"
-#include "core/lists/contact_import.h"
 #include "core/lists/contact_folder.h"
+#include "core/lists/contact_import.h"
 #include "core/lists/imported_addresses.h"
 #include "core/lists/list_name.h"
 #include "core/messages.h"
@@ -155,9 +155,10 @@ std::string LeftOutPart(const SentMailReading& mail, const SentMailOptions& opti
         return FormatMessage(messages::sent::kRecipients, std::to_string(count));
     };
     if (mail.tooFewMessages > 0) {
-        parts.push_back(FormatMessage(messages::sent::kTooFewMessages,
-                                      {recipients(mail.tooFewMessages),
-                                       std::to_string(std::max<std::size_t>(options.minMessages, 1))}));
+        parts.push_back(
+            FormatMessage(messages::sent::kTooFewMessages,
+                          {recipients(mail.tooFewMessages),
+                           std::to_string(std::max<std::size_t>(options.minMessages, 1))}));
     }
     if (mail.onlyBeforeSince > 0) {
         parts.push_back(FormatMessage(messages::sent::kOnlyBeforeSince,

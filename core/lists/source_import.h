@@ -52,11 +52,11 @@ ImportedList MakeImportedList(std::string_view source, std::string_view name, So
 /// Imports sourcePath into contactFolder under options.listName (ContactListFileName) or else
 /// the source's name (ImportDestination; a Maildir folder's name without its leading dot). A
 /// folder is read as a Maildir of sent mail (one without cur and new fails, saying so), a file
-/// by its content. A plain list of domains is imported as ImportContactList does (a UTF-16 one decoded first); an address
-/// book or sent mail becomes a contact list of its addresses, one a line, each under a comment that
-/// says where it came from (for sent mail: how many messages went to it and when the last one was
-/// sent) and holds no "@". A source of these kinds that yields no address fails with "Keine Adresse
-/// in %s gefunden: reason" and writes nothing.
+/// by its content. A plain list of domains is imported as ImportContactList does (a UTF-16 one
+/// decoded first); an address book or sent mail becomes a contact list of its addresses, one a
+/// line, each under a comment that says where it came from (for sent mail: how many messages went
+/// to it and when the last one was sent) and holds no "@". A source of these kinds that yields no
+/// address fails with "Keine Adresse in %s gefunden: reason" and writes nothing.
 ImportResult ImportSource(const std::string& sourcePath, const std::string& contactFolder,
                           const ImportOptions& options = {});
 

@@ -25,7 +25,6 @@ ProviderEntrySplit LeaveOutProviderAddressEntries(std::span<const std::string_vi
         }
     }
     if (candidates.empty()) {
-        split.kept.assign(ordered.begin(), ordered.end());
         return split;
     }
     std::set<std::string, std::less<>> leftOut;
@@ -39,6 +38,9 @@ ProviderEntrySplit LeaveOutProviderAddressEntries(std::span<const std::string_vi
             split.rejected.push_back({entry, "", LeftOut::ProviderAddressOnly, domain, line});
         }
         leftOut.insert(entry);
+    }
+    if (leftOut.empty()) {
+        return split;
     }
     split.kept.reserve(ordered.size() - leftOut.size());
     for (const std::string_view entry : ordered) {

@@ -13,7 +13,7 @@ class SharedProviders;
 /// The entries of twexlist.txt once the shared mail providers' entries that only address lines
 /// give are left out, and why each is missing.
 struct ProviderEntrySplit {
-    std::vector<std::string_view> kept;  // in the order given
+    std::vector<std::string_view> kept;  // in the order given; only when some are left out
     std::vector<RejectedEntry> rejected;
 };
 

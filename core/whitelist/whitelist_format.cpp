@@ -203,7 +203,8 @@ FormattedWhitelist FormatWhitelist(std::span<const std::string_view> ordered,
     const SharedProviders& providers =
         sources.providers != nullptr ? *sources.providers : SharedProviders::Installed();
     if (format == WhitelistFormat::Twexlist) {
-        ProviderEntrySplit split = LeaveOutProviderAddressEntries(ordered, providers, sources.linesOf);
+        ProviderEntrySplit split =
+            LeaveOutProviderAddressEntries(ordered, providers, sources.linesOf);
         if (split.rejected.empty()) {
             result.entries = ordered;
             return result;

@@ -97,10 +97,10 @@ std::string TableLine(WhitelistFormat format, std::string_view key);
 struct FormattedWhitelist {
     WhitelistFormat format = WhitelistFormat::Twexlist;
     std::span<const std::string_view> entries;  // twexlist: the entries written
-    std::vector<std::string_view> kept;  // twexlist: what entries points into when some are left
-    HugeString bytes;                           // the mail-filter formats: the file's bytes
-    std::vector<RejectedEntry> rejected;        // in list order
-    std::vector<FoldedForm> folded;             // in list order
+    std::vector<std::string_view> kept;   // twexlist: what entries points into when some are left
+    HugeString bytes;                     // the mail-filter formats: the file's bytes
+    std::vector<RejectedEntry> rejected;  // in list order
+    std::vector<FoldedForm> folded;       // in list order
 
     /// The file: for twexlist the entries as lines with CR LF, joined only while written.
     FileContent Content() const;
@@ -108,9 +108,9 @@ struct FormattedWhitelist {
 
 /// The whitelist file for entries given in list order. The twexlist format keeps every entry
 /// byte for byte, except a shared mail provider's that only addresses give
-/// (LeaveOutProviderAddressEntries); the others write each valid domain once, in list order, in its A-label form
-/// and, when that differs, its Unicode form (for Postfix only where Postfix's case folding
-/// keeps it the same domain). They leave out public suffixes, and write for a shared mail
+/// (LeaveOutProviderAddressEntries); the others write each valid domain once, in list order, in its
+/// A-label form and, when that differs, its Unicode form (for Postfix only where Postfix's case
+/// folding keeps it the same domain). They leave out public suffixes, and write for a shared mail
 /// provider the addresses the lists name there instead of its domain.
 FormattedWhitelist FormatWhitelist(std::span<const std::string_view> ordered,
                                    WhitelistFormat format, const FilterSources& sources = {});

@@ -84,7 +84,7 @@ enum class WhitelistOutcome {
 struct WhitelistRunResult {
     WhitelistOutcome outcome = WhitelistOutcome::Written;
     std::vector<std::string> listsRead;  // paths, in reading order
-    std::size_t entries = 0;  // distinct entries collected; twexlist: those written
+    std::size_t entries = 0;             // distinct entries collected; twexlist: those written
     std::size_t findings = 0;            // when asked for
     std::vector<RejectedEntry> rejected;
     std::vector<FoldedForm> folded;

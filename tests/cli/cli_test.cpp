@@ -151,8 +151,8 @@ TEST_F(CliTest, HelpLinesFitEightyColumns) {
     ASSERT_EQ(Run({"--help"}), cli::kSuccess);
     std::istringstream help(out_.str());
     for (std::string line; std::getline(help, line);) {
-        const auto columns = std::count_if(line.begin(), line.end(),
-                                           [](char c) { return (c & 0xC0) != 0x80; });
+        const auto columns =
+            std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) != 0x80; });
         EXPECT_LE(columns, 80) << line;
     }
 }
@@ -220,26 +220,42 @@ TEST_F(CliTest, ImportNamesItsListAndRefusesWhatItCannotRead) {
     };
     const Case cases[] = {
         {"plain list named", {plain, "--name", "kunden"}, cli::kSuccess, "kunden.kontakt"},
-        {"extension not doubled", {plain, "--name=kunden.kontakt"}, cli::kSuccess,
+        {"extension not doubled",
+         {plain, "--name=kunden.kontakt"},
+         cli::kSuccess,
          "kunden.kontakt"},
-        {"extension in capitals", {plain, "--name", "Kunden.KONTAKT"}, cli::kSuccess,
+        {"extension in capitals",
+         {plain, "--name", "Kunden.KONTAKT"},
+         cli::kSuccess,
          "Kunden.kontakt"},
         {"address book named", {vcard, "--name", "adressen"}, cli::kSuccess, "adressen.kontakt"},
-        {"sent mail named", {mbox, "--name", "gesendet-2026"}, cli::kSuccess,
+        {"sent mail named",
+         {mbox, "--name", "gesendet-2026"},
+         cli::kSuccess,
          "gesendet-2026.kontakt"},
-        {"name leaving the folder", {plain, "--name", "../boese"}, cli::kUsage,
+        {"name leaving the folder",
+         {plain, "--name", "../boese"},
+         cli::kUsage,
          "greylist-cli: Ungültiger Listenname »../boese«: er darf weder leer sein noch / "
          "enthalten noch . oder .. sein."},
         {"name with a folder", {plain, "--name", "a/b"}, cli::kUsage, "*"},
         {"name of the parent", {plain, "--name", ".."}, cli::kUsage, "*"},
         {"extension alone", {plain, "--name", ".kontakt"}, cli::kUsage, "*"},
-        {"no such day", {mbox, "--since", "2026-13-45"}, cli::kUsage,
+        {"no such day",
+         {mbox, "--since", "2026-13-45"},
+         cli::kUsage,
          "greylist-cli: --since braucht ein gültiges Datum JJJJ-MM-TT, nicht 2026-13-45."},
-        {"German date", {mbox, "--since", "18.12.2026"}, cli::kUsage,
+        {"German date",
+         {mbox, "--since", "18.12.2026"},
+         cli::kUsage,
          "greylist-cli: --since braucht ein gültiges Datum JJJJ-MM-TT, nicht 18.12.2026."},
-        {"mbox on a FIFO", {fifo, "--from", "mbox"}, cli::kFailure,
+        {"mbox on a FIFO",
+         {fifo, "--from", "mbox"},
+         cli::kFailure,
          fifo + " ist keine reguläre Datei."},
-        {"folder without cur and new", {noMaildir}, cli::kFailure,
+        {"folder without cur and new",
+         {noMaildir},
+         cli::kFailure,
          "Verzeichnis " + noMaildir + " ist kein Maildir-Ordner: ihm fehlen cur und new."},
     };
     for (const Case& c : cases) {
@@ -809,10 +825,7 @@ TEST_F(CliTest, BuildLogShapeKeepsHintsOnStderr) {
          "Hinweis: 1 Befund; greylist-cli lint zeigt ihn\n"},
         {"no findings", {"build", "-c", clean, "-o", target}, cleanList + "\n" + unchanged, ""},
         {"no findings, quiet", {"build", "-q", "-c", clean, "-o", target}, "", ""},
-        {"empty folder",
-         {"build", "-c", empty, "-o", target, "--force"},
-         created,
-         noLists},
+        {"empty folder", {"build", "-c", empty, "-o", target, "--force"}, created, noLists},
         {"empty folder, quiet", {"build", "-q", "-c", empty, "-o", target, "--force"}, "", ""},
         {"whitelist on stdout, log and hints on stderr",
          {"build", "-c", findings, "-o", "-"},

@@ -57,8 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "comment-with-address",
                     "Der Kommentar enthält ein @ und ergibt so den Eintrag »*@firma.de«: eine "
                     "Zeile mit @ zählt immer, auch hinter ; oder #."},
-        FindingCase{"semicolon_comment_with_address", "; an x@a.de\r\n", 1,
-                    "comment-with-address", "Der Kommentar enthält ein @"},
+        FindingCase{"semicolon_comment_with_address", "; an x@a.de\r\n", 1, "comment-with-address",
+                    "Der Kommentar enthält ein @"},
         FindingCase{"second_at", "*@b@c\r\n", 1, "invalid-domain",
                     "»*@b@c« ist keine gültige Domain für einen Mailfilter: weiteres @"},
         FindingCase{"character_a_domain_cannot_hold", "x@exa_mple.de\r\n", 1, "invalid-domain",

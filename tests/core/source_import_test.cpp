@@ -211,7 +211,8 @@ TEST_F(ImportSourceTest, MaildirFolderIsNamedWithoutItsDot) {
 // A folder is taken for a Maildir, so one without cur and new is told what it lacks.
 TEST_F(ImportSourceTest, FolderThatIsNoMaildirFailsWithoutWriting) {
     const std::string folder = dir_.mkdir("kein-maildir");
-    const std::string lacks = "Verzeichnis " + folder + " ist kein Maildir-Ordner: ihm fehlen cur und new";
+    const std::string lacks =
+        "Verzeichnis " + folder + " ist kein Maildir-Ordner: ihm fehlen cur und new";
     EXPECT_EQ(Error(folder), lacks);
     EXPECT_EQ(Error(folder, core::SourceKind::Maildir), lacks);
     EXPECT_EQ(Error(folder, core::SourceKind::Mbox), folder + " ist keine reguläre Datei");

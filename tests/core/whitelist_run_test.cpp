@@ -243,7 +243,11 @@ TEST_F(WhitelistRunTest, TwexlistLeavesOutProviderEntriesThatOnlyAddressesGive) 
         std::vector<std::string> leftOutLines;  // "list:line: text"
     };
     const Case cases[] = {
-        {"address only", "anna@GMX.de\r\nx@firma.de\r\n", "", "*@firma.de\r\n", {"a:1: anna@GMX.de"}},
+        {"address only",
+         "anna@GMX.de\r\nx@firma.de\r\n",
+         "",
+         "*@firma.de\r\n",
+         {"a:1: anna@GMX.de"}},
         {"every distinct address line is named",
          "anna@gmx.de\r\n# privat: juergen@web.de\r\n",
          "anna@gmx.de\r\nbob@gmx.de\r\n",
@@ -251,9 +255,15 @@ TEST_F(WhitelistRunTest, TwexlistLeavesOutProviderEntriesThatOnlyAddressesGive) 
          {"a:1: anna@gmx.de", "a:2: # privat: juergen@web.de", "b:2: bob@gmx.de"}},
         {"pattern in another list keeps it", "anna@gmx.de\r\n", "*@GMX.de\r\n", "*@gmx.de\r\n", {}},
         {"pattern alone", "*@web.de\r\n", "", "*@web.de\r\n", {}},
-        {"subdomain of a provider is no provider", "x@mail.web.de\r\n", "",
-         "*@mail.web.de\r\n", {}},
-        {"provider under every public suffix", "max@hotmail.co.uk\r\n", "", "",
+        {"subdomain of a provider is no provider",
+         "x@mail.web.de\r\n",
+         "",
+         "*@mail.web.de\r\n",
+         {}},
+        {"provider under every public suffix",
+         "max@hotmail.co.uk\r\n",
+         "",
+         "",
          {"a:1: max@hotmail.co.uk"}},
     };
     for (const Case& c : cases) {
@@ -273,12 +283,12 @@ TEST_F(WhitelistRunTest, TwexlistLeavesOutProviderEntriesThatOnlyAddressesGive) 
             ASSERT_EQ(rejected.reason, core::LeftOut::ProviderAddressOnly);
             ASSERT_TRUE(rejected.origin);
             leftOut.push_back(rejected.origin->path.substr(folder.size() + 1, 1) + ':' +
-                              std::to_string(rejected.origin->line) + ": " +
-                              rejected.origin->text);
+                              std::to_string(rejected.origin->line) + ": " + rejected.origin->text);
         }
         std::sort(leftOut.begin(), leftOut.end());
         EXPECT_EQ(leftOut, c.leftOutLines);
-        EXPECT_EQ(result.entries, static_cast<std::size_t>(std::count(c.written.begin(), c.written.end(), '\n')));
+        EXPECT_EQ(result.entries,
+                  static_cast<std::size_t>(std::count(c.written.begin(), c.written.end(), '\n')));
     }
 }
 
