@@ -62,8 +62,10 @@ BuildSettings Settings(const Options& options, const core::ProgramFolderPlace& p
     if (options.format) {
         const auto format = core::WhitelistFormatNamed(*options.format);
         if (!format) {
-            throw UsageError("Unbekanntes Format " + *options.format +
-                             " (twexlist, postfix, exim oder rspamd)");
+            constexpr std::string_view kFormats[] = {"twexlist", "postfix", "exim", "rspamd"};
+            throw UnknownWord(
+                "Unbekanntes Format " + *options.format + " (twexlist, postfix, exim oder rspamd)",
+                *options.format, kFormats);
         }
         settings.format = *format;
     }
@@ -223,15 +225,17 @@ int Build(const Options& options, const core::ProgramFolderPlace& program, Repor
     // --check prints only the change, so a script can read it line by line.
     if (!settings.check) {
         request.log = log;
+        // Scripts read stdout as the run log alone; hints about the run go beside it.
+        request.note = [&report](std::string_view line) { report.Note(line); };
     }
-    // The count of lint's findings ends the log: the whitelist keeps what they are about.
+    // The count of lint's findings follows the log: the whitelist keeps what they are about.
     const bool countFindings = !settings.check && !report.quiet();
     if (countFindings) {
         request.onFinding = [](const core::LintFinding&) {};
     }
     const auto tellFindings = [&](const core::WhitelistRunResult& run) {
         if (countFindings && run.findings > 0) {
-            log(FindingsLine(run.findings));
+            report.Note(FindingsLine(run.findings));
         }
     };
     if (toStdout) {

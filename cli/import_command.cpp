@@ -7,8 +7,10 @@
 #include "cli/book_import_command.h"
 #include "cli/cli.h"
 #include "cli/lock_wait.h"
+#include "core/lists/list_name.h"
 #include "core/lists/source_import.h"
 #include "core/messages.h"
+#include "core/sources/mail_date.h"
 #include "core/user_error.h"
 
 namespace cli {
@@ -19,8 +21,11 @@ core::ImportOptions ImportOptionsOf(const Options& options) {
     if (options.from) {
         import.kind = core::SourceKindNamed(*options.from);
         if (!import.kind) {
-            throw UsageError("Unbekannte Quellart " + *options.from +
-                             " (vcard, csv, ldif, mbox, maildir oder plain)");
+            constexpr std::string_view kKinds[] = {"vcard", "csv",     "ldif",
+                                                   "mbox",  "maildir", "plain"};
+            throw UnknownWord("Unbekannte Quellart " + *options.from +
+                                  " (vcard, csv, ldif, mbox, maildir oder plain)",
+                              *options.from, kKinds);
         }
     }
     if (options.minMessages) {
@@ -35,15 +40,25 @@ core::ImportOptions ImportOptionsOf(const Options& options) {
     }
     if (options.since) {
         const std::string& date = *options.since;
-        const bool shaped = date.size() == 10 && date[4] == '-' && date[7] == '-' &&
-                            std::all_of(date.begin(), date.end(),
-                                        [](char c) { return c == '-' || (c >= '0' && c <= '9'); });
-        if (!shaped) {
-            throw UsageError("--since braucht ein Datum JJJJ-MM-TT, nicht " + date);
+        // A German 18.12.2026 or a day that does not exist is a wrong call, not a failed import.
+        if (!core::IsIsoDay(date)) {
+            throw UsageError("--since braucht ein gültiges Datum JJJJ-MM-TT, nicht " + date);
         }
         import.sentMail.since = date;
     }
     return import;
+}
+
+// --name as the list's name without ".kontakt"; a name that would leave the contact folder is a
+// wrong call.
+std::optional<std::string> ListNameOption(const Options& options) {
+    if (!options.name) {
+        return std::nullopt;
+    }
+    if (auto problem = core::ListNameProblem(*options.name)) {
+        throw UsageError(std::move(*problem));
+    }
+    return core::ContactListName(*options.name);
 }
 
 }  // namespace
@@ -51,14 +66,26 @@ core::ImportOptions ImportOptionsOf(const Options& options) {
 int Import(const Options& options, const core::ProgramFolderPlace& program, Reporter& report) {
     const std::string& source =
         SingleOperand(options, "Keine Quelldatei angegeben", "Nur eine Quelldatei erlaubt");
+    const std::optional<std::string> listName = ListNameOption(options);
     if (carddav::IsBookAddress(source)) {
-        return ImportBook(options, program, report);
+        Options book = options;
+        book.name = listName;
+        return ImportBook(book, program, report);
     }
-    AllowOnly(options, {"--contacts", "--from", "--min-messages", "--since", "--lock-wait"});
-    const core::ImportOptions import = ImportOptionsOf(options);
+    AllowOnly(options, {"--contacts", "--from", "--min-messages", "--since", "--lock-wait",
+                        "--name", "--force"});
+    core::ImportOptions import = ImportOptionsOf(options);
+    import.listName = listName.value_or("");
+    import.evenIfReceived = options.force;
     const core::ScopedLockWait wait(LockWaitOption(options, report));
-    const core::ImportResult result =
-        core::ImportSource(source, ContactFolderOption(options, program), import);
+    core::ImportResult result;
+    try {
+        result = core::ImportSource(source, ContactFolderOption(options, program), import);
+    } catch (const core::LooksLikeReceivedMail& refused) {
+        report.Error(core::WithFullStop(refused.what()) +
+                     " Nichts geschrieben; mit --force wird sie trotzdem importiert.");
+        return kFailure;
+    }
     // Like the build's log: a nightly import under --quiet gives cron nothing to mail.
     report.Log(core::FormatMessage(core::messages::kFileCreated, result.destination), false);
     if (!result.summary.empty()) {

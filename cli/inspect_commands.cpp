@@ -8,8 +8,10 @@
 #include "core/lint/contact_lint.h"
 #include "core/lint/entry_origins.h"
 #include "core/lint/filter_explain.h"
+#include "core/messages.h"
 #include "core/text/quoted_text.h"
 #include "core/text/text_codec.h"
+#include "core/whitelist/provider_entries.h"
 #include "core/whitelist/shared_providers.h"
 #include "core/whitelist/whitelist_format.h"
 #include "core/whitelist/whitelist_run.h"
@@ -41,8 +43,10 @@ namespace {
 core::WhitelistFormat FilterFormatOption(const std::string& name) {
     const auto format = core::WhitelistFormatNamed(name);
     if (!format || *format == core::WhitelistFormat::Twexlist) {
-        throw UsageError("explain --format erwartet postfix, exim oder rspamd, nicht »" + name +
-                         "«");
+        constexpr std::string_view kFilterFormats[] = {"postfix", "exim", "rspamd"};
+        throw UnknownWord(
+            "explain --format erwartet postfix, exim oder rspamd, nicht »" + name + "«", name,
+            kFilterFormats);
     }
     return *format;
 }
@@ -84,6 +88,7 @@ int Explain(const Options& options, const core::ProgramFolderPlace& program, Rep
     }
     const std::string entry = core::EntryForQuery(query);
     bool yielded = false;
+    bool patternLine = false;
     bool otherForm = false;
     for (const core::ExplainingLine& line :
          core::ExplainEntry(ContactLists(options, program), entry)) {
@@ -97,6 +102,7 @@ int Explain(const Options& options, const core::ProgramFolderPlace& program, Rep
         }
         report.Answer(text);
         yielded = yielded || line.sameEntry;
+        patternLine = patternLine || (line.sameEntry && core::IsPatternLine(line.origin.text));
         otherForm = otherForm || !line.sameEntry;
     }
     if (!yielded) {
@@ -110,6 +116,12 @@ int Explain(const Options& options, const core::ProgramFolderPlace& program, Rep
         return kNoLineFound;
     }
     report.Answer("Eintrag: " + core::AsUtf8(entry));
+    // Addresses alone do not put a shared provider into twexlist.txt.
+    if (!patternLine && core::SharedProviders::Installed().Contains(entry.substr(2))) {
+        report.Answer(
+            core::FormatMessage(core::messages::filter::kProviderEntryLeftOut,
+                                {core::QuotedExcerpt(entry), core::QuotedExcerpt(entry)}));
+    }
     return kSuccess;
 }
 

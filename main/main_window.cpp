@@ -186,7 +186,21 @@ void MainWindow::importFile() {
     }
     // Read by content: a plain list as ever, an address book or an mbox of sent mail by its
     // reader. A Maildir is a folder, which this file dialog does not pick: the CLI imports it.
-    const core::ImportResult result = core::ImportSource(ui::ToPathBytes(*source), contactFolder_);
+    const std::string path = ui::ToPathBytes(*source);
+    core::ImportOptions options;
+    core::ImportResult result;
+    try {
+        result = core::ImportSource(path, contactFolder_, options);
+    } catch (const core::LooksLikeReceivedMail& refused) {
+        const QString question = ui::ToDisplay(core::WithFullStop(refused.what())) +
+                                 QStringLiteral(" Trotzdem importieren?");
+        if (!dialogs_.askYesNo(this, {QString::fromUtf8(ui::kApplicationTitle), question,
+                                      ui::MessageIcon::Question, true})) {
+            return;
+        }
+        options.evenIfReceived = true;
+        result = core::ImportSource(path, contactFolder_, options);
+    }
     QString text =
         ui::ToDisplay(core::FormatMessage(core::messages::kFileCreated, result.destination));
     if (!result.summary.empty()) {

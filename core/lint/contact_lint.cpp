@@ -20,6 +20,7 @@
 #include "core/user_error.h"
 #include "core/whitelist/filter_domain.h"
 #include "core/whitelist/provider_address.h"
+#include "core/whitelist/provider_entries.h"
 #include "core/whitelist/public_suffix.h"
 #include "core/whitelist/shared_providers.h"
 #include "core/whitelist/whitelist_entry.h"
@@ -60,6 +61,19 @@ struct ProviderPattern {
     std::string entry;
     std::string domain;  // Unicode form
 };
+
+// An address line at a shared mail provider, kept until every list is read: twexlist.txt
+// leaves its entry out unless some list has the entry's own line "*@domain".
+struct ProviderAddress {
+    LineRef origin;
+    std::string entry;
+    std::string domain;  // Unicode form
+    std::string importedFrom;
+};
+
+// Address lines at providers kept for Finish; past them (a list of nothing but freemail
+// addresses), each is told at once, as it most likely stays true.
+constexpr std::size_t kKeptProviderAddresses = 100000;
 
 struct DomainRules {
     bool publicSuffix;
@@ -186,6 +200,7 @@ public:
     // found in a second reading, which only lists with non-ASCII entries need.
     void Finish() {
         ReportProvidersWithoutAddress();
+        ReportProviderAddressesOnly();
         FindVariantSpellings();
         if (variantSpellings_.empty()) {
             return;
@@ -276,18 +291,45 @@ private:
         if (!rules.sharedProvider) {
             return;
         }
-        if (line.starts_with("*@")) {
+        if (IsPatternLine(line)) {
             providerPatterns_.push_back(
                 {{path, number_, std::string(line)}, entry, std::string(domain)});
-        } else if (!providersWithAddress_.contains(domain)) {
+            if (providerEntries_.insert(entry).second) {
+                Add(path, number_, SharedProviderFinding(entry, domain), line);
+            }
+            return;
+        }
+        if (!providersWithAddress_.contains(domain)) {
             const std::optional<LocalPart> local = LocalPartOfLine(line);
             if (local && local->valid) {
                 providersWithAddress_.emplace(domain);
             }
         }
-        if (providerEntries_.insert(entry).second) {
-            Add(path, number_, SharedProviderFinding(entry, domain), line);
+        if (providerEntries_.contains(entry)) {
+            return;  // a line "*@domain" came before: twexlist.txt keeps the entry
         }
+        if (providerAddresses_.size() == kKeptProviderAddresses) {
+            Add(path, number_, "shared-provider-address",
+                ProviderAddressOnlyMessage(line, entry, domain), line);
+            return;
+        }
+        providerAddresses_.push_back(
+            {{path, number_, std::string(line)}, entry, std::string(domain), importedFrom_});
+    }
+
+    // The address lines whose provider entry twexlist.txt leaves out: no list has the entry's
+    // own line "*@domain".
+    void ReportProviderAddressesOnly() {
+        for (ProviderAddress& address : providerAddresses_) {
+            if (providerEntries_.contains(address.entry)) {
+                continue;
+            }
+            importedFrom_ = std::move(address.importedFrom);
+            Add(address.origin.path, address.origin.line, "shared-provider-address",
+                ProviderAddressOnlyMessage(address.origin.text, address.entry, address.domain),
+                address.origin.text);
+        }
+        importedFrom_.clear();
     }
 
     // The public suffix and provider of a domain, remembered in a small table indexed by its
@@ -323,6 +365,13 @@ private:
             return;
         }
         const std::string& entry = *found;
+        const bool comment = IsComment(line);
+        if (comment) {
+            // Kept as the derivation has it; only the user may not expect it. Its words before
+            // the "@" are no address, which this finding already says.
+            Add(path, number_, "comment-with-address",
+                FormatMessage(messages::lint::kCommentWithAddress, QuotedExcerpt(entry)), line);
+        }
         if (EntryIsCut(line)) {
             // Cut at the limit, the domain is always too long as well: one finding says it.
             Add(path, number_, "cut",
@@ -331,7 +380,9 @@ private:
                 line);
             return;
         }
-        Add(path, number_, SpaceBeforeAtFinding(line, entry), line);
+        if (!comment) {
+            Add(path, number_, SpaceBeforeAtFinding(line, entry), line);
+        }
         if (IsPlainDomainEntry(entry)) {
             // most lines: nothing to work out
             LintDomainRules(path, entry, std::string_view(entry).substr(2), line);
@@ -461,6 +512,7 @@ private:
     std::unordered_set<std::string> providerEntries_;
     std::set<std::string, std::less<>> providersWithAddress_;
     std::vector<ProviderPattern> providerPatterns_;
+    std::vector<ProviderAddress> providerAddresses_;
     std::string importedFrom_;
     std::string nextImportedFrom_;
 };

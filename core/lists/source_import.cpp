@@ -2,11 +2,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "core/files/file_io.h"
+#include "core/lists/contact_folder.h"
 #include "core/lists/contact_import.h"
 #include "core/lists/imported_addresses.h"
+#include "core/lists/list_name.h"
 #include "core/messages.h"
 #include "core/sources/csv_reader.h"
 #include "core/sources/ldif_reader.h"
@@ -103,11 +106,6 @@ SourceReading AsSourceReading(const SentMailReading& mail) {
     return reading;
 }
 
-// A folder with the cur or new of a Maildir.
-bool LooksLikeMaildir(const std::string& path) {
-    return IsDirectory(path) && (IsDirectory(path + "/cur") || IsDirectory(path + "/new"));
-}
-
 // A Maildir folder named as its list: "/srv/mail/anna/.Sent/" gives "Sent".
 std::string MaildirName(std::string folder) {
     while (folder.size() > 1 && folder.ends_with('/')) {
@@ -149,24 +147,63 @@ std::string NothingFoundReason(const SourceReading& reading, const ItemWords& wo
     return reason;
 }
 
+// "weggelassen: 12 Empfänger mit weniger als 2 Nachrichten, 3 nur in Nachrichten vor
+// 2026-01-01", or nothing when the options left no recipient out.
+std::string LeftOutPart(const SentMailReading& mail, const SentMailOptions& options) {
+    std::vector<std::string> parts;
+    const auto recipients = [](std::size_t count) {
+        return FormatMessage(messages::sent::kRecipients, std::to_string(count));
+    };
+    if (mail.tooFewMessages > 0) {
+        parts.push_back(
+            FormatMessage(messages::sent::kTooFewMessages,
+                          {recipients(mail.tooFewMessages),
+                           std::to_string(std::max<std::size_t>(options.minMessages, 1))}));
+    }
+    if (mail.onlyBeforeSince > 0) {
+        parts.push_back(FormatMessage(messages::sent::kOnlyBeforeSince,
+                                      {recipients(mail.onlyBeforeSince), options.since}));
+    }
+    std::string joined;
+    for (const std::string& part : parts) {
+        joined += (joined.empty() ? "" : ", ") + part;
+    }
+    return joined.empty() ? joined : FormatMessage(messages::sent::kLeftOut, joined);
+}
+
 // Writes the addresses of a reading as a contact list; nothing is written when there are none.
 ImportResult WriteAddresses(const std::string& sourcePath, const std::string& destination,
                             SourceKind kind, const SourceReading& reading,
-                            std::size_t minMessages = 0) {
+                            std::size_t minMessages = 0, std::string_view leftOut = {}) {
     std::string_view name = sourcePath;
     while (name.size() > 1 && name.ends_with('/')) {
         name.remove_suffix(1);
     }
     name = name.substr(name.rfind('/') + 1);
-    const ImportedList list = MakeImportedList(sourcePath, name, kind, reading, minMessages);
+    const ImportedList list =
+        MakeImportedList(sourcePath, name, kind, reading, minMessages, leftOut);
     WriteImportedList(destination, list.heading + list.addressLines);
     return {destination, kind, list.summary};
+}
+
+ImportResult WriteSentMail(const std::string& sourcePath, const std::string& destination,
+                           SourceKind kind, const SentMailReading& mail,
+                           const ImportOptions& options) {
+    if (mail.LooksReceived() && !options.evenIfReceived) {
+        throw LooksLikeReceivedMail(FormatMessage(
+            messages::sent::kLooksReceived,
+            {sourcePath, std::to_string(mail.fromOtherSenders),
+             std::to_string(mail.messagesWithSender), std::to_string(kUsualSenders)}));
+    }
+    return WriteAddresses(sourcePath, destination, kind, AsSourceReading(mail),
+                          options.sentMail.minMessages, LeftOutPart(mail, options.sentMail));
 }
 
 }  // namespace
 
 ImportedList MakeImportedList(std::string_view source, std::string_view name, SourceKind kind,
-                              const SourceReading& reading, std::size_t minMessages) {
+                              const SourceReading& reading, std::size_t minMessages,
+                              std::string_view leftOut) {
     const ItemWords words = WordsFor(kind);
     if (reading.addresses.empty()) {
         throw UserError(FormatMessage(messages::source::kNoAddressFound,
@@ -182,6 +219,10 @@ ImportedList MakeImportedList(std::string_view source, std::string_view name, So
     if (reading.skipped > 0) {
         list.summary += ", " + SkippedPart(reading);
     }
+    if (!leftOut.empty()) {
+        list.summary += ", ";
+        list.summary += leftOut;
+    }
     AppendLine(list.heading,
                "# " + CommentText(FormatMessage(messages::source::kImportedFrom,
                                                 {name, SourceKindTitle(kind), list.summary})));
@@ -194,24 +235,27 @@ ImportResult ImportSource(const std::string& sourcePath, const std::string& cont
     SourceKind kind = SourceKind::Maildir;
     if (options.kind) {
         kind = *options.kind;
-    } else if (!LooksLikeMaildir(sourcePath)) {
-        // Any other folder goes the plain way, which names it as no regular file.
+    } else if (!IsDirectory(sourcePath)) {
         kind = DetectSourceKind(ReadHead(sourcePath));
     }
+    const std::string destination =
+        !options.listName.empty()
+            ? ContactListPath(contactFolder, ContactListFileName(options.listName))
+            : ImportDestination(contactFolder, kind == SourceKind::Maildir
+                                                   ? MaildirName(sourcePath) + ".kontakt"
+                                                   : sourcePath);
     switch (kind) {
         case SourceKind::Plain:
-            return {ImportContactList(sourcePath, contactFolder), kind, {}};
+            ImportContactListTo(sourcePath, destination);
+            return {destination, kind, {}};
         case SourceKind::Mbox:
-            return WriteAddresses(sourcePath, ImportDestination(contactFolder, sourcePath), kind,
-                                  AsSourceReading(ReadSentMbox(sourcePath, options.sentMail)),
-                                  options.sentMail.minMessages);
+            return WriteSentMail(sourcePath, destination, kind,
+                                 ReadSentMbox(sourcePath, options.sentMail), options);
         case SourceKind::Maildir:
-            return WriteAddresses(
-                sourcePath, ImportDestination(contactFolder, MaildirName(sourcePath) + ".kontakt"),
-                kind, AsSourceReading(ReadSentMaildir(sourcePath, options.sentMail)),
-                options.sentMail.minMessages);
+            return WriteSentMail(sourcePath, destination, kind,
+                                 ReadSentMaildir(sourcePath, options.sentMail), options);
         default:
-            return WriteAddresses(sourcePath, ImportDestination(contactFolder, sourcePath), kind,
+            return WriteAddresses(sourcePath, destination, kind,
                                   ReadAddressBook(kind, ReadImportSource(sourcePath)));
     }
 }

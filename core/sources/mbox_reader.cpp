@@ -232,6 +232,10 @@ SentMailReading ReadSentMbox(const std::string& path, const SentMailOptions& opt
     SentMailTally tally(options);
     FileDescriptor file;
     if (const int error = OpenRegularFile(path, file)) {
+        // A FIFO, device or folder is named as the other kinds name it, not by an error number.
+        if (error == EINVAL || error == EISDIR) {
+            throw UserError(messages::kNotRegularFile, path);
+        }
         throw FileError({FileFailure::Step::Open, error, path});
     }
     ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);

@@ -11,6 +11,7 @@
 #include "core/text/text_codec.h"
 #include "core/user_error.h"
 #include "core/whitelist/provider_address.h"
+#include "core/whitelist/provider_entries.h"
 #include "core/whitelist/public_suffix.h"
 #include "core/whitelist/shared_providers.h"
 
@@ -119,6 +120,13 @@ std::vector<std::string> FilterKeys(WhitelistFormat format, const FilterDomain& 
     return keys;
 }
 
+std::string ProviderAddressOnlyMessage(std::string_view line, std::string_view entry,
+                                       std::string_view domain) {
+    const std::string pattern = QuotedExcerpt(entry);
+    return FormatMessage(messages::filter::kProviderAddressOnly,
+                         {QuotedExcerpt(line), std::string(domain), pattern, pattern});
+}
+
 std::string LeftOutMessage(const RejectedEntry& rejected) {
     namespace filter = messages::filter;
     const std::string entry = QuotedExcerpt(rejected.entry);
@@ -133,6 +141,9 @@ std::string LeftOutMessage(const RejectedEntry& rejected) {
             return FormatMessage(
                 filter::kInvalidAddress,
                 {QuotedExcerpt(rejected.origin ? rejected.origin->text : ""), rejected.domain});
+        case LeftOut::ProviderAddressOnly:
+            return ProviderAddressOnlyMessage(rejected.origin ? rejected.origin->text : "",
+                                              rejected.entry, rejected.domain);
     }
     return entry;
 }
@@ -189,12 +200,20 @@ FormattedWhitelist FormatWhitelist(std::span<const std::string_view> ordered,
                                    WhitelistFormat format, const FilterSources& sources) {
     FormattedWhitelist result;
     result.format = format;
-    if (format == WhitelistFormat::Twexlist) {
-        result.entries = ordered;
-        return result;
-    }
     const SharedProviders& providers =
         sources.providers != nullptr ? *sources.providers : SharedProviders::Installed();
+    if (format == WhitelistFormat::Twexlist) {
+        ProviderEntrySplit split =
+            LeaveOutProviderAddressEntries(ordered, providers, sources.linesOf);
+        if (split.rejected.empty()) {
+            result.entries = ordered;
+            return result;
+        }
+        result.kept = std::move(split.kept);
+        result.entries = result.kept;  // a moved vector keeps its buffer, so this stays valid
+        result.rejected = std::move(split.rejected);
+        return result;
+    }
     std::vector<Judged> judged;
     judged.reserve(ordered.size());
     for (const std::string_view entry : ordered) {

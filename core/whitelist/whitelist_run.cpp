@@ -200,9 +200,7 @@ WhitelistRunResult RunWhitelist(const WhitelistRunRequest& request, const ListOr
         RequireFollowableForWrite(request.target);
         RefuseContactListAsTarget(request.target, request.contactFolder, paths);
     }
-    if (request.format != WhitelistFormat::Twexlist) {
-        SharedProviders::Installed();  // a bad list of providers stops the run before it reads
-    }
+    SharedProviders::Installed();  // a bad list of providers stops the run before it reads
     const auto bytes = std::make_shared<RunBytes>(order);
     WhitelistRunResult result;
     // Findings are made on a thread of their own, from the lines read here.
@@ -219,8 +217,11 @@ WhitelistRunResult RunWhitelist(const WhitelistRunRequest& request, const ListOr
         }
     }
     // Without a word, a run of an empty or wrong folder looks like one that lost entries.
-    if (result.listsRead.empty() && request.log) {
-        request.log(FormatMessage(messages::kNoContactLists, folder));
+    if (result.listsRead.empty()) {
+        const LogLine& remark = request.note ? request.note : request.log;
+        if (remark) {
+            remark(FormatMessage(messages::kNoContactLists, folder));
+        }
     }
     if (linter) {
         result.findings = linter->Finish();
@@ -229,13 +230,16 @@ WhitelistRunResult RunWhitelist(const WhitelistRunRequest& request, const ListOr
         linter.reset();
     }
     result.entries = bytes->whitelist.size();
-    // The addresses at shared mail providers come from a second reading of the lists, which
-    // only runs when such entries are there: the first keeps nothing but the entries.
+    // The lines behind shared mail providers' entries come from a second reading of the lists,
+    // which only runs when such entries are there: the first keeps nothing but the entries.
     FilterSources sources;
     sources.linesOf = [&result](const std::set<std::string, std::less<>>& entries) {
         return FindDistinctEntryLines(result.listsRead, entries);
     };
     bytes->formatted = FormatWhitelist(bytes->whitelist.Ordered(), request.format, sources);
+    if (request.format == WhitelistFormat::Twexlist) {
+        result.entries = bytes->formatted.entries.size();  // the lines the file holds
+    }
     result.rejected = std::move(bytes->formatted.rejected);
     result.folded = std::move(bytes->formatted.folded);
     result.keptBytes = bytes;

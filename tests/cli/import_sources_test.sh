@@ -29,7 +29,7 @@ adressbuch.vcf|*@beispiel.de *@mueller-bau.example *@privat-post.example *@verei
 outlook_de_utf16.csv|*@bäckerei-schmidt.example *@gmx-beispiel.example *@kanzlei-weber.example|3 Adressen aus 3 Zeilen, 1 übersprungen: Zeile 4 „Klaus Intern“: Exchange-Pfad statt Adresse (Typ EX)
 outlook_de_1252.csv|*@bäckerei-schmidt.example *@gmx-beispiel.example *@kanzlei-weber.example|3 Adressen aus 3 Zeilen, 1 übersprungen: Zeile 4 „Klaus Intern“: Exchange-Pfad statt Adresse (Typ EX)
 thunderbird.ldif|*@grosshandel.example *@kanzlei-weber.example *@privat-post.example|3 Adressen aus 2 Einträgen
-gesendet.mbox|*@kanzlei-weber.example *@steuerberater.example|2 Adressen aus 3 Nachrichten, 1 übersprungen: automatisch gesendet (Auto-Submitted): 1 (zuerst Nachricht 4)
+gesendet.mbox|*@kanzlei-weber.example *@steuerberater.example|2 Adressen aus 3 Nachrichten, 1 übersprungen: automatisch gesendet (Auto-Submitted): 1 (zuerst Nachricht 4), weggelassen: 1 Empfänger mit weniger als 2 Nachrichten
 TABLE
 
 # Sent mail: the origin says how many messages went to the address and when the last one was
@@ -115,7 +115,7 @@ done <<'TABLE'
 --from=xml|Unbekannte Quellart xml (vcard, csv, ldif, mbox, maildir oder plain)
 --min-messages=0|--min-messages braucht eine ganze Zahl ab 1, nicht 0.
 --min-messages=zwei|--min-messages braucht eine ganze Zahl ab 1, nicht zwei.
---since=1.12.2026|--since braucht ein Datum JJJJ-MM-TT, nicht 1.12.2026.
+--since=1.12.2026|--since braucht ein gültiges Datum JJJJ-MM-TT, nicht 1.12.2026.
 TABLE
 check "wrong calls wrote nothing" "$(ls -A "$work/leer")" "ohne_adresse.kontakt"
 finish

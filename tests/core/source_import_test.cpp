@@ -225,10 +225,14 @@ TEST_F(ImportSourceTest, MaildirFolderIsNamedWithoutItsDot) {
               "anna@beispiel.de\r\n");
 }
 
+// A folder is taken for a Maildir, so one without cur and new is told what it lacks.
 TEST_F(ImportSourceTest, FolderThatIsNoMaildirFailsWithoutWriting) {
     const std::string folder = dir_.mkdir("kein-maildir");
-    EXPECT_EQ(Error(folder), folder + " ist keine reguläre Datei");
-    EXPECT_NE(Error(folder, core::SourceKind::Maildir), "<no error>");
+    const std::string lacks =
+        "Verzeichnis " + folder + " ist kein Maildir-Ordner: ihm fehlen cur und new";
+    EXPECT_EQ(Error(folder), lacks);
+    EXPECT_EQ(Error(folder, core::SourceKind::Maildir), lacks);
+    EXPECT_EQ(Error(folder, core::SourceKind::Mbox), folder + " ist keine reguläre Datei");
     EXPECT_TRUE(std::filesystem::is_empty(folder_));
 }
 

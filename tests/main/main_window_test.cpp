@@ -647,9 +647,10 @@ private slots:
         QCOMPARE(openFindingOnLogLine(at), 1);
     }
 
-    // The rules of the filter formats reach the window's log like every other finding, in list
-    // and line order, the one found only after the last list at the end.
-    void filterRuleFindingsAreShownAndOpenTheirLine() {
+    // The rules about shared providers and public suffixes reach the window's log like every
+    // other finding, in list and line order, those found only after the last list at the end;
+    // they speak of the twexlist.txt the window writes.
+    void providerAndSuffixFindingsAreShownAndOpenTheirLine() {
         fixture_->dir.write("kontakte/a.kontakt",
                             "info@gmail.com\r\n*@co.uk\r\n*@github.io\r\n*@yahoo.de\r\n");
         fixture_->dir.mkdir("transfer");
@@ -658,23 +659,28 @@ private slots:
         click("btsave");
         QStringList lines = log().split(u'\n');
         const QString path = QStringLiteral("a.kontakt");  // relative to the contact folder
+        const QString suffix = QStringLiteral(
+            ", unter der jeder Domains anmelden kann: twexlist.txt nimmt so jeden Absender "
+            "darunter aus, die Formate postfix, exim und rspamd lassen den Eintrag weg.");
         const QStringList expected = {
-            path + QStringLiteral(":1: »*@gmail.com« nimmt jeden Absender von gmail.com aus; die "
-                                  "Filterformate nehmen nur die gelisteten Adressen aus"),
-            path + QStringLiteral(":2: »*@co.uk« nennt die öffentliche Endung co.uk, unter der "
-                                  "jeder Domains anmelden kann: die Filterformate lassen den "
-                                  "Eintrag weg."),
-            path + QStringLiteral(":3: »*@github.io« nennt die öffentliche Endung github.io, unter "
-                                  "der jeder Domains anmelden kann: die Filterformate lassen den "
-                                  "Eintrag weg."),
-            path + QStringLiteral(":4: »*@yahoo.de« nimmt jeden Absender von yahoo.de aus; die "
-                                  "Filterformate nehmen nur die gelisteten Adressen aus"),
+            path + QStringLiteral(":2: »*@co.uk« nennt die öffentliche Endung co.uk") + suffix,
+            path + QStringLiteral(":3: »*@github.io« nennt die öffentliche Endung github.io") +
+                suffix,
+            path + QStringLiteral(":4: »*@yahoo.de« nimmt in twexlist.txt jeden Absender des "
+                                  "Mail-Anbieters yahoo.de aus, den jeder nutzen kann; die Formate "
+                                  "postfix, exim und rspamd nur die gelisteten Adressen."),
             path + QStringLiteral(":4: »*@yahoo.de« nennt den Mail-Anbieter yahoo.de, doch keine "
-                                  "Kontaktliste nennt dort eine gültige Adresse: die "
-                                  "Filterformate lassen den Eintrag weg."),
-            QStringLiteral("4 Einträge aus 1 Kontaktliste, 5 Befunde")};
+                                  "Kontaktliste nennt dort eine gültige Adresse: die Formate "
+                                  "postfix, exim und rspamd lassen den Eintrag weg."),
+            path + QStringLiteral(":1: »info@gmail.com« ist eine Adresse beim Mail-Anbieter "
+                                  "gmail.com, den jeder nutzen kann: twexlist.txt lässt "
+                                  "»*@gmail.com« deshalb weg, statt jeden Absender dort "
+                                  "auszunehmen. Eine eigene Zeile »*@gmail.com« nimmt den ganzen "
+                                  "Anbieter aus."),
+            QStringLiteral("3 Einträge aus 1 Kontaktliste, 5 Befunde")};
         QCOMPARE(lines.mid(lines.size() - expected.size()), expected);
-        QCOMPARE(openFindingOnLogLine(static_cast<int>(lines.size() - 2)), 3);  // 0-based
+        QCOMPARE(openFindingOnLogLine(static_cast<int>(lines.size() - 2)), 0);  // 0-based
+        QVERIFY(!result().contains(QStringLiteral("gmail")));
     }
 
     // Finding numbers count lines as editors do; the editor's box breaks at a lone CR too.
@@ -1040,7 +1046,8 @@ private slots:
         QTest::newRow("mbox of sent mail")
             << "gesendet.mbox"
             << "2 Adressen aus 3 Nachrichten, 1 übersprungen: automatisch gesendet "
-               "(Auto-Submitted): 1 (zuerst Nachricht 4)"
+               "(Auto-Submitted): 1 (zuerst Nachricht 4), weggelassen: 1 Empfänger mit "
+               "weniger als 2 Nachrichten"
             << "*@kanzlei-weber.example\n*@steuerberater.example\n";
     }
 
@@ -1063,6 +1070,36 @@ private slots:
                  QStringLiteral("Datei %1 erstellt\n%2").arg(bytes(list), summary));
         click("btsave");
         QCOMPARE(result(), whitelist);
+    }
+
+    // An inbox picked as sent mail: the window asks; "Nein" writes nothing, "Ja" imports.
+    void receivedMailIsImportedOnlyAfterAYes() {
+        fixture_->dir.mkdir("kontakte");
+        std::string inbox;
+        for (const char* sender : {"a", "b", "c", "d", "e", "f", "g", "h"}) {
+            inbox += std::string("From x Mon Nov 30 16:45:00 2026\nFrom: ") + sender +
+                     "@absender.example\nTo: ich@firma.example\n"
+                     "Date: Mon, 30 Nov 2026 16:45:00 +0100\n\nText\n\n";
+        }
+        const std::string source = fixture_->dir.write("posteingang", inbox);
+        const std::string list = fixture_->dir / "kontakte/posteingang.kontakt";
+        fixture_->dialogs.openAnswers = {ui::FileChoice{bytes(source), 0},
+                                         ui::FileChoice{bytes(source), 0}};
+        fixture_->dialogs.yesNoAnswers = {false, true};
+        open();
+        click("btimport");
+        QCOMPARE(fixture_->dialogs.questions.size(), std::size_t{1});
+        QCOMPARE(fixture_->dialogs.questions.front().text,
+                 QStringLiteral("%1 sieht nach empfangener statt gesendeter Post aus: 5 der 8 "
+                                "Nachrichten kommen von anderen als den 3 häufigsten Absendern. "
+                                "Trotzdem importieren?")
+                     .arg(bytes(source)));
+        QVERIFY(!std::filesystem::exists(list));
+        QVERIFY(fixture_->dialogs.messages.empty());
+        click("btimport");
+        QCOMPARE(fixture_->dialogs.questions.size(), std::size_t{2});
+        QVERIFY(std::filesystem::exists(list));
+        QCOMPARE(fixture_->dialogs.messages.size(), std::size_t{1});
     }
 
     void addressBookWithoutAnAddressWritesNothing() {
