@@ -83,6 +83,8 @@ struct FoldedForm {
 /// How an entry of a valid domain fares in the mail-filter formats.
 enum class FilterRule { Domain, PublicSuffix, SharedProvider };
 FilterRule FilterRuleOf(const FilterDomain& domain, const SharedProviders& providers);
+/// FilterRuleOf for a domain's A-label form alone.
+FilterRule FilterRuleOf(std::string_view ascii, const SharedProviders& providers);
 
 /// The keys a mail-filter format writes to exempt a domain, or an address at it when local is
 /// given: its A-label form and its Unicode form when that differs. For Postfix a Unicode form

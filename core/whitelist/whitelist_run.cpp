@@ -16,9 +16,6 @@
 namespace core {
 namespace {
 
-// Longer entries are added one by one; a very long one is taken over without a copy.
-constexpr std::size_t kBatchedEntrySize = 4096;
-
 // Everything the result's comparison points into.
 struct RunBytes {
     explicit RunBytes(const ListOrder& order) : whitelist(order) {}
@@ -31,35 +28,28 @@ struct RunBytes {
 // hands every line to the linter when there is one.
 void CollectContactList(const std::string& path, WhitelistCollection& whitelist, const LogLine& log,
                         LintWorker* linter) {
-    std::string entry;
     EntryBatch batch(whitelist);
     ListReading reading;
     if (linter != nullptr) {
         linter->BeginList(path);
     }
-    ReadNumberedListLinesOrThrow(
-        path,
-        [&] {
-            if (log) {
-                log(path);
-            }
-        },
-        [&](std::string_view line, std::size_t number) {
-            const bool yields = EntryFromLine(line, entry);
-            if (linter != nullptr) {
-                linter->Line(line, number, reading);
-            }
-            if (!yields) {
-                return;
-            }
-            if (entry.size() < kBatchedEntrySize) {
-                batch.Add(entry);
-                return;
-            }
-            batch.Flush();
-            whitelist.AddTakingOver(std::move(entry));  // copies all but a very long entry
-        },
-        linter != nullptr ? &reading : nullptr);
+    auto onLine = [&](std::string_view line, std::size_t number) {
+        if (linter != nullptr) {
+            linter->Line(line, number, reading);
+        }
+        if (const std::optional<EntrySource> source = EntrySourceOf(line)) {
+            batch.Add(*source);
+        }
+    };
+    RequireListRead(ForEachNumberedListLine(
+                        path,
+                        [&] {
+                            if (log) {
+                                log(path);
+                            }
+                        },
+                        onLine, linter != nullptr ? &reading : nullptr),
+                    path);
     batch.Flush();
     if (linter != nullptr) {
         linter->EndList(reading);
