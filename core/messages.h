@@ -170,6 +170,11 @@ inline constexpr const char* kExchangePath = "%s: Exchange-Pfad statt Adresse (T
 inline constexpr const char* kRecord = "Eintrag %s";  // its cn in quotes, or its number
 inline constexpr const char* kUrlNotRead = "%s: Wert aus der URL %s nicht gelesen";
 inline constexpr const char* kBadBase64 = "%s: %s ist kein gültiges Base64";
+// The line a record starts on, and the record's kind: kCardNoun, kRowRecord, kEntryNoun.
+inline constexpr const char* kTooLarge = "Zeile %s: %s größer als 1 MB, übersprungen";
+inline constexpr const char* kCardNoun = "Karte";
+inline constexpr const char* kRowRecord = "Datensatz";
+inline constexpr const char* kEntryNoun = "Eintrag";
 inline constexpr const char* kSentTo = "%s an diese Adresse, zuletzt am %s";
 inline constexpr const char* kSentToUndated = "%s an diese Adresse";
 inline constexpr const char* kCardOne = "1 Karte";
