@@ -1,5 +1,6 @@
 #include "core/lists/source_import.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -120,14 +121,24 @@ std::string MaildirName(std::string folder) {
     return name.empty() ? "Maildir" : name;
 }
 
-SourceReading ReadAddressBook(SourceKind kind, std::string_view bytes) {
+// Reads an address book as a stream, never whole; its file is opened as every import's is.
+SourceReading ReadAddressBook(SourceKind kind, const std::string& sourcePath) {
+    FileDescriptor file;
+    if (const int error = OpenRegularFile(sourcePath, file)) {
+        if (error == EISDIR || error == EINVAL) {
+            throw UserError(messages::kNotRegularFile, sourcePath);
+        }
+        throw InOutError({FileFailure::Step::Open, error, sourcePath});
+    }
+    ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    SourceStream stream(file.get(), sourcePath);
     switch (kind) {
         case SourceKind::VCard:
-            return ReadVCards(bytes);
+            return ReadVCards(stream);
         case SourceKind::Csv:
-            return ReadCsv(bytes);
+            return ReadCsv(stream);
         default:
-            return ReadLdif(bytes);
+            return ReadLdif(stream);
     }
 }
 
@@ -212,7 +223,7 @@ ImportResult ImportSource(const std::string& sourcePath, const std::string& cont
                 options.sentMail.minMessages);
         default:
             return WriteAddresses(sourcePath, ImportDestination(contactFolder, sourcePath), kind,
-                                  ReadAddressBook(kind, ReadImportSource(sourcePath)));
+                                  ReadAddressBook(kind, sourcePath));
     }
 }
 

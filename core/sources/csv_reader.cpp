@@ -421,10 +421,14 @@ private:
 
 }  // namespace
 
-bool LooksLikeCsv(std::string_view utf8Head) {
+char CsvSeparator(std::string_view text) {
     SeparatorCount count;
-    count.Feed(utf8Head);
-    const char sep = count.Separator();
+    count.Feed(text);
+    return count.Separator();
+}
+
+bool LooksLikeCsv(std::string_view utf8Head) {
+    const char sep = CsvSeparator(utf8Head);
     if (sep == '\0') {
         return false;
     }

@@ -7,6 +7,10 @@
 
 namespace core {
 
+/// The separator of a CSV text: the one of ',', ';' and TAB found most often in its first row
+/// outside quotes; 0 for none.
+char CsvSeparator(std::string_view text);
+
 /// True when the text's first row has a separator and a cell of its rows holds an address or an
 /// Exchange path: a table, not a list of domains. Given the head of a file.
 bool LooksLikeCsv(std::string_view utf8Head);
