@@ -190,6 +190,17 @@ inline constexpr const char* kRecordsNoun = "Einträge (dn:)";
 inline constexpr const char* kMessageOne = "1 Nachricht";
 inline constexpr const char* kMessages = "%s Nachrichten";
 inline constexpr const char* kMessagesNoun = "gesendeten Nachrichten";
+// The kind an import read its source as, and what it found.
+inline constexpr const char* kReadAs = "Gelesen als %s: %s";
+inline constexpr const char* kLinesPrefixed = "%s, jede mit *@ davor";
+inline constexpr const char* kLinesKept = "%s unverändert übernommen";
+inline constexpr const char* kNulInLines = "Achtung: NUL-Zeichen in %s, zuerst in Zeile %s";
+inline constexpr const char* kLineOne = "1 Zeile";
+inline constexpr const char* kLines = "%s Zeilen";
+inline constexpr const char* kNotText = "%s ist keine Textdatei (%s) und wurde nicht importiert";
+inline constexpr const char* kZipArchive = "ZIP-Archiv, etwa XLSX, DOCX oder ODS";
+inline constexpr const char* kPdfDocument = "PDF-Dokument";
+inline constexpr const char* kBinaryData = "Binärdaten";
 }  // namespace source
 
 // ICU failing where it never should.

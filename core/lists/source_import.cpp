@@ -13,6 +13,7 @@
 #include "core/sources/ldif_reader.h"
 #include "core/sources/vcard_reader.h"
 #include "core/text/line_format.h"
+#include "core/text/line_splitter.h"
 #include "core/user_error.h"
 
 namespace core {
@@ -85,6 +86,11 @@ std::string SkippedPart(const SourceReading& reading) {
         listed += listed.empty() ? "…" : "; …";
     }
     return FormatMessage(messages::source::kSkipped, {std::to_string(reading.skipped), listed});
+}
+
+// The summary with the kind the source was read as.
+std::string ReadAs(SourceKind kind, std::string_view summary) {
+    return FormatMessage(messages::source::kReadAs, {SourceKindTitle(kind), summary});
 }
 
 // Sent mail as found addresses, each with its count and last day as origin.
@@ -160,6 +166,49 @@ std::string NothingFoundReason(const SourceReading& reading, const ItemWords& wo
     return reason;
 }
 
+// A plain list imported as ever, or a contact list taken line by line as it is; nothing is
+// written of a source that is no text. The summary counts the lines and names the first NUL.
+ImportResult ImportList(const std::string& sourcePath, const std::string& contactFolder,
+                        SourceKind kind) {
+    const std::string raw = ReadImportSource(sourcePath);
+    if (const auto reason = NotTextReason(std::string_view(raw).substr(0, kHeadSize))) {
+        throw UserError(FormatMessage(messages::source::kNotText, {sourcePath, *reason}));
+    }
+    const std::string source = PlainImportText(raw);
+    std::string list;
+    std::size_t lines = 0;
+    std::size_t nulLines = 0;
+    std::size_t firstNul = 0;
+    auto onLine = [&](std::string_view line, std::size_t number) {
+        ++lines;
+        if (line.find('\0') != std::string_view::npos && nulLines++ == 0) {
+            firstNul = number;
+        }
+    };
+    LineSplitter<kImportLines, decltype(onLine)> splitter(onLine);
+    splitter.Feed(source.data(), source.data() + source.size(), true);
+    splitter.Finish();
+    if (kind == SourceKind::ContactList) {
+        ForEachLine<kImportLines>(source, [&list](std::string_view line) { AppendLine(list, line); });
+    } else {
+        list = ImportedContactList(source);
+    }
+    const std::string destination = ImportDestination(contactFolder, sourcePath);
+    WriteImportedList(destination, list);
+    const std::string counted = Counted(lines, messages::source::kLineOne, messages::source::kLines);
+    std::string summary = FormatMessage(kind == SourceKind::ContactList
+                                            ? messages::source::kLinesKept
+                                            : messages::source::kLinesPrefixed,
+                                        counted);
+    if (nulLines > 0) {
+        summary += "; " + FormatMessage(messages::source::kNulInLines,
+                                        {Counted(nulLines, messages::source::kLineOne,
+                                                 messages::source::kLines),
+                                         std::to_string(firstNul)});
+    }
+    return {destination, kind, ReadAs(kind, summary)};
+}
+
 // Writes the addresses of a reading as a contact list; nothing is written when there are none.
 ImportResult WriteAddresses(const std::string& sourcePath, const std::string& destination,
                             SourceKind kind, const SourceReading& reading,
@@ -171,7 +220,7 @@ ImportResult WriteAddresses(const std::string& sourcePath, const std::string& de
     name = name.substr(name.rfind('/') + 1);
     const ImportedList list = MakeImportedList(sourcePath, name, kind, reading, minMessages);
     WriteImportedList(destination, list.heading + list.addressLines);
-    return {destination, kind, list.summary};
+    return {destination, kind, ReadAs(kind, list.summary)};
 }
 
 }  // namespace
@@ -211,7 +260,8 @@ ImportResult ImportSource(const std::string& sourcePath, const std::string& cont
     }
     switch (kind) {
         case SourceKind::Plain:
-            return {ImportContactList(sourcePath, contactFolder), kind, {}};
+        case SourceKind::ContactList:
+            return ImportList(sourcePath, contactFolder, kind);
         case SourceKind::Mbox:
             return WriteAddresses(sourcePath, ImportDestination(contactFolder, sourcePath), kind,
                                   AsSourceReading(ReadSentMbox(sourcePath, options.sentMail)),
