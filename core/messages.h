@@ -192,7 +192,7 @@ inline constexpr const char* kMessages = "%s Nachrichten";
 inline constexpr const char* kMessagesNoun = "gesendeten Nachrichten";
 // The kind an import read its source as, and what it found.
 inline constexpr const char* kReadAs = "Gelesen als %s: %s";
-inline constexpr const char* kLinesPrefixed = "%s, jede mit *@ davor";
+inline constexpr const char* kLinesPrefixed = "%s übernommen, Domains mit *@ davor";
 inline constexpr const char* kLinesKept = "%s unverändert übernommen";
 inline constexpr const char* kNulInLines = "Achtung: NUL-Zeichen in %s, zuerst in Zeile %s";
 inline constexpr const char* kLineOne = "1 Zeile";

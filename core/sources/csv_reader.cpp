@@ -275,8 +275,11 @@ public:
 
     void Read() {
         SeparatorCount count;
-        for (std::string_view block = stream_.Next(); !block.empty() && count.Feed(block);
-             block = stream_.Next()) {
+        for (std::string_view block = stream_.Next(); !block.empty(); block = stream_.Next()) {
+            reading_.work += block.size();
+            if (!count.Feed(block)) {
+                break;
+            }
         }
         const char found = count.Separator();
         sep_ = found == '\0' ? ',' : found;
@@ -292,8 +295,11 @@ private:
         CsvRow row;
         bool header = true;
         while (rows.Next(row)) {
+            Looked(row);
             for (std::size_t column = 0; column < row.size(); ++column) {
                 const std::string_view cell = row.cell(column);
+                // Checked for its encoding and as an address, maybe in both readings.
+                reading_.work += cell.size() * 3;
                 const bool ascii = IsAscii(cell);
                 utf8_ = utf8_ && (ascii || DetectEncoding(cell) == TextEncoding::Utf8);
                 if (header) {
@@ -339,6 +345,12 @@ private:
         return columns;
     }
 
+    // A row read: its bytes and cells looked at once, and held.
+    void Looked(const CsvRow& row) {
+        reading_.work += row.bytes.size() + row.size() + 1;
+        reading_.Held(row.bytes.size() + row.size() * sizeof(std::size_t));
+    }
+
     std::string Text(std::string_view cell) const {
         return utf8_ ? std::string(cell) : Windows1252AsUtf8(cell);
     }
@@ -374,7 +386,9 @@ private:
         firstName_ = ColumnNamed(header, kFirstNameColumns);
         lastName_ = ColumnNamed(header, kLastNameColumns);
         const std::vector<MailColumn> columns = MailColumns(header);
+        reading_.work += counts_.size();
         while (rows.Next(row)) {
+            Looked(row);
             ++reading_.items;
             if (row.tooLarge) {
                 reading_.SkipTooLarge(row.number, messages::source::kRowRecord);
@@ -384,6 +398,7 @@ private:
             const auto originOfRow = [&]() -> const std::string& {
                 if (!origin) {
                     origin = Origin(row);  // once per row, however many mail columns it has
+                    reading_.work += origin->size();
                 }
                 return *origin;
             };
@@ -392,6 +407,7 @@ private:
                     break;  // the columns go up: the rest lie past this row
                 }
                 const std::string cell = Text(row.trimmed(mail.column));
+                reading_.work += cell.size() * 2;
                 if (cell.empty()) {
                     continue;
                 }

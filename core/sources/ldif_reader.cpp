@@ -97,6 +97,7 @@ private:
     }
 
     void Append(std::string_view piece, bool cut) {
+        reading_.work += piece.size();
         if (comment_ || use_ == Use::Ignored || use_ == Use::Record) {
             return;
         }
@@ -109,6 +110,7 @@ private:
         if (use_ != Use::Unknown) {
             return;
         }
+        reading_.work += line_.size() - before;
         const std::size_t colon = line_.find(':', before);
         if (colon == std::string::npos) {
             return;
@@ -141,6 +143,8 @@ private:
             return;  // "version: 1" and what stands before the first record
         }
         held_ += line_.size();
+        reading_.Held(held_);
+        reading_.work += line_.size() * 2;  // parsed and decoded
         if (tooLong_ || held_ > kMostRecordBytes) {
             tooLarge_ = true;
         }

@@ -139,7 +139,7 @@ SourceKind DetectSourceKind(std::string_view head) {
     if (LooksLikeLdif(text)) {
         return SourceKind::Ldif;
     }
-    if (LooksLikeCsv(text) && (HasCsvHeader(text) || SeparatorsAlike(text))) {
+    if (HasCsvHeader(text) || (LooksLikeCsv(text) && SeparatorsAlike(text))) {
         return SourceKind::Csv;
     }
     return LooksLikeContactList(text) ? SourceKind::ContactList : SourceKind::Plain;

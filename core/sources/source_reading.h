@@ -30,6 +30,12 @@ struct SourceReading {
     std::size_t skipped = 0;
     std::vector<std::string> skipNotes;
     std::size_t notesLeftOut = 0;  // skipped values past the kept notes
+    /// The reader's work: bytes it looked at, counted at each step that goes over bytes (a pass
+    /// over the source, a line joined, a value decoded or checked). Linear readers keep it within
+    /// a small factor of the source's size, whatever the source holds.
+    std::size_t work = 0;
+    /// The most bytes held for one record at a time.
+    std::size_t mostHeld = 0;
 
     /// Takes the address in value (see AddressIn), or skips the value with a note that names it.
     void Take(std::string_view value, std::string origin);
@@ -38,6 +44,8 @@ struct SourceReading {
     /// Skips a record larger than kMostRecordBytes, naming the line it starts on and its kind
     /// ("Karte", "Datensatz", "Eintrag").
     void SkipTooLarge(std::size_t line, const char* record);
+    /// Notes that a record now holds bytes.
+    void Held(std::size_t bytes) { mostHeld = bytes > mostHeld ? bytes : mostHeld; }
 };
 
 /// value shortened for a note, in German quotes.

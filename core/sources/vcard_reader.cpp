@@ -236,13 +236,14 @@ public:
     struct Sink {
         virtual void Line(std::string_view line, std::size_t number) = 0;
         virtual void TooLarge(std::size_t number) = 0;
+        virtual void Work(std::size_t bytes) = 0;
     };
 
     explicit Unfolder(Sink& sink) : sink_(sink) {}
 
     void Feed(std::string_view line, std::size_t number, bool cut) {
         if (active_ && qp_ && trailingEquals_ > 0) {
-            if (used_) {
+            if (used_ && logical_.ends_with('=')) {
                 logical_.pop_back();  // the soft break's "="
             }
             --trailingEquals_;
@@ -284,6 +285,7 @@ private:
     }
 
     void Append(std::string_view piece, bool cut) {
+        sink_.Work(piece.size());
         if (!piece.empty()) {
             const std::size_t last = piece.find_last_not_of('=');
             trailingEquals_ = last == std::string_view::npos ? trailingEquals_ + piece.size()
@@ -292,14 +294,10 @@ private:
         if (!used_) {
             return;
         }
-        if (cut || logical_.size() + piece.size() > kMostRecordBytes) {
-            tooLong_ = true;
-        }
-        if (tooLong_) {
-            if (colon_ == std::string::npos) {
-                FindColon(piece.substr(0, kMostRecordBytes - std::min(kMostRecordBytes, logical_.size())));
-            }
-            return;
+        const std::size_t room = kMostRecordBytes - std::min(kMostRecordBytes, logical_.size());
+        if (cut || piece.size() > room) {
+            tooLong_ = true;  // reported, not read; its start still tells the property
+            piece = piece.substr(0, room);
         }
         const std::size_t before = logical_.size();
         logical_ += piece;
@@ -311,6 +309,7 @@ private:
     // Looks for the value's colon (the first outside double quotes) in the bytes just added;
     // the head before it tells the property's name and encoding.
     void FindColon(std::string_view added) {
+        sink_.Work(added.size());
         for (std::size_t i = 0; i < added.size(); ++i) {
             if (added[i] == '"') {
                 quoted_ = !quoted_;
@@ -358,7 +357,11 @@ public:
         }
     }
 
+    void Work(std::size_t bytes) override { reading_.work += bytes; }
+
     void Line(std::string_view line, std::size_t number) override {
+        // Parsed, then at most decoded and unescaped once or twice.
+        reading_.work += line.size() * 3;
         const std::optional<Property> property = ParseProperty(line);
         if (!property) {
             return;
@@ -424,6 +427,7 @@ private:
     // A card holds its used values; past kMostRecordBytes it is skipped whole.
     void Hold(std::size_t bytes) {
         held_ += bytes;
+        reading_.Held(held_);
         tooLarge_ = tooLarge_ || held_ > kMostRecordBytes;
     }
 
@@ -439,6 +443,7 @@ private:
         const std::size_t depth = cards_.size();
         const std::size_t outerFloor = std::exchange(agentFloor_, depth);
         ++agentLevels_;
+        reading_.work += agent.size();
         Unfolder unfolder(*this);
         ForEachPhysicalLine(agent, [&](std::string_view line) {
             unfolder.Feed(line, number, false);
