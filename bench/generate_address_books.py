@@ -13,8 +13,8 @@ DOMAINS = ["beispiel.de", "firma.example", "verein.example", "kanzlei-weber.exam
 
 
 def person(rng, pool):
-    first, last = rng.choice(FIRST), rng.choice(LAST)
     number = rng.randrange(pool)
+    first, last = FIRST[number % len(FIRST)], LAST[number // len(FIRST) % len(LAST)]
     mail = f"{first.lower()}.{last.lower()}{number}@{DOMAINS[number % len(DOMAINS)]}"
     second = f"p{number}@{DOMAINS[(number + 1) % len(DOMAINS)]}"
     phone = f"+49 30 {rng.randrange(10**6, 10**7)}"

@@ -32,25 +32,50 @@ std::string Shortened(std::string_view value, std::size_t length) {
     return shown + "…";
 }
 
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether text with its ASCII letters lowered is lowered.
+bool EqualsLowered(std::string_view text, std::string_view lowered) {
+    if (text.size() != lowered.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (LowerAscii(text[i]) != lowered[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
-void SourceReading::Take(std::string_view value, std::string origin) {
+void SourceReading::Take(std::string_view value, std::string_view origin) {
     auto address = AddressIn(value);
     if (!address) {
         Skip(FormatMessage(messages::source::kNotAnAddress, {origin, QuotedValue(value)}));
         return;
     }
-    const auto [at, isNew] = indexOf.emplace(AsciiLower(*address), addresses.size());
-    if (isNew) {
-        addresses.push_back({std::move(*address), {std::move(origin)}, 0});
+    lowered.assign(*address);
+    for (char& c : lowered) {
+        c = LowerAscii(c);
+    }
+    // Most addresses of a large book come again: they cost a probe, no copy.
+    index.Reserve(addresses.size() + 1);
+    const std::uint32_t hash = HashSlots::HashOf(lowered);
+    const HashSlots::Probe probe = index.Find(hash, [this](std::uint32_t number) {
+        return EqualsLowered(addresses[number].address, lowered);
+    });
+    if (probe.found) {
+        FoundAddress& found = addresses[probe.number];
+        if (found.origins.size() < kMostOrigins) {
+            found.origins.emplace_back(origin);
+        } else {
+            ++found.moreOrigins;
+        }
         return;
     }
-    FoundAddress& known = addresses[at->second];
-    if (known.origins.size() < kMostOrigins) {
-        known.origins.push_back(std::move(origin));
-    } else {
-        ++known.moreOrigins;
-    }
+    index.Take(probe.slot, hash, addresses.size());
+    addresses.push_back({std::move(*address), {std::string(origin)}, 0});
 }
 
 void SourceReading::SkipTooLarge(std::size_t line, const char* record) {

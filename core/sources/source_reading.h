@@ -3,8 +3,9 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
+
+#include "core/fast/hash_slots.h"
 
 namespace core {
 
@@ -25,7 +26,8 @@ struct FoundAddress {
 /// with the distinct addresses only, however often the source repeats them.
 struct SourceReading {
     std::vector<FoundAddress> addresses;
-    std::unordered_map<std::string, std::size_t> indexOf;  // lowercase address -> its place
+    HashSlots index;      // the addresses by the hash of their lowercase form
+    std::string lowered;  // a reused buffer for the lowercase form of an address looked up
     std::size_t items = 0;
     std::size_t skipped = 0;
     std::vector<std::string> skipNotes;
@@ -38,7 +40,7 @@ struct SourceReading {
     std::size_t mostHeld = 0;
 
     /// Takes the address in value (see AddressIn), or skips the value with a note that names it.
-    void Take(std::string_view value, std::string origin);
+    void Take(std::string_view value, std::string_view origin);
     /// Counts a skipped value; its note is kept while there are few.
     void Skip(std::string note);
     /// Skips a record larger than kMostRecordBytes, naming the line it starts on and its kind

@@ -366,7 +366,10 @@ public:
         if (!property) {
             return;
         }
-        const std::string value = AsciiLower(TrimmedBlanks(property->rawValue));
+        // Only BEGIN, END and KIND are compared by their value.
+        const bool named = property->name == "begin" || property->name == "end" ||
+                           property->name == "kind";
+        const std::string value = named ? AsciiLower(TrimmedBlanks(property->rawValue)) : "";
         if (property->name == "begin" && value == "vcard") {
             if (cards_.size() >= kDeepestCard) {
                 ++ignoredCards_;
