@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -15,7 +16,9 @@
 namespace core {
 namespace {
 
-// Nested cards deeper than this are read as their parent's lines: a real AGENT nests once.
+// Cards nest at most this deep (a real AGENT nests once): the lines of a card nested deeper
+// count as those of the deepest card, and an agent's value that deep is not read, whether or
+// not it holds a real card.
 constexpr std::size_t kDeepestCard = 8;
 
 // The mail system types of vCard 2.1 and 3.0 other than INTERNET: their values are no
@@ -342,13 +345,15 @@ private:
 
 class VCardParser : public Unfolder::Sink {
 public:
-    explicit VCardParser(SourceReading& reading) : reading_(reading) {}
+    VCardParser(SourceReading& reading, const std::function<void()>& atEachLine)
+        : reading_(reading), atEachLine_(atEachLine) {}
 
     void Parse(SourceStream& stream) {
         SourceLines lines(stream, kMostRecordBytes);
         Unfolder unfolder(*this);
         SourceLine line;
         while (lines.Next(line)) {
+            AtEachLine();
             unfolder.Feed(line.text, line.number, line.cut);
         }
         unfolder.Flush();
@@ -427,6 +432,12 @@ public:
     }
 
 private:
+    void AtEachLine() const {
+        if (atEachLine_) {
+            atEachLine_();
+        }
+    }
+
     // A card holds its used values; past kMostRecordBytes it is skipped whole.
     void Hold(std::size_t bytes) {
         held_ += bytes;
@@ -449,6 +460,7 @@ private:
         reading_.work += agent.size();
         Unfolder unfolder(*this);
         ForEachPhysicalLine(agent, [&](std::string_view line) {
+            AtEachLine();
             unfolder.Feed(line, number, false);
         });
         unfolder.Flush();
@@ -495,6 +507,7 @@ private:
     }
 
     SourceReading& reading_;
+    const std::function<void()>& atEachLine_;
     std::vector<Card> cards_;
     std::size_t cardNumber_ = 0;
     std::size_t cardLine_ = 0;  // where the outermost card begins
@@ -513,15 +526,15 @@ bool LooksLikeVCard(std::string_view utf8Head) {
            StartsWithNoCase(utf8Head.substr(first), "begin:vcard");
 }
 
-SourceReading ReadVCards(SourceStream& stream) {
+SourceReading ReadVCards(SourceStream& stream, const std::function<void()>& atEachLine) {
     SourceReading reading;
-    VCardParser(reading).Parse(stream);
+    VCardParser(reading, atEachLine).Parse(stream);
     return reading;
 }
 
-SourceReading ReadVCards(std::string_view bytes) {
+SourceReading ReadVCards(std::string_view bytes, const std::function<void()>& atEachLine) {
     SourceStream stream(bytes);
-    return ReadVCards(stream);
+    return ReadVCards(stream, atEachLine);
 }
 
 }  // namespace core
