@@ -176,6 +176,11 @@ inline constexpr const char* kExchangePath = "%s: Exchange-Pfad statt Adresse (T
 inline constexpr const char* kRecord = "Eintrag %s";  // its cn in quotes, or its number
 inline constexpr const char* kUrlNotRead = "%s: Wert aus der URL %s nicht gelesen";
 inline constexpr const char* kBadBase64 = "%s: %s ist kein gültiges Base64";
+// The line a record starts on, and the record's kind: kCardNoun, kRowRecord, kEntryNoun.
+inline constexpr const char* kTooLarge = "Zeile %s: %s größer als 1 MB, übersprungen";
+inline constexpr const char* kCardNoun = "Karte";
+inline constexpr const char* kRowRecord = "Datensatz";
+inline constexpr const char* kEntryNoun = "Eintrag";
 inline constexpr const char* kSentTo = "%s an diese Adresse, zuletzt am %s";
 inline constexpr const char* kSentToUndated = "%s an diese Adresse";
 inline constexpr const char* kCardOne = "1 Karte";
@@ -191,6 +196,17 @@ inline constexpr const char* kRecordsNoun = "Einträge (dn:)";
 inline constexpr const char* kMessageOne = "1 Nachricht";
 inline constexpr const char* kMessages = "%s Nachrichten";
 inline constexpr const char* kMessagesNoun = "gesendeten Nachrichten";
+// The kind an import read its source as, and what it found.
+inline constexpr const char* kReadAs = "Gelesen als %s: %s";
+inline constexpr const char* kLinesPrefixed = "%s übernommen, Domains mit *@ davor";
+inline constexpr const char* kLinesKept = "%s unverändert übernommen";
+inline constexpr const char* kNulInLines = "Achtung: NUL-Zeichen in %s, zuerst in Zeile %s";
+inline constexpr const char* kLineOne = "1 Zeile";
+inline constexpr const char* kLines = "%s Zeilen";
+inline constexpr const char* kNotText = "%s ist keine Textdatei (%s) und wurde nicht importiert";
+inline constexpr const char* kZipArchive = "ZIP-Archiv, etwa XLSX, DOCX oder ODS";
+inline constexpr const char* kPdfDocument = "PDF-Dokument";
+inline constexpr const char* kBinaryData = "Binärdaten";
 }  // namespace source
 
 // ICU failing where it never should.

@@ -1,5 +1,6 @@
 #include "core/lists/source_import.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "core/sources/ldif_reader.h"
 #include "core/sources/vcard_reader.h"
 #include "core/text/line_format.h"
+#include "core/text/line_splitter.h"
 #include "core/user_error.h"
 
 namespace core {
@@ -89,6 +91,11 @@ std::string SkippedPart(const SourceReading& reading) {
     return FormatMessage(messages::source::kSkipped, {std::to_string(reading.skipped), listed});
 }
 
+// The summary with the kind the source was read as.
+std::string ReadAs(SourceKind kind, std::string_view summary) {
+    return FormatMessage(messages::source::kReadAs, {SourceKindTitle(kind), summary});
+}
+
 // Sent mail as found addresses, each with its count and last day as origin.
 SourceReading AsSourceReading(const SentMailReading& mail) {
     SourceReading reading;
@@ -118,14 +125,24 @@ std::string MaildirName(std::string folder) {
     return name.empty() ? "Maildir" : name;
 }
 
-SourceReading ReadAddressBook(SourceKind kind, std::string_view bytes) {
+// Reads an address book as a stream, never whole; its file is opened as every import's is.
+SourceReading ReadAddressBook(SourceKind kind, const std::string& sourcePath) {
+    FileDescriptor file;
+    if (const int error = OpenRegularFile(sourcePath, file)) {
+        if (error == EISDIR || error == EINVAL) {
+            throw UserError(messages::kNotRegularFile, sourcePath);
+        }
+        throw InOutError({FileFailure::Step::Open, error, sourcePath});
+    }
+    ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    SourceStream stream(file.get(), sourcePath);
     switch (kind) {
         case SourceKind::VCard:
-            return ReadVCards(bytes);
+            return ReadVCards(stream);
         case SourceKind::Csv:
-            return ReadCsv(bytes);
+            return ReadCsv(stream);
         default:
-            return ReadLdif(bytes);
+            return ReadLdif(stream);
     }
 }
 
@@ -171,6 +188,48 @@ std::string LeftOutPart(const SentMailReading& mail, const SentMailOptions& opti
     return joined.empty() ? joined : FormatMessage(messages::sent::kLeftOut, joined);
 }
 
+// A plain list imported as ever, or a contact list taken line by line as it is; nothing is
+// written of a source that is no text. The summary counts the lines and names the first NUL.
+ImportResult ImportList(const std::string& sourcePath, const std::string& destination,
+                        SourceKind kind) {
+    const std::string raw = ReadImportSource(sourcePath);
+    if (const auto reason = NotTextReason(std::string_view(raw).substr(0, kHeadSize))) {
+        throw UserError(FormatMessage(messages::source::kNotText, {sourcePath, *reason}));
+    }
+    const std::string source = PlainImportText(raw);
+    std::string list;
+    std::size_t lines = 0;
+    std::size_t nulLines = 0;
+    std::size_t firstNul = 0;
+    auto onLine = [&](std::string_view line, std::size_t number) {
+        ++lines;
+        if (line.find('\0') != std::string_view::npos && nulLines++ == 0) {
+            firstNul = number;
+        }
+    };
+    LineSplitter<kImportLines, decltype(onLine)> splitter(onLine);
+    splitter.Feed(source.data(), source.data() + source.size(), true);
+    splitter.Finish();
+    if (kind == SourceKind::ContactList) {
+        ForEachLine<kImportLines>(source, [&list](std::string_view line) { AppendLine(list, line); });
+    } else {
+        list = ImportedContactList(source);
+    }
+    WriteImportedList(destination, list);
+    const std::string counted = Counted(lines, messages::source::kLineOne, messages::source::kLines);
+    std::string summary = FormatMessage(kind == SourceKind::ContactList
+                                            ? messages::source::kLinesKept
+                                            : messages::source::kLinesPrefixed,
+                                        counted);
+    if (nulLines > 0) {
+        summary += "; " + FormatMessage(messages::source::kNulInLines,
+                                        {Counted(nulLines, messages::source::kLineOne,
+                                                 messages::source::kLines),
+                                         std::to_string(firstNul)});
+    }
+    return {destination, kind, ReadAs(kind, summary)};
+}
+
 // Writes the addresses of a reading as a contact list; nothing is written when there are none.
 ImportResult WriteAddresses(const std::string& sourcePath, const std::string& destination,
                             SourceKind kind, const SourceReading& reading,
@@ -183,7 +242,7 @@ ImportResult WriteAddresses(const std::string& sourcePath, const std::string& de
     const ImportedList list =
         MakeImportedList(sourcePath, name, kind, reading, minMessages, leftOut);
     WriteImportedList(destination, list.heading + list.addressLines);
-    return {destination, kind, list.summary};
+    return {destination, kind, ReadAs(kind, list.summary)};
 }
 
 ImportResult WriteSentMail(const std::string& sourcePath, const std::string& destination,
@@ -246,8 +305,8 @@ ImportResult ImportSource(const std::string& sourcePath, const std::string& cont
                                                    : sourcePath);
     switch (kind) {
         case SourceKind::Plain:
-            ImportContactListTo(sourcePath, destination);
-            return {destination, kind, {}};
+        case SourceKind::ContactList:
+            return ImportList(sourcePath, destination, kind);
         case SourceKind::Mbox:
             return WriteSentMail(sourcePath, destination, kind,
                                  ReadSentMbox(sourcePath, options.sentMail), options);
@@ -256,7 +315,7 @@ ImportResult ImportSource(const std::string& sourcePath, const std::string& cont
                                  ReadSentMaildir(sourcePath, options.sentMail), options);
         default:
             return WriteAddresses(sourcePath, destination, kind,
-                                  ReadAddressBook(kind, ReadImportSource(sourcePath)));
+                                  ReadAddressBook(kind, sourcePath));
     }
 }
 

@@ -31,7 +31,8 @@ public:
 struct ImportResult {
     std::string destination;
     SourceKind kind = SourceKind::Plain;
-    /// "412 Adressen aus 380 Karten, 6 übersprungen: …"; empty for a plain list.
+    /// The kind read and what was found: "Gelesen als vCard: 412 Adressen aus 380 Karten, 6
+    /// übersprungen: …", "Gelesen als Liste: 4 Zeilen, jede mit *@ davor".
     std::string summary;
 };
 
@@ -52,11 +53,13 @@ ImportedList MakeImportedList(std::string_view source, std::string_view name, So
 /// Imports sourcePath into contactFolder under options.listName (ContactListFileName) or else
 /// the source's name (ImportDestination; a Maildir folder's name without its leading dot). A
 /// folder is read as a Maildir of sent mail (one without cur and new fails, saying so), a file
-/// by its content. A plain list of domains is imported as ImportContactList does (a UTF-16 one
-/// decoded first); an address book or sent mail becomes a contact list of its addresses, one a
-/// line, each under a comment that says where it came from (for sent mail: how many messages went
-/// to it and when the last one was sent) and holds no "@". A source of these kinds that yields no
-/// address fails with "Keine Adresse in %s gefunden: reason" and writes nothing.
+/// by its content (DetectSourceKind). A file that is no text (NotTextReason) fails with "%s ist
+/// keine Textdatei (…)" and writes nothing. A plain list of domains is imported as
+/// ImportContactList does (a UTF-16 one decoded first), a contact list line by line as it is; an
+/// address book or sent mail becomes a contact list of its addresses, one a line, each under a
+/// comment that says where it came from (for sent mail: how many messages went to it and when
+/// the last one was sent) and holds no "@". A source of these kinds that yields no address fails
+/// with "Keine Adresse in %s gefunden: reason" and writes nothing.
 ImportResult ImportSource(const std::string& sourcePath, const std::string& contactFolder,
                           const ImportOptions& options = {});
 

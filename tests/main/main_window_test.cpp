@@ -979,22 +979,32 @@ private slots:
         QTest::addColumn<QByteArray>("source");
         QTest::addColumn<QString>("listName");
         QTest::addColumn<QByteArray>("list");
+        QTest::addColumn<QString>("summary");
+        const QString oneLine = QStringLiteral("Gelesen als Liste: 1 Zeile übernommen, Domains mit *@ davor");
         QTest::newRow("empty line in the middle")
             << "domains.txt" << QByteArray("example.com\r\n\r\nexample.org\r\n")
-            << "domains.kontakt" << QByteArray("*@example.com\r\n*@\r\n*@example.org\r\n");
-        QTest::newRow("capital extension")
-            << "Kunden.TXT" << QByteArray("a.de") << "Kunden.kontakt" << QByteArray("*@a.de\r\n");
+            << "domains.kontakt" << QByteArray("*@example.com\r\n*@\r\n*@example.org\r\n")
+            << QStringLiteral("Gelesen als Liste: 3 Zeilen übernommen, Domains mit *@ davor");
+        QTest::newRow("capital extension") << "Kunden.TXT" << QByteArray("a.de") << "Kunden.kontakt"
+                                           << QByteArray("*@a.de\r\n") << oneLine;
         QTest::newRow("domain as file name") << "example.com" << QByteArray("b.de\n")
-                                             << "example.kontakt" << QByteArray("*@b.de\r\n");
+                                             << "example.kontakt" << QByteArray("*@b.de\r\n")
+                                             << oneLine;
         QTest::newRow("no extension") << "liste" << QByteArray("c.de\rd.de") << "liste.kontakt"
-                                      << QByteArray("*@c.ded.de\r\n");
+                                      << QByteArray("*@c.ded.de\r\n") << oneLine;
         QTest::newRow("empty source")
-            << "leer.txt" << QByteArray() << "leer.kontakt" << QByteArray();
+            << "leer.txt" << QByteArray() << "leer.kontakt" << QByteArray()
+            << QStringLiteral("Gelesen als Liste: 0 Zeilen übernommen, Domains mit *@ davor");
         QTest::newRow("ctrl-z ends the input") << "z.txt"
                                                << QByteArray(
                                                       "a.de\n\x1a"
                                                       "b.de\n")
-                                               << "z.kontakt" << QByteArray("*@a.de\r\n");
+                                               << "z.kontakt" << QByteArray("*@a.de\r\n")
+                                               << oneLine;
+        QTest::newRow("contact list kept as it is")
+            << "alt.kontakt" << QByteArray("# Herkunft: Karte\r\nelke@firma.example\n*@x.de\n")
+            << "alt.kontakt" << QByteArray("# Herkunft: Karte\r\nelke@firma.example\r\n*@x.de\r\n")
+            << QStringLiteral("Gelesen als Kontaktliste: 3 Zeilen unverändert übernommen");
     }
 
     void importThroughTheWindow() {
@@ -1002,6 +1012,7 @@ private slots:
         QFETCH(QByteArray, source);
         QFETCH(QString, listName);
         QFETCH(QByteArray, list);
+        QFETCH(QString, summary);
         fixture_->dir.mkdir("kontakte");
         fixture_->dir.write("kontakte/" + listName.toStdString(), "*@replaced.de\r\n");
         const std::string sourcePath =
@@ -1013,7 +1024,8 @@ private slots:
         QCOMPARE(slurp(destination), list.toStdString());
         QCOMPARE(fixture_->dialogs.messages.size(), std::size_t{1});
         const ui::MessageRequest& box = fixture_->dialogs.messages.front();
-        QCOMPARE(box.text, QStringLiteral("Datei %1 erstellt").arg(bytes(destination)));
+        QCOMPARE(box.text,
+                 QStringLiteral("Datei %1 erstellt\n%2").arg(bytes(destination), summary));
         QCOMPARE(box.caption, QStringLiteral("Tarnwick - Whitelist generieren"));
         QCOMPARE(box.icon, ui::MessageIcon::None);
         QCOMPARE(log(), QString());
@@ -1027,7 +1039,7 @@ private slots:
         QTest::addColumn<QString>("summary");
         QTest::addColumn<QString>("whitelist");
         QTest::newRow("vCard") << "adressbuch.vcf"
-                               << "4 Adressen aus 3 Karten"
+                               << "Gelesen als vCard: 4 Adressen aus 3 Karten"
                                << "*@beispiel.de\n*@mueller-bau.example\n*@privat-post.example\n"
                                   "*@verein.example\n";
         const QString outlookSummary = QStringLiteral(
@@ -1035,19 +1047,21 @@ private slots:
             "Adresse (Typ EX)");
         const QString outlookWhitelist = QStringLiteral(
             "*@bäckerei-schmidt.example\n*@gmx-beispiel.example\n*@kanzlei-weber.example\n");
-        QTest::newRow("Outlook CSV in UTF-16")
-            << "outlook_de_utf16.csv" << outlookSummary << outlookWhitelist;
-        QTest::newRow("Outlook CSV in Windows-1252")
-            << "outlook_de_1252.csv" << outlookSummary << outlookWhitelist;
+        QTest::newRow("Outlook CSV in UTF-16") << "outlook_de_utf16.csv"
+                                               << "Gelesen als CSV: " + outlookSummary
+                                               << outlookWhitelist;
+        QTest::newRow("Outlook CSV in Windows-1252") << "outlook_de_1252.csv"
+                                                     << "Gelesen als CSV: " + outlookSummary
+                                                     << outlookWhitelist;
         QTest::newRow("Thunderbird LDIF")
             << "thunderbird.ldif"
-            << "3 Adressen aus 2 Einträgen"
+            << "Gelesen als LDIF: 3 Adressen aus 2 Einträgen"
             << "*@grosshandel.example\n*@kanzlei-weber.example\n*@privat-post.example\n";
         QTest::newRow("mbox of sent mail")
             << "gesendet.mbox"
-            << "2 Adressen aus 3 Nachrichten, 1 übersprungen: automatisch gesendet "
-               "(Auto-Submitted): 1 (zuerst Nachricht 4), weggelassen: 1 Empfänger mit "
-               "weniger als 2 Nachrichten"
+            << "Gelesen als mbox: 2 Adressen aus 3 Nachrichten, 1 übersprungen: automatisch "
+               "gesendet (Auto-Submitted): 1 (zuerst Nachricht 4), weggelassen: 1 Empfänger "
+               "mit weniger als 2 Nachrichten"
             << "*@kanzlei-weber.example\n*@steuerberater.example\n";
     }
 
