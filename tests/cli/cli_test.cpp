@@ -342,10 +342,10 @@ TEST_F(CliTest, SentMailSummaryCountsTheRecipientsLeftOut) {
     const std::string mbox = dir_.write("gesendet", kSentMbox);
     EXPECT_EQ(Run({"import", "-c", folder, mbox, "--since", "2026-01-01"}), cli::kSuccess);
     EXPECT_EQ(err_.str(),
-              "1 Adresse aus 2 Nachrichten, weggelassen: 1 Empfänger mit weniger als 2 "
-              "Nachrichten, 1 Empfänger nur in Nachrichten vor 2026-01-01\n");
+              "Gelesen als mbox: 1 Adresse aus 2 Nachrichten, weggelassen: 1 Empfänger mit "
+              "weniger als 2 Nachrichten, 1 Empfänger nur in Nachrichten vor 2026-01-01\n");
     EXPECT_EQ(Run({"import", "-c", folder, mbox, "--min-messages", "1"}), cli::kSuccess);
-    EXPECT_EQ(err_.str(), "3 Adressen aus 3 Nachrichten\n");
+    EXPECT_EQ(err_.str(), "Gelesen als mbox: 3 Adressen aus 3 Nachrichten\n");
 }
 
 }  // namespace
