@@ -86,7 +86,10 @@ MainWindow::MainWindow(std::string programFolder, ui::DialogBackend& dialogs,
                   {QStringLiteral("Textdateien (*.txt)"), QStringLiteral("Alle Dateien (*)")},
                   QStringLiteral("twexlist.txt")),
       openDialog_(ui::RememberingFileDialog::Kind::Open, QString(),
-                  {QStringLiteral("Alle Dateien (*)")}, QString()) {
+                  {QStringLiteral("Alle Dateien (*)")}, QString()),
+      writes_({[this](const std::string& path) { showLockWait(path); },
+               [this](const std::string& note) { addNote(note); },
+               [this](bool) { showBusy(); }}) {
     setObjectName(QStringLiteral("FGreylist"));
     setWindowTitle(QStringLiteral("Greylist Ausnahmen"));
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
@@ -158,7 +161,10 @@ void MainWindow::connectHandlers() {
     connectClick(chooseFolderButton_, &MainWindow::chooseFolder);
     connectClick(showFolderButton_, &MainWindow::showFolder);
     connectClick(activateButton_, &MainWindow::activateCompanion);
-    connect(cancelButton_, &QPushButton::clicked, this, [this] { windowedRun_.cancel(); });
+    connect(cancelButton_, &QPushButton::clicked, this, [this] {
+        windowedRun_.cancel();
+        writes_.cancel();
+    });
 }
 
 void MainWindow::showContactFolder() { status_->setPanelText(1, ui::ToDisplay(contactFolder_)); }
@@ -185,7 +191,10 @@ void MainWindow::importFile() {
     }
     // Read by content: a plain list as ever, an address book or an mbox of sent mail by its
     // reader. A Maildir is a folder, which this file dialog does not pick: the CLI imports it.
-    const core::ImportResult result = core::ImportSource(ui::ToPathBytes(*source), contactFolder_);
+    core::ImportResult result;
+    writes_.run([&result, path = ui::ToPathBytes(*source), folder = contactFolder_] {
+        result = core::ImportSource(path, folder);
+    });
     QString text =
         ui::ToDisplay(core::FormatMessage(core::messages::kFileCreated, result.destination));
     if (!result.summary.empty()) {
@@ -199,9 +208,13 @@ void MainWindow::importAddressBook(const std::string& address) {
     request.url = address;
     request.contactFolder = contactFolder_;
     // The fetch may take up to its timeout: the window keeps painting meanwhile, and one fetch
-    // at a time.
-    importButton_->setEnabled(false);
-    const auto afterFetch = qScopeGuard([this] { importButton_->setEnabled(true); });
+    // at a time, no run meanwhile, and no ending before its end.
+    fetching_ = true;
+    showBusy();
+    const auto afterFetch = qScopeGuard([this] {
+        fetching_ = false;
+        showBusy();
+    });
     const carddav::PreparedBook book =
         OffGuiThread(this, [&request] { return carddav::PrepareBookImport(request); });
     if (book.unchanged) {
@@ -220,7 +233,7 @@ void MainWindow::importAddressBook(const std::string& address) {
                                   ui::MessageIcon::Question, true})) {
         return;
     }
-    carddav::WriteBookImport(book);
+    writes_.run([&book] { carddav::WriteBookImport(book); });
     ui::ShowInfoBox(
         dialogs_, this,
         ui::ToDisplay(core::FormatMessage(core::messages::kFileCreated, book.destination)) +
@@ -230,23 +243,66 @@ void MainWindow::importAddressBook(const std::string& address) {
 ListEditorWindow* MainWindow::editLists() {
     std::erase_if(editors_,
                   [](const QPointer<ListEditorWindow>& closed) { return closed.isNull(); });
-    auto* editor = new ListEditorWindow([this] { return contactFolder_; }, dialogs_, launcher_);
+    auto* editor =
+        new ListEditorWindow([this] { return contactFolder_; }, dialogs_, launcher_, writes_);
     editors_.emplace_back(editor);
     editor->showMaximized();
     return editor;
 }
 
 void MainWindow::endAfterRun(std::function<void()> end) {
-    if (!windowedRun_.running()) {
+    if (!busy()) {
         end();
         return;
     }
     endAfterRun_ = std::move(end);
     windowedRun_.cancel();
+    writes_.cancel();
+}
+
+bool MainWindow::busy() const {
+    return windowedRun_.running() || writes_.running() || fetching_;
+}
+
+void MainWindow::showBusy() {
+    const bool busyNow = busy();
+    if (busyNow == shownBusy_) {
+        return;
+    }
+    shownBusy_ = busyNow;
+    // The window's focus widget, not the application's: the window need not be active. A
+    // disabled button would pass its focus on.
+    if (busyNow) {
+        focusBeforeBusy_ = focusWidget();
+    }
+    runButton_->setEnabled(!busyNow);
+    importButton_->setEnabled(!busyNow);
+    if (busyNow) {
+        return;
+    }
+    cancelButton_->hide();
+    if (focusBeforeBusy_ != nullptr) {
+        std::exchange(focusBeforeBusy_, nullptr)->setFocus();
+    }
+    if (endAfterRun_) {
+        QTimer::singleShot(0, this, std::exchange(endAfterRun_, {}));
+    }
+}
+
+void MainWindow::showLockWait(const std::string& path) {
+    runLog_->addLine(core::FormatMessage(core::messages::kWaitingForLock, path));
+    runLog_->show();
+    pages_->setCurrentWidget(logPage_);
+    cancelButton_->show();
+}
+
+void MainWindow::addNote(const std::string& note) {
+    runLog_->addLine(note);
+    runLog_->show();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (windowedRun_.running()) {
+    if (busy()) {
         event->ignore();
         endAfterRun([this] { close(); });
         return;
@@ -323,20 +379,8 @@ void MainWindow::runWhitelist() {
     const auto showLog = qScopeGuard([this, &summary] { runLog_->show(summary); });
     QTimer progress;
     startShowingProgress(progress);
-    // One run at a time; the button keeps the focus it had, as disabling it would pass it on.
-    // The window's focus widget, not the application's: the window need not be active.
-    const bool hadFocus = focusWidget() == runButton_;
-    runButton_->setEnabled(false);
-    const auto afterRun = qScopeGuard([this, hadFocus] {
-        runButton_->setEnabled(true);
-        cancelButton_->hide();
-        if (hadFocus) {
-            runButton_->setFocus();
-        }
-        if (endAfterRun_) {
-            QTimer::singleShot(0, this, std::exchange(endAfterRun_, {}));
-        }
-    });
+    // One run at a time.
+    const auto afterRun = qScopeGuard([this] { showBusy(); });
     // Notes come from the run's thread too: handed over to this one, like the run's log.
     HandOver notesToThisThread(this);
     const core::LeftoverNotesTo leftoverNotes([this, &notesToThisThread](const std::string& note) {
@@ -347,12 +391,7 @@ void MainWindow::runWhitelist() {
     request.target = target;
     request.log = [this](std::string_view line) { runLog_->addLine(line); };
     request.onFinding = [this](const core::LintFinding& finding) { runLog_->addFinding(finding); };
-    request.onLockWait = [this](const std::string& path) {
-        runLog_->addLine(core::FormatMessage(core::messages::kWaitingForLock, path));
-        runLog_->show();
-        pages_->setCurrentWidget(logPage_);
-        cancelButton_->show();
-    };
+    request.onLockWait = [this](const std::string& path) { showLockWait(path); };
     request.confirmLoss = [this, target](const core::WhitelistChange& change) {
         // The lists read stand beside the question.
         runLog_->show();
@@ -361,7 +400,7 @@ void MainWindow::runWhitelist() {
     };
     core::WhitelistRunResult result;
     try {
-        result = windowedRun_.run(std::move(request), listOrder_);
+        result = windowedRun_.run(std::move(request), listOrder_, [this] { showBusy(); });
     } catch (const core::WhitelistRunCancelled& cancelled) {
         // The user asked for it: the log says where the run stopped, no error box.
         runLog_->addLine("");

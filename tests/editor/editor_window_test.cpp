@@ -17,6 +17,7 @@
 #include "main/main_window.h"
 #include "support/gui_fixture.h"
 #include "support/run_as_nobody.h"
+#include "main/window_writes.h"
 #include "ui/status_panels.h"
 #include "ui/wrapping_tab_bar.h"
 
@@ -29,10 +30,11 @@ private:
     std::unique_ptr<testing_support::GuiFixture> fixture_;
     std::string folder_;
     QPointer<ListEditorWindow> editor_;
+    WindowWrites writes_;
 
     ListEditorWindow& open() {
-        editor_ =
-            new ListEditorWindow([this] { return folder_; }, fixture_->dialogs, fixture_->launcher);
+        editor_ = new ListEditorWindow([this] { return folder_; }, fixture_->dialogs,
+                                       fixture_->launcher, writes_);
         editor_->show();
         return *editor_;
     }

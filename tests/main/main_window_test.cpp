@@ -887,6 +887,69 @@ private slots:
         }
     }
 
+    // Another program holds a shared lock on the list while the editor saves it: the main
+    // window's log says so beside "Abbrechen", the window goes on answering, and "Abbrechen" ends
+    // the wait with the list and the edited text as they were.
+    void anEditorSaveWaitingForALockCanBeCancelled() {
+        const std::string old = "x@a.de\r\n";
+        const std::string list = fixture_->dir.write("kontakte/a.kontakt", old);
+        open();
+        window_->show();
+        click("btedit");
+        ListEditorWindow* editor = openEditor();
+        testing_support::FindChild<QPlainTextEdit>(editor, "Memo")
+            ->setPlainText(QStringLiteral("x@neu.de\n"));
+        const HelperProcess holder({"flock", "--shared", list, "sleep", "60"},
+                                   fixture_->dir / "flock.out");
+        QVERIFY(holder.started());
+        const core::FileDescriptor probe(::open(list.c_str(), O_RDWR | O_CLOEXEC));
+        const auto heldByHolder = [&probe] {
+            if (::flock(probe.get(), LOCK_EX | LOCK_NB) != 0) {
+                return true;
+            }
+            ::flock(probe.get(), LOCK_UN);
+            return false;
+        };
+        QTRY_VERIFY(heldByHolder());
+
+        auto* cancel = find<QPushButton>("btabbrechen");
+        const QString waiting = QStringLiteral("Datei %1 ist gesperrt; warte …").arg(bytes(list));
+        bool runButtonDisabled = false;
+        bool editorHeld = false;
+        QElapsedTimer clock;
+        QTimer watcher;
+        watcher.setInterval(20);
+        connect(&watcher, &QTimer::timeout, [&] {
+            if (log().contains(waiting) && cancel->isVisible()) {
+                watcher.stop();
+                runButtonDisabled = !find<QPushButton>("btsave")->isEnabled();
+                editorHeld = !testing_support::FindChild<QPlainTextEdit>(editor, "Memo")
+                                  ->isEnabled();
+                QVERIFY(!editor->close());  // not while its save goes
+                QTest::mouseClick(cancel, Qt::LeftButton);
+            } else if (clock.elapsed() > 20000) {
+                watcher.stop();
+                cancel->click();  // the wait was not told: end it rather than wait for its limit
+            }
+        });
+        watcher.start();
+        clock.start();
+        QTest::mouseClick(testing_support::FindChild<QToolButton>(editor, "btsave"),
+                          Qt::LeftButton);
+
+        QVERIFY(log().contains(waiting));
+        QVERIFY(runButtonDisabled);
+        QVERIFY(editorHeld);
+        QCOMPARE(slurp(list), old);
+        QVERIFY(editor->isModified());
+        QVERIFY(testing_support::FindChild<QPlainTextEdit>(editor, "Memo")->isEnabled());
+        QVERIFY(find<QPushButton>("btsave")->isEnabled());
+        QVERIFY(!cancel->isVisible());
+        QCOMPARE(fixture_->dialogs.messages.size(), std::size_t{1});
+        QCOMPARE(fixture_->dialogs.messages.front().text,
+                 QStringLiteral("Warten auf die gesperrte Datei %1 abgebrochen.").arg(bytes(list)));
+    }
+
     void folderChoiceConfirmedShowsTheFolder() {
         const std::string chosen = fixture_->dir.mkdir("anders");
         fixture_->dialogs.folderAnswers = {bytes(chosen) + u'/'};
