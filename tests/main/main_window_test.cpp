@@ -1198,13 +1198,24 @@ private slots:
         QCOMPARE(fixture_->dialogs.openRequests[1].fileName, bytes(source));
     }
 
+    // The error names the file it speaks of.
+    void importOfAMissingSourceCreatesNoFile_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("file") << "fehlt.txt" << "Datei nicht gefunden";
+        QTest::newRow("folder") << "weg/fehlt.txt" << "Ungültiger Dateiname";
+    }
+
     void importOfAMissingSourceCreatesNoFile() {
+        QFETCH(QString, source);
+        QFETCH(QString, message);
         fixture_->dir.mkdir("kontakte");
-        fixture_->dialogs.openAnswers = {ui::FileChoice{bytes(fixture_->dir / "fehlt.txt"), 0}};
+        const QString path = bytes(fixture_->dir / source.toStdString());
+        fixture_->dialogs.openAnswers = {ui::FileChoice{path, 0}};
         open();
         click("btimport");
         QCOMPARE(fixture_->dialogs.messages.size(), std::size_t{1});
-        QCOMPARE(fixture_->dialogs.messages.front().text, QStringLiteral("Datei nicht gefunden."));
+        QCOMPARE(fixture_->dialogs.messages.front().text, path + QStringLiteral(": ") + message + u'.');
         QCOMPARE(fixture_->dialogs.messages.front().icon, ui::MessageIcon::Stop);
         QVERIFY(std::filesystem::is_empty(fixture_->dir / "kontakte"));
     }
