@@ -170,6 +170,19 @@ private slots:
         return found;
     }
 
+    // Every address at a shared mail provider is marked, not only the first of the provider.
+    void everyAddressOfASharedProviderIsMarked() {
+        list("a.kontakt", "a@web.de\r\nx@a.de\r\nb@web.de\r\n*@Web.de\r\n");
+        open();
+        const auto found = marks();
+        QCOMPARE(found.size(), std::size_t{3});
+        for (const auto& [line, tip] : found) {
+            QVERIFY2(line != 1, qPrintable(tip));
+            QVERIFY2(tip.startsWith(QStringLiteral("»*@web.de« nimmt jeden Absender von web.de aus")),
+                     qPrintable(tip));
+        }
+    }
+
     void linesWithFindingsAreMarkedAndFollowEachSave() {
         list("a.kontakt", "x@a.de\r\nkeine Adresse\r\ny@b.de\r\n");
         open();
