@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "carddav/book_address.h"
 #include "carddav/book_import.h"
@@ -34,6 +35,8 @@ namespace {
 constexpr int kClientWidth = 642;
 constexpr int kClientHeight = 416;
 constexpr const char* kWhitelistKept = "Datei %s nicht ersetzt: die bisherige Whitelist bleibt";
+// The entries of a loss question's details: enough to see what goes, few enough to lay out.
+constexpr std::size_t kMostLostEntriesShown = 1000;
 // How often the log of a running run is brought up to date: often enough to follow it, seldom
 // enough that a run of many lists does not spend its time laying out the log.
 constexpr int kProgressMilliseconds = 200;
@@ -56,6 +59,22 @@ QPlainTextEdit* AddTextPage(QTabWidget* pages, QWidget* page, const char* boxNam
     layout->addWidget(box);
     pages->addTab(page, caption);
     return box;
+}
+
+// The loss question's details: the entries of the existing whitelist that would go.
+QString LostEntries(const core::WhitelistChange& change) {
+    if (change.removed.empty()) {
+        return {};
+    }
+    QStringList lines{QStringLiteral("Diese Einträge fielen weg:")};
+    for (std::size_t index = 0;
+         index < std::min(change.removed.size(), kMostLostEntriesShown); ++index) {
+        lines << ui::ToLogLine(change.removed[index]);
+    }
+    if (change.removed.size() > kMostLostEntriesShown) {
+        lines << QStringLiteral("… und %1 weitere").arg(change.removed.size() - kMostLostEntriesShown);
+    }
+    return lines.join(u'\n');
 }
 
 // The save dialog's initial folder: the program folder without its trailing separator.
@@ -355,8 +374,8 @@ bool MainWindow::confirmLoss(const core::WhitelistChange& change, const std::str
     // The reason is the CLI's, so both front ends say the same of the same whitelist.
     const QString text = QStringLiteral("Whitelist %1 würde nicht ersetzt: %2. Trotzdem speichern?")
                              .arg(ui::ToDisplay(target), QString::fromUtf8(change.lossReason));
-    return dialogs_.askYesNo(
-        this, {QString::fromUtf8(ui::kApplicationTitle), text, ui::MessageIcon::Question, true});
+    return dialogs_.askYesNo(this, {QString::fromUtf8(ui::kApplicationTitle), text,
+                                    ui::MessageIcon::Question, true, LostEntries(change)});
 }
 
 void MainWindow::runWhitelist() {
@@ -434,6 +453,8 @@ void MainWindow::presentRun(const std::string& target, const core::WhitelistRunR
     switch (result.outcome) {
         case core::WhitelistOutcome::Refused:
             runLog_->addLine(core::FormatMessage(kWhitelistKept, target));
+            // The page's call to start a run would mislead now that one was refused.
+            resultBox_->setPlainText(ui::ToDisplay(kWhitelistKept, target));
             return;
         case core::WhitelistOutcome::Unchanged:
             runLog_->addLine(core::FormatMessage(core::messages::kFileUnchanged, target));

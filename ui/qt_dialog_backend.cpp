@@ -102,6 +102,9 @@ bool QtDialogBackend::askYesNo(QWidget* owner, const MessageRequest& question) {
     QPushButton* no = box.addButton(QStringLiteral("&Nein"), QMessageBox::NoRole);
     box.setDefaultButton(question.noIsDefault ? no : yes);
     box.setEscapeButton(no);
+    if (!question.details.isEmpty()) {
+        box.setDetailedText(question.details);
+    }
     box.setWindowModality(Qt::ApplicationModal);
     ExecModal(box, owner);
     return box.clickedButton() == yes;

@@ -404,6 +404,11 @@ private slots:
         QCOMPARE(question.text, QStringLiteral("Whitelist %1 würde nicht ersetzt: %2. Trotzdem "
                                                "speichern?")
                                     .arg(bytes(target), reason));
+        // "Details…" lists what would go, in the file's order.
+        QCOMPARE(question.details,
+                 lists.isEmpty()
+                     ? QStringLiteral("Diese Einträge fielen weg:\n*@a.de\n*@b.de\n*@c.de\n*@d.de")
+                     : QStringLiteral("Diese Einträge fielen weg:\n*@b.de\n*@c.de\n*@d.de"));
         if (answer) {
             QCOMPARE(slurp(target), std::string("*@a.de\r\n"));
             QCOMPARE(currentPage(), find<QWidget>("TabSheet2"));
@@ -414,7 +419,8 @@ private slots:
             QStringLiteral("Datei %1 nicht ersetzt: die bisherige Whitelist bleibt")
                 .arg(bytes(target))));
         QCOMPARE(currentPage(), find<QWidget>("TabSheet1"));
-        QCOMPARE(result(), QStringLiteral("Klicken Sie auf Whitelist erstellen!"));
+        QCOMPARE(result(), QStringLiteral("Datei %1 nicht ersetzt: die bisherige Whitelist bleibt")
+                               .arg(bytes(target)));
     }
 
     // An old whitelist of NUL bytes (what a crash may leave) is not empty: the guard asks, and
