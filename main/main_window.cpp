@@ -115,7 +115,8 @@ MainWindow::MainWindow(std::string programFolder, ui::DialogBackend& dialogs,
     setFixedSize(kClientWidth, kClientHeight);
     createControls();
     connectHandlers();
-    contactFolder_ = core::InitialContactFolder(programFolder_);
+    // The program folder ends in "/": the lists' paths get one separator, as the CLI's do.
+    contactFolder_ = core::WithoutTrailingSeparators(core::InitialContactFolder(programFolder_));
     showContactFolder();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "core/files/file_io.h"
+#include "core/lists/contact_folder.h"
 #include "core/lists/contact_import.h"
 #include "core/lists/imported_addresses.h"
 #include "core/messages.h"
@@ -110,9 +111,7 @@ bool LooksLikeMaildir(const std::string& path) {
 
 // A Maildir folder named as its list: "/srv/mail/anna/.Sent/" gives "Sent".
 std::string MaildirName(std::string folder) {
-    while (folder.size() > 1 && folder.ends_with('/')) {
-        folder.pop_back();
-    }
+    folder = WithoutTrailingSeparators(std::move(folder));
     std::string name = folder.substr(folder.rfind('/') + 1);
     while (name.starts_with('.')) {
         name.erase(0, 1);

@@ -241,8 +241,7 @@ private slots:
 
     void statusShowsTheProgramFolderWithoutKontakte() {
         open();
-        QCOMPARE(statusFolder(), bytes(programFolder()));
-        QVERIFY(statusFolder().endsWith(u'/'));
+        QCOMPARE(statusFolder(), bytes(fixture_->dir.path()));  // no separator to double
     }
 
     void statusShowsKontakteWhenItExists() {
@@ -283,12 +282,17 @@ private slots:
         QCOMPARE(log(), expected.join(u'\n'));
     }
 
-    void programFolderAsContactFolderLogsADoubledSeparator() {
+    // The program folder as contact folder: one separator in the log, the boxes and the editor.
+    void programFolderAsContactFolderGivesPathsWithOneSeparator() {
         fixture_->dir.write("a.kontakt", "x@y.de");
         fixture_->dir.mkdir("transfer");
         open();
+        QCOMPARE(statusFolder(), bytes(fixture_->dir.path()));
         click("btsave");
-        QVERIFY(log().startsWith(bytes(fixture_->dir.path() + "//a.kontakt\n")));
+        const QString list = bytes(fixture_->dir.path() + "/a.kontakt");
+        QVERIFY(log().startsWith(list + u'\n'));
+        click("btedit");
+        QCOMPARE(openEditor()->currentFile(), list.toStdString());
     }
 
     void saveDialogRemembersPathAndFilter() {
@@ -778,11 +782,17 @@ private slots:
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         int questions = 0;
+        bool captionFits = true;
         QTimer answerer;
         answerer.setInterval(20);
         connect(&answerer, &QTimer::timeout, [&] {
             if (QWidget* box = QApplication::activeModalWidget()) {
                 ++questions;
+                // Wide enough for its caption, which a title bar would cut otherwise.
+                QFont bold = box->font();
+                bold.setBold(true);
+                captionFits = captionFits &&
+                              box->width() > QFontMetrics(bold).horizontalAdvance(box->windowTitle());
                 QTest::keyPress(box, static_cast<Qt::Key>(key));
             }
         });
@@ -797,6 +807,7 @@ private slots:
         }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         QCOMPARE(questions, 3);
+        QVERIFY(captionFits);
         QCOMPARE(slurp(target), old);
     }
 
@@ -961,7 +972,7 @@ private slots:
         fixture_->dialogs.folderAnswers = {bytes(chosen) + u'/'};
         open();
         click("btordner");
-        QCOMPARE(fixture_->dialogs.folderPreselections.front(), bytes(programFolder()));
+        QCOMPARE(fixture_->dialogs.folderPreselections.front(), bytes(fixture_->dir.path()));
         QCOMPARE(statusFolder(), bytes(chosen));
         QCOMPARE(window_->contactFolder(), chosen);
     }
