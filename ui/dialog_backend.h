@@ -30,6 +30,7 @@ struct MessageRequest {
     QString text;
     MessageIcon icon = MessageIcon::None;
     bool noIsDefault = false;  // a question whose safe answer is "&Nein"
+    QString details = {};      // shown behind the box's details button; empty: no such button
 };
 
 /// A login asked for: the text says who asks and why.

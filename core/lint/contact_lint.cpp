@@ -147,8 +147,10 @@ constexpr std::size_t kSpellingsCompactedAt = 1 << 20;
 
 class ContactLinter::Impl {
 public:
-    explicit Impl(FindingSink sink)
-        : sink_(std::move(sink)), providers_(SharedProviders::Installed()) {}
+    Impl(FindingSink sink, ContactLinter::ProviderLines providerLines)
+        : sink_(std::move(sink)),
+          providers_(SharedProviders::Installed()),
+          everyProviderLine_(providerLines == ContactLinter::ProviderLines::Every) {}
 
     void BeginList(const std::string& path, const ListReading& reading) {
         paths_.push_back(path);
@@ -294,7 +296,7 @@ private:
         if (IsPatternLine(line)) {
             providerPatterns_.push_back(
                 {{path, number_, std::string(line)}, entry, std::string(domain)});
-            if (providerEntries_.insert(entry).second) {
+            if (providerEntries_.insert(entry).second || everyProviderLine_) {
                 Add(path, number_, SharedProviderFinding(entry, domain), line);
             }
             return;
@@ -304,6 +306,11 @@ private:
             if (local && local->valid) {
                 providersWithAddress_.emplace(domain);
             }
+        }
+        if (everyProviderLine_) {
+            // An editor marks each of the provider's lines where it stands.
+            Add(path, number_, SharedProviderFinding(entry, domain), line);
+            return;
         }
         if (providerEntries_.contains(entry)) {
             return;  // a line "*@domain" came before: twexlist.txt keeps the entry
@@ -507,6 +514,7 @@ private:
     std::size_t compactAt_ = kSpellingsCompactedAt;
     std::unordered_set<std::uint64_t> variantSpellings_;
     const SharedProviders& providers_;
+    const bool everyProviderLine_;
     std::vector<RememberedRules> remembered_ = std::vector<RememberedRules>(kRememberedDomains);
     std::u16string latin1_;
     std::unordered_set<std::string> providerEntries_;
@@ -517,7 +525,8 @@ private:
     std::string nextImportedFrom_;
 };
 
-ContactLinter::ContactLinter(FindingSink sink) : impl_(std::make_unique<Impl>(std::move(sink))) {}
+ContactLinter::ContactLinter(FindingSink sink, ProviderLines providerLines)
+    : impl_(std::make_unique<Impl>(std::move(sink), providerLines)) {}
 ContactLinter::~ContactLinter() = default;
 void ContactLinter::BeginList(const std::string& path, const ListReading& reading) {
     impl_->BeginList(path, reading);
@@ -553,11 +562,13 @@ std::size_t LintContactLists(const std::vector<std::string>& paths, const Findin
 std::vector<LintFinding> LintListBytes(const std::string& path, std::string_view bytes,
                                        std::size_t most) {
     std::vector<LintFinding> findings;
-    ContactLinter linter([&findings, most](const LintFinding& finding) {
-        if (findings.size() < most) {
-            findings.push_back(finding);
-        }
-    });
+    ContactLinter linter(
+        [&findings, most](const LintFinding& finding) {
+            if (findings.size() < most) {
+                findings.push_back(finding);
+            }
+        },
+        ContactLinter::ProviderLines::Every);
     ListReading reading;
     reading.fileSize = bytes.size();
     reading.head = std::string(bytes.substr(0, kListHeadSize));

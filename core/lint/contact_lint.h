@@ -35,7 +35,11 @@ using FindingSink = std::function<void(const LintFinding&)>;
 /// from Finish. The kinds of findings are open: a new check adds a kind of its own.
 class ContactLinter {
 public:
-    explicit ContactLinter(FindingSink sink);
+    /// Which lines of an entry of a shared mail provider are found: the first (a run, lint),
+    /// or every one (the editor marks each line it may concern).
+    enum class ProviderLines { First, Every };
+
+    explicit ContactLinter(FindingSink sink, ProviderLines providerLines = ProviderLines::First);
     ~ContactLinter();
     ContactLinter(const ContactLinter&) = delete;
     ContactLinter& operator=(const ContactLinter&) = delete;
@@ -66,7 +70,7 @@ private:
 std::size_t LintContactLists(const std::vector<std::string>& paths, const FindingSink& sink);
 
 /// Lints one list whose bytes are already read (as the editor holds them); the first most
-/// findings.
+/// findings, every line of an entry of a shared mail provider among them.
 std::vector<LintFinding> LintListBytes(const std::string& path, std::string_view bytes,
                                        std::size_t most);
 

@@ -184,6 +184,13 @@ bool WouldBeContactList(const std::string& path, const std::string& folder) {
            written.st_ino == contacts.st_ino;
 }
 
+std::string WithoutTrailingSeparators(std::string folder) {
+    while (folder.size() > 1 && folder.ends_with('/')) {
+        folder.pop_back();
+    }
+    return folder;
+}
+
 std::string ContactListPath(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }

@@ -115,9 +115,7 @@ SourceReading AsSourceReading(const SentMailReading& mail) {
 
 // A Maildir folder named as its list: "/srv/mail/anna/.Sent/" gives "Sent".
 std::string MaildirName(std::string folder) {
-    while (folder.size() > 1 && folder.ends_with('/')) {
-        folder.pop_back();
-    }
+    folder = WithoutTrailingSeparators(std::move(folder));
     std::string name = folder.substr(folder.rfind('/') + 1);
     while (name.starts_with('.')) {
         name.erase(0, 1);

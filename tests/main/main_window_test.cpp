@@ -244,8 +244,7 @@ private slots:
 
     void statusShowsTheProgramFolderWithoutKontakte() {
         open();
-        QCOMPARE(statusFolder(), bytes(programFolder()));
-        QVERIFY(statusFolder().endsWith(u'/'));
+        QCOMPARE(statusFolder(), bytes(fixture_->dir.path()));  // no separator to double
     }
 
     void statusShowsKontakteWhenItExists() {
@@ -286,12 +285,17 @@ private slots:
         QCOMPARE(log(), expected.join(u'\n'));
     }
 
-    void programFolderAsContactFolderLogsADoubledSeparator() {
+    // The program folder as contact folder: one separator in the log, the boxes and the editor.
+    void programFolderAsContactFolderGivesPathsWithOneSeparator() {
         fixture_->dir.write("a.kontakt", "x@y.de");
         fixture_->dir.mkdir("transfer");
         open();
+        QCOMPARE(statusFolder(), bytes(fixture_->dir.path()));
         click("btsave");
-        QVERIFY(log().startsWith(bytes(fixture_->dir.path() + "//a.kontakt\n")));
+        const QString list = bytes(fixture_->dir.path() + "/a.kontakt");
+        QVERIFY(log().startsWith(list + u'\n'));
+        click("btedit");
+        QCOMPARE(openEditor()->currentFile(), list.toStdString());
     }
 
     void saveDialogRemembersPathAndFilter() {
@@ -407,6 +411,11 @@ private slots:
         QCOMPARE(question.text, QStringLiteral("Whitelist %1 würde nicht ersetzt: %2. Trotzdem "
                                                "speichern?")
                                     .arg(bytes(target), reason));
+        // "Details…" lists what would go, in the file's order.
+        QCOMPARE(question.details,
+                 lists.isEmpty()
+                     ? QStringLiteral("Diese Einträge fielen weg:\n*@a.de\n*@b.de\n*@c.de\n*@d.de")
+                     : QStringLiteral("Diese Einträge fielen weg:\n*@b.de\n*@c.de\n*@d.de"));
         if (answer) {
             QCOMPARE(slurp(target), std::string("*@a.de\r\n"));
             QCOMPARE(currentPage(), find<QWidget>("TabSheet2"));
@@ -417,7 +426,8 @@ private slots:
             QStringLiteral("Datei %1 nicht ersetzt: die bisherige Whitelist bleibt")
                 .arg(bytes(target))));
         QCOMPARE(currentPage(), find<QWidget>("TabSheet1"));
-        QCOMPARE(result(), QStringLiteral("Klicken Sie auf Whitelist erstellen!"));
+        QCOMPARE(result(), QStringLiteral("Datei %1 nicht ersetzt: die bisherige Whitelist bleibt")
+                               .arg(bytes(target)));
     }
 
     // An old whitelist of NUL bytes (what a crash may leave) is not empty: the guard asks, and
@@ -781,11 +791,17 @@ private slots:
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         int questions = 0;
+        bool captionFits = true;
         QTimer answerer;
         answerer.setInterval(20);
         connect(&answerer, &QTimer::timeout, [&] {
             if (QWidget* box = QApplication::activeModalWidget()) {
                 ++questions;
+                // Wide enough for its caption, which a title bar would cut otherwise.
+                QFont bold = box->font();
+                bold.setBold(true);
+                captionFits = captionFits &&
+                              box->width() > QFontMetrics(bold).horizontalAdvance(box->windowTitle());
                 QTest::keyPress(box, static_cast<Qt::Key>(key));
             }
         });
@@ -800,6 +816,7 @@ private slots:
         }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         QCOMPARE(questions, 3);
+        QVERIFY(captionFits);
         QCOMPARE(slurp(target), old);
     }
 
@@ -896,12 +913,75 @@ private slots:
         }
     }
 
+    // Another program holds a shared lock on the list while the editor saves it: the main
+    // window's log says so beside "Abbrechen", the window goes on answering, and "Abbrechen" ends
+    // the wait with the list and the edited text as they were.
+    void anEditorSaveWaitingForALockCanBeCancelled() {
+        const std::string old = "x@a.de\r\n";
+        const std::string list = fixture_->dir.write("kontakte/a.kontakt", old);
+        open();
+        window_->show();
+        click("btedit");
+        ListEditorWindow* editor = openEditor();
+        testing_support::FindChild<QPlainTextEdit>(editor, "Memo")
+            ->setPlainText(QStringLiteral("x@neu.de\n"));
+        const HelperProcess holder({"flock", "--shared", list, "sleep", "60"},
+                                   fixture_->dir / "flock.out");
+        QVERIFY(holder.started());
+        const core::FileDescriptor probe(::open(list.c_str(), O_RDWR | O_CLOEXEC));
+        const auto heldByHolder = [&probe] {
+            if (::flock(probe.get(), LOCK_EX | LOCK_NB) != 0) {
+                return true;
+            }
+            ::flock(probe.get(), LOCK_UN);
+            return false;
+        };
+        QTRY_VERIFY(heldByHolder());
+
+        auto* cancel = find<QPushButton>("btabbrechen");
+        const QString waiting = QStringLiteral("Datei %1 ist gesperrt; warte …").arg(bytes(list));
+        bool runButtonDisabled = false;
+        bool editorHeld = false;
+        QElapsedTimer clock;
+        QTimer watcher;
+        watcher.setInterval(20);
+        connect(&watcher, &QTimer::timeout, [&] {
+            if (log().contains(waiting) && cancel->isVisible()) {
+                watcher.stop();
+                runButtonDisabled = !find<QPushButton>("btsave")->isEnabled();
+                editorHeld = !testing_support::FindChild<QPlainTextEdit>(editor, "Memo")
+                                  ->isEnabled();
+                QVERIFY(!editor->close());  // not while its save goes
+                QTest::mouseClick(cancel, Qt::LeftButton);
+            } else if (clock.elapsed() > 20000) {
+                watcher.stop();
+                cancel->click();  // the wait was not told: end it rather than wait for its limit
+            }
+        });
+        watcher.start();
+        clock.start();
+        QTest::mouseClick(testing_support::FindChild<QToolButton>(editor, "btsave"),
+                          Qt::LeftButton);
+
+        QVERIFY(log().contains(waiting));
+        QVERIFY(runButtonDisabled);
+        QVERIFY(editorHeld);
+        QCOMPARE(slurp(list), old);
+        QVERIFY(editor->isModified());
+        QVERIFY(testing_support::FindChild<QPlainTextEdit>(editor, "Memo")->isEnabled());
+        QVERIFY(find<QPushButton>("btsave")->isEnabled());
+        QVERIFY(!cancel->isVisible());
+        QCOMPARE(fixture_->dialogs.messages.size(), std::size_t{1});
+        QCOMPARE(fixture_->dialogs.messages.front().text,
+                 QStringLiteral("Warten auf die gesperrte Datei %1 abgebrochen.").arg(bytes(list)));
+    }
+
     void folderChoiceConfirmedShowsTheFolder() {
         const std::string chosen = fixture_->dir.mkdir("anders");
         fixture_->dialogs.folderAnswers = {bytes(chosen) + u'/'};
         open();
         click("btordner");
-        QCOMPARE(fixture_->dialogs.folderPreselections.front(), bytes(programFolder()));
+        QCOMPARE(fixture_->dialogs.folderPreselections.front(), bytes(fixture_->dir.path()));
         QCOMPARE(statusFolder(), bytes(chosen));
         QCOMPARE(window_->contactFolder(), chosen);
     }
@@ -1280,13 +1360,24 @@ private slots:
         QCOMPARE(fixture_->dialogs.openRequests[1].fileName, bytes(source));
     }
 
+    // The error names the file it speaks of.
+    void importOfAMissingSourceCreatesNoFile_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("file") << "fehlt.txt" << "Datei nicht gefunden";
+        QTest::newRow("folder") << "weg/fehlt.txt" << "Ungültiger Dateiname";
+    }
+
     void importOfAMissingSourceCreatesNoFile() {
+        QFETCH(QString, source);
+        QFETCH(QString, message);
         fixture_->dir.mkdir("kontakte");
-        fixture_->dialogs.openAnswers = {ui::FileChoice{bytes(fixture_->dir / "fehlt.txt"), 0}};
+        const QString path = bytes(fixture_->dir / source.toStdString());
+        fixture_->dialogs.openAnswers = {ui::FileChoice{path, 0}};
         open();
         click("btimport");
         QCOMPARE(fixture_->dialogs.messages.size(), std::size_t{1});
-        QCOMPARE(fixture_->dialogs.messages.front().text, QStringLiteral("Datei nicht gefunden."));
+        QCOMPARE(fixture_->dialogs.messages.front().text, path + QStringLiteral(": ") + message + u'.');
         QCOMPARE(fixture_->dialogs.messages.front().icon, ui::MessageIcon::Stop);
         QVERIFY(std::filesystem::is_empty(fixture_->dir / "kontakte"));
     }
