@@ -101,7 +101,11 @@ void ReadNumberedListLinesOrThrow(const std::string& path, const NumberedLine& o
 void ReadNumberedListLinesOrThrow(const std::string& path, const std::function<void()>& onOpened,
                                   const NumberedLine& onLine, ListReading* reading) {
     if (const int error = ReadLines(path, onOpened, onLine, reading, kListPieceSize); error != 0) {
-        throw FileError({FileFailure::Step::Open, error, path});
+        // Asked again only to say why: a refused link is named with its owner.
+        FileDescriptor again;
+        const std::optional<FileFailure> why = OpenFileForReading(path, again);
+        throw FileError(why && why->error == error ? *why
+                                                   : FileFailure{FileFailure::Step::Open, error, path});
     }
 }
 
