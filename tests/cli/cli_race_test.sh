@@ -54,7 +54,7 @@ race() {
 mkdir -m 1777 "$work/shared"
 as_other mkdir "$work/shared/out"
 as_other ln -s "$work/protected" "$work/shared/out-link"
-as_other "$swapper" "$work/shared" out out-link &
+setpriv --reuid=65534 --regid=65534 --clear-groups "$swapper" "$work/shared" out out-link &
 swapping=$!
 race "$work/shared/out/twexlist.txt" "a folder swapped"
 stop
@@ -70,7 +70,7 @@ mkdir "$work/shared2"; chgrp 65534 "$work/shared2"; chmod 0775 "$work/shared2"
 as_other ln -s "$work/protected/pipe" "$work/shared2/link"
 ( while :; do cat "$work/protected/pipe" >> "$work/captured"; done ) &
 reading=$!
-as_other "$swapper" "$work/shared2" twexlist.txt link &
+setpriv --reuid=65534 --regid=65534 --clear-groups "$swapper" "$work/shared2" twexlist.txt link &
 swapping=$!
 race "$work/shared2/twexlist.txt" "the last part swapped"
 stop
