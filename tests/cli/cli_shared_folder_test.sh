@@ -165,8 +165,8 @@ for row in "previous many twexlist.txt" "previous many second-name.txt" \
         "Sicherung $backup kann nicht zurückgeschrieben werden: Eingabe-/Ausgabefehler."
     check "failing disk, $row: the backup ends in the previous bytes" \
         "$(tail -c "$(stat -c %s "$work/previous.row")" "$backup" | cmp -s - "$work/previous.row" && echo yes)" yes
-    # The next run, with a sound disk, puts them back before anything reads the file.
-    "$cli" build -c "$work/kontakte" -o "$out/twexlist.txt" > /dev/null 2>&1
+    # The next run on that file, with a sound disk, puts them back before anything reads it.
+    "$cli" build -c "$work/kontakte" -o "$out/$name" > /dev/null 2>&1
     check "failing disk, $row: the next run puts the previous bytes back" \
         "$(same "$out/second-name.txt" "$work/previous.row") $(find "$out" -name '.*.bak*' | wc -l)" "same 0"
 done
