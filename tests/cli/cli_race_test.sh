@@ -22,6 +22,10 @@ if [ "$(id -u)" -ne 0 ]; then
     echo "SKIP: acting as another local user needs root"
     exit 0
 fi
+if ldd "$cli" | grep -q libasan; then
+    echo "SKIP: two thousand runs are raced once, in the build without sanitizers"
+    exit 0
+fi
 chmod 755 "$work"
 # Where the other user can run it.
 cp "$swapper" "$work/swapper"; chmod 0755 "$work/swapper"; swapper=$work/swapper
