@@ -11,6 +11,7 @@
 
 #include "cli/cli.h"
 #include "cli/lock_wait.h"
+#include "cli/max_loss_option.h"
 #include "cli/reporter.h"
 #include "core/files/error_cause.h"
 #include "core/lint/entry_origins.h"
@@ -37,20 +38,6 @@ struct BuildSettings {
     bool force = false;
     bool check = false;
 };
-
-double ParseMaxLoss(const std::string& text) {
-    double value = -1;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    // Written so that NaN, which compares false to everything, is refused too.
-    if (error != std::errc{} || end != text.data() + text.size() || !(value >= 0 && value <= 100)) {
-        // A German locale writes 12,5; the option is read the same under every locale.
-        throw UsageError(core::FormatMessage(text.find(',') != std::string::npos
-                                                 ? core::messages::cli::kMaxLossWithComma
-                                                 : core::messages::cli::kMaxLossInvalid,
-                                             text));
-    }
-    return value + 0.0;  // -0 is 0
-}
 
 // Where the whitelist was looked for: the folder, and why it is the program folder.
 std::string NoTransferFolder(const core::ProgramFolderPlace& program) {

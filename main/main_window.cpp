@@ -14,14 +14,15 @@
 
 #include "carddav/book_address.h"
 #include "carddav/book_import.h"
+#include "carddav/messages.h"
 #include "core/files/leftover_notes.h"
 #include "core/lists/contact_folder.h"
 #include "core/lists/source_import.h"
 #include "core/messages.h"
 #include "core/user_error.h"
 #include "editor/list_editor_window.h"
+#include "main/book_login.h"
 #include "main/hand_over.h"
-#include "main/off_gui_thread.h"
 #include "ui/application_title.h"
 #include "ui/display_text.h"
 #include "ui/message_boxes.h"
@@ -202,22 +203,23 @@ void MainWindow::importAddressBook(const std::string& address) {
     // at a time.
     importButton_->setEnabled(false);
     const auto afterFetch = qScopeGuard([this] { importButton_->setEnabled(true); });
-    const carddav::PreparedBook book =
-        OffGuiThread(this, [&request] { return carddav::PrepareBookImport(request); });
+    const std::optional<carddav::PreparedBook> prepared =
+        PrepareBookWithLogin(this, dialogs_, std::move(request));
+    if (!prepared) {
+        return;
+    }
+    const carddav::PreparedBook& book = *prepared;
     if (book.unchanged) {
         ui::ShowInfoBox(
             dialogs_, this,
             ui::ToDisplay(core::FormatMessage(core::messages::kFileUnchanged, book.destination)));
         return;
     }
-    if (book.losesTooMuch() &&
-        !dialogs_.askYesNo(this, {QString::fromUtf8(ui::kApplicationTitle),
-                                  QStringLiteral("Die Kontaktliste %1 hätte %2 statt %3 "
-                                                 "Adressen. Trotzdem speichern?")
-                                      .arg(ui::ToDisplay(book.destination))
-                                      .arg(book.addresses)
-                                      .arg(book.previousAddresses),
-                                  ui::MessageIcon::Question, true})) {
+    if (book.losesTooMuch() && !dialogs_.askYesNo(this, {QString::fromUtf8(ui::kApplicationTitle),
+                                                         ui::ToDisplay(core::FormatMessage(
+                                                             carddav::messages::kLossQuestion,
+                                                             {book.destination, book.lossReason})),
+                                                         ui::MessageIcon::Question, true})) {
         return;
     }
     carddav::WriteBookImport(book);

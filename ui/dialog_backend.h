@@ -32,6 +32,18 @@ struct MessageRequest {
     bool noIsDefault = false;  // a question whose safe answer is "&Nein"
 };
 
+/// A login asked for: the text says who asks and why.
+struct LoginRequest {
+    QString caption;
+    QString text;
+};
+
+/// What the user typed into a login dialog.
+struct LoginAnswer {
+    QString user;
+    QString password;
+};
+
 /// Shows the modal dialogs and message boxes of the windows. The windows keep what a dialog
 /// remembers; a backend only displays. Tests replace the Qt backend with a scripted one.
 class DialogBackend {
@@ -50,6 +62,9 @@ public:
     /// A question with "&Ja" (the default unless noIsDefault) and "&Nein" (Esc, close box);
     /// true for "&Ja".
     virtual bool askYesNo(QWidget* owner, const MessageRequest& question) = 0;
+    /// User and password ("Anmelden"), or none ("Abbrechen", Esc, close box). The password is
+    /// typed unseen.
+    virtual std::optional<LoginAnswer> askLogin(QWidget* owner, const LoginRequest& request) = 0;
 };
 
 }  // namespace ui

@@ -1,11 +1,16 @@
 #include "ui/qt_dialog_backend.h"
 
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QVBoxLayout>
 
 namespace ui {
 namespace {
@@ -105,6 +110,36 @@ bool QtDialogBackend::askYesNo(QWidget* owner, const MessageRequest& question) {
     box.setWindowModality(Qt::ApplicationModal);
     ExecModal(box, owner);
     return box.clickedButton() == yes;
+}
+
+std::optional<LoginAnswer> QtDialogBackend::askLogin(QWidget* owner, const LoginRequest& request) {
+    QDialog dialog(owner);
+    dialog.setWindowTitle(request.caption);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    auto* text = new QLabel(request.text, &dialog);
+    text->setWordWrap(true);
+    auto* user = new QLineEdit(&dialog);
+    user->setObjectName(QStringLiteral("loginUser"));
+    auto* password = new QLineEdit(&dialog);
+    password->setObjectName(QStringLiteral("loginPassword"));
+    password->setEchoMode(QLineEdit::Password);
+    auto* fields = new QFormLayout;
+    fields->addRow(QStringLiteral("&Benutzer:"), user);
+    fields->addRow(QStringLiteral("&Passwort:"), password);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton(QStringLiteral("&Anmelden"), QDialogButtonBox::AcceptRole)->setDefault(true);
+    buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(text);
+    layout->addLayout(fields);
+    layout->addWidget(buttons);
+    CentreOnScreen(dialog);
+    if (ExecModal(dialog, owner) != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return LoginAnswer{user->text(), password->text()};
 }
 
 }  // namespace ui

@@ -14,7 +14,9 @@
 namespace core {
 namespace {
 
-// Nested cards deeper than this are read as their parent's lines: a real AGENT nests once.
+// Cards nest at most this deep (a real AGENT nests once): the lines of a card nested deeper
+// count as those of the deepest card, and an agent's card written into a value that deep is
+// not read.
 constexpr std::size_t kDeepestCard = 8;
 
 // The mail system types of vCard 2.1 and 3.0 other than INTERNET: their values are no
@@ -81,10 +83,14 @@ bool IsQuotedPrintable(std::string_view line) {
 // Logical lines: a line that begins with a blank continues the one before (without that
 // blank); a quoted-printable value that ends in "=" goes on in the next line, as vCard 2.1
 // writes it.
-std::vector<std::string> LogicalLines(std::string_view text) {
+std::vector<std::string> LogicalLines(std::string_view text,
+                                      const std::function<void()>& atEachLine) {
     std::vector<std::string> lines;
     bool softBreak = false;
     for (const std::string_view line : PhysicalLines(text)) {
+        if (atEachLine) {
+            atEachLine();
+        }
         if (!lines.empty() && softBreak) {
             lines.back().pop_back();  // the "="
             lines.back() += line;
@@ -236,10 +242,11 @@ std::string NameOfN(std::string_view value) {
 
 class VCardParser {
 public:
-    explicit VCardParser(SourceReading& reading) : reading_(reading) {}
+    VCardParser(SourceReading& reading, const std::function<void()>& atEachLine)
+        : reading_(reading), atEachLine_(atEachLine) {}
 
     void Parse(std::string_view text) {
-        for (const std::string& line : LogicalLines(text)) {
+        for (const std::string& line : LogicalLines(text, atEachLine_)) {
             Line(line);
         }
         while (!cards_.empty()) {
@@ -305,7 +312,7 @@ private:
         }
         const std::size_t depth = cards_.size();
         const std::size_t outerFloor = std::exchange(agentFloor_, depth);
-        for (const std::string& line : LogicalLines(agent)) {
+        for (const std::string& line : LogicalLines(agent, atEachLine_)) {
             Line(line);
         }
         while (cards_.size() > depth) {
@@ -343,6 +350,7 @@ private:
     }
 
     SourceReading& reading_;
+    const std::function<void()>& atEachLine_;
     std::vector<Card> cards_;
     std::size_t cardNumber_ = 0;
     std::size_t ignoredCards_ = 0;
@@ -357,9 +365,9 @@ bool LooksLikeVCard(std::string_view utf8Head) {
            StartsWithNoCase(utf8Head.substr(first), "begin:vcard");
 }
 
-SourceReading ReadVCards(std::string_view bytes) {
+SourceReading ReadVCards(std::string_view bytes, const std::function<void()>& atEachLine) {
     SourceReading reading;
-    VCardParser parser(reading);
+    VCardParser parser(reading, atEachLine);
     std::string converted;
     parser.Parse(SourceBytes(bytes, converted));
     return reading;

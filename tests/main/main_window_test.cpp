@@ -8,8 +8,10 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTimer>
@@ -26,6 +28,7 @@
 #include "editor/list_editor_window.h"
 #include "main/main_window.h"
 #include "main/qt_texts.h"
+#include "support/fake_dav_server.h"
 #include "support/gui_fixture.h"
 #include "support/run_as_nobody.h"
 #include "ui/qt_dialog_backend.h"
@@ -1100,9 +1103,16 @@ private slots:
             ui::FileChoice{typed + QStringLiteral("adressbuch.vcf"), 0},
             ui::FileChoice{bytes(fixture_->dir.path()) + QStringLiteral("/http://127.0.0.1:1/b/"),
                            0}};
+        // The list's one entry would go: the whitelist guard asks first.
+        fixture_->dialogs.yesNoAnswers = {true};
         open();
         click("btimport");
         const std::string list = fixture_->dir / "kontakte/adressbuch.kontakt";
+        QCOMPARE(fixture_->dialogs.questions.size(), std::size_t{1});
+        QCOMPARE(fixture_->dialogs.questions[0].text,
+                 QStringLiteral("Kontaktliste %1: sie hätte 4 statt 1 Einträge, 1 Einträge fielen "
+                                "weg (erlaubt: höchstens 50 %). Trotzdem speichern?")
+                     .arg(bytes(list)));
         QCOMPARE(fixture_->dialogs.messages.size(), std::size_t{1});
         QCOMPARE(fixture_->dialogs.messages.back().text,
                  QStringLiteral("Datei %1 erstellt\n4 Adressen aus 3 Karten").arg(bytes(list)));
@@ -1117,6 +1127,90 @@ private slots:
                  QStringLiteral("Der Server von http://127.0.0.1:1/b/ ist nicht erreichbar: "
                                 "Verbindung abgelehnt."));
         QCOMPARE(slurp(list), imported);
+    }
+
+    // A book behind a login: the window asks for one on 401, again after a wrong one, and
+    // fetches with it; the password reaches no message, no log and no list. Cancelled, nothing
+    // is written and nothing said.
+    void aBookBehindALoginAsksForOneForThisFetchOnly() {
+        ::unsetenv("GREYLIST_CARDDAV_PASSWORD");
+        // No netrc file of the machine's user: the window asks.
+        const QByteArray home = qgetenv("HOME");
+        const auto restoreHome = qScopeGuard([&home] { qputenv("HOME", home); });
+        qputenv("HOME", fixture_->dir.mkdir("home").c_str());
+        // "anna:Fenster-geheim" in Base64, as a Basic login sends it.
+        const std::string login = "Authorization: Basic YW5uYTpGZW5zdGVyLWdlaGVpbQ==";
+        testing_support::FakeDavServer server([&login](const testing_support::SeenRequest& seen) {
+            if (seen.head.find(login) == std::string::npos) {
+                return testing_support::FakeDavServer::Answer(
+                    "401 Unauthorized", "WWW-Authenticate: Basic realm=\"b\"\r\n", "");
+            }
+            return testing_support::FakeDavServer::Answer(
+                "200 OK", "Content-Type: text/vcard\r\n",
+                "BEGIN:VCARD\r\nFN:Dora\r\nEMAIL:dora@lieferant.example\r\nEND:VCARD\r\n");
+        });
+        const std::string book = server.url("/anna/kunden/");
+        fixture_->dir.mkdir("kontakte");
+        const QString typed = bytes(fixture_->dir.path() + "/" + book);
+        fixture_->dialogs.openAnswers = {ui::FileChoice{typed, 0}, ui::FileChoice{typed, 0}};
+        fixture_->dialogs.loginAnswers = {
+            ui::LoginAnswer{QStringLiteral("anna"), QStringLiteral("falsch")},
+            ui::LoginAnswer{QStringLiteral("anna"), QStringLiteral("Fenster-geheim")},
+            std::nullopt};
+        open();
+        click("btimport");
+        const std::vector<ui::LoginRequest>& asked = fixture_->dialogs.loginRequests;
+        QCOMPARE(asked.size(), std::size_t{2});
+        QCOMPARE(asked[0].caption, QStringLiteral("Anmeldung am Adressbuch"));
+        QVERIFY2(asked[0].text.startsWith(bytes("Der Server von " + book +
+                                                " verlangt eine Anmeldung (HTTP 401), aber weder "
+                                                "GREYLIST_CARDDAV_PASSWORD noch eine netrc-Datei")),
+                 qPrintable(asked[0].text));
+        QVERIFY(asked[0].text.contains(QStringLiteral("nur für diesen Abruf")));
+        QVERIFY2(
+            asked[1].text.startsWith(bytes("Der Server von " + book +
+                                           " lehnt die Anmeldung als »anna« ab (Zugangsdaten im "
+                                           "Anmeldefenster eingegeben; HTTP 401)")),
+            qPrintable(asked[1].text));
+        const std::string list = fixture_->dir / "kontakte/kunden.kontakt";
+        QCOMPARE(fixture_->dialogs.messages.size(), std::size_t{1});
+        QVERIFY2(fixture_->dialogs.messages[0].text.startsWith(
+                     QStringLiteral("Datei %1 erstellt").arg(bytes(list))),
+                 qPrintable(fixture_->dialogs.messages[0].text));
+        QVERIFY(slurp(list).find("dora@lieferant.example") != std::string::npos);
+
+        const std::string written = slurp(list);
+        click("btimport");  // the login is asked for anew, and cancelled
+        QCOMPARE(asked.size(), std::size_t{3});
+        QCOMPARE(fixture_->dialogs.messages.size(), std::size_t{1});
+        QCOMPARE(slurp(list), written);
+        for (const QString& seen : {log(), bytes(written), fixture_->dialogs.messages[0].text}) {
+            QVERIFY(!seen.contains(QStringLiteral("geheim")));
+            QVERIFY(!seen.contains(QStringLiteral("falsch")));
+        }
+        for (const testing_support::SeenRequest& seen : server.seen()) {
+            QVERIFY(seen.path.find("geheim") == std::string::npos);
+        }
+    }
+
+    // The real login dialog: the password is typed unseen, "Anmelden" gives both fields back.
+    void theLoginDialogHidesThePassword() {
+        ui::QtDialogBackend realDialogs;
+        QTimer::singleShot(0, [] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            QVERIFY(dialog != nullptr);
+            auto* password = testing_support::FindChild<QLineEdit>(dialog, "loginPassword");
+            QCOMPARE(password->echoMode(), QLineEdit::Password);
+            QTest::keyClicks(testing_support::FindChild<QLineEdit>(dialog, "loginUser"),
+                             QStringLiteral("anna"));
+            QTest::keyClicks(password, QStringLiteral("ge heim"));
+            QTest::keyClick(password, Qt::Key_Return);
+        });
+        const std::optional<ui::LoginAnswer> answer =
+            realDialogs.askLogin(nullptr, {QStringLiteral("Anmeldung"), QStringLiteral("Text")});
+        QVERIFY(answer);
+        QCOMPARE(answer->user, QStringLiteral("anna"));
+        QCOMPARE(answer->password, QStringLiteral("ge heim"));
     }
 
     void openDialogRemembersTheLastPath() {
