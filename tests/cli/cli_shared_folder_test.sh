@@ -12,6 +12,7 @@ fail_after_first_write=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 source "$(dirname "$0")/../support/check.sh"
+source "$(dirname "$0")/../support/slow_writes.sh"
 if [ "$(id -u)" -ne 0 ]; then
     echo "SKIP: acting as another local user needs root"
     exit 0
@@ -107,15 +108,13 @@ output_folder() {
 }
 # A build of the many lists into folder/twexlist.txt killed while it writes the file itself.
 killed_write() {
-    local mark="$work/mark"
-    rm -f "$mark"
-    GREYLIST_TEST_SLOW_PATH="$1/twexlist.txt" GREYLIST_TEST_SLOW_MARK=$mark \
-        LD_PRELOAD=$slow_write "$cli" build -c "$work/many" -o "$1/twexlist.txt" --force \
-        > /dev/null 2>&1 &
-    local pid=$!
-    for _ in $(seq 1 500); do [ -e "$mark" ] && break; sleep 0.02; done
+    start_slow_writer "$work/events" "$1/twexlist.txt" \
+        "$cli" build -c "$work/many" -o "$1/twexlist.txt" --force
+    wait_for_write
+    check "a build into $1: killed inside its write" "$event" writing
     sleep 0.1
-    kill -KILL "$pid"; wait "$pid" 2>/dev/null
+    [ "$event" = writing ] && kill -KILL "$writer"
+    wait "$pid" 2>/dev/null
 }
 # Each row: how the file under the backup's name came to be (its owner and mode).
 for row in "root 600 ours" "root 660 renamed" "nobody 600 renamed" "root 600 two-links"; do
