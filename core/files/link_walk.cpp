@@ -156,7 +156,10 @@ std::optional<FileFailure> WalkPath(const std::string& path, FileFailure::Step s
             if (next.empty()) {
                 return failed(errno != 0 ? errno : ENOENT);
             }
-            if (!next.starts_with('/') && pending.empty() && IsProcFolder(dir.get())) {
+            // /proc/self/fd/1 to a pipe, a memfd or a deleted file: its text names no path.
+            if (pending.empty() && IsProcFolder(dir.get()) &&
+                (!next.starts_with('/') ||
+                 ::faccessat(AT_FDCWD, next.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) != 0)) {
                 last = std::move(part);
                 walked.kernelLink = true;
                 break;
