@@ -44,6 +44,14 @@ inline constexpr const char* kBackupWouldBePutBack =
 inline constexpr const char* kLeftoverWouldGo =
     "%s, ein Rest eines abgebrochenen Schreibens, würde entfernt";
 inline constexpr const char* kCannotPutBack = "Sicherung %s kann nicht zurückgeschrieben werden";
+inline constexpr const char* kBackupKept =
+    "Die Sicherung %s mit dem vorigen Inhalt von %s bleibt liegen; der nächste Lauf schreibt sie zurück";
+
+// Why a file that others may have chosen is not read or written (the cause after the fixed text).
+inline constexpr const char* kRefusedLink =
+    "die Verknüpfung %s gehört %s, und in ihr Verzeichnis dürfen auch andere schreiben";
+inline constexpr const char* kForeignTarget =
+    "die Datei gehört %s, und in ihr Verzeichnis dürfen auch andere schreiben";
 
 // The import's input/output errors, by the failed step's error.
 inline constexpr const char* kFileNotFound = "Datei nicht gefunden";

@@ -99,7 +99,11 @@ void ReadNumberedListLinesOrThrow(const std::string& path, const std::function<v
 
 void RequireListRead(int error, const std::string& path) {
     if (error != 0) {
-        throw FileError({FileFailure::Step::Open, error, path});
+        // Asked again only to say why: a refused link is named with its owner.
+        FileDescriptor again;
+        const std::optional<FileFailure> why = OpenFileForReading(path, again);
+        throw FileError(why && why->error == error ? *why
+                                                   : FileFailure{FileFailure::Step::Open, error, path});
     }
 }
 
