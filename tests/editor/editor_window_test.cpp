@@ -401,8 +401,8 @@ private slots:
     }
 
     // Another local user may write the program folder and plants the contact folder as a link
-    // to lists of root's: a save goes nowhere such a link leads.
-    void aSaveThroughAFolderLinkAnotherUserPlantedIsRefused() {
+    // to lists of root's: neither reading nor a save goes where such a link leads.
+    void aFolderLinkAnotherUserPlantedIsRefused() {
         if (::geteuid() != 0) {
             QSKIP("acting as another local user needs root");
         }
@@ -417,9 +417,13 @@ private slots:
         open();
         type(QStringLiteral("*@planted.example"));
         pressCtrlS();
-        QCOMPARE(fixture_->dialogs.messages.size(), std::size_t{1});
+        // The lists are not even read through the link: the first box says why.
+        QVERIFY(!fixture_->dialogs.messages.empty());
         QCOMPARE(fixture_->dialogs.messages.front().text,
-                 QStringLiteral("Datei %1 kann nicht erstellt werden.").arg(path(shownFile())));
+                 QStringLiteral("Verzeichnis %1 kann nicht gelesen werden: die Verknüpfung %1 "
+                                "gehört nobody, und in ihr Verzeichnis dürfen auch andere "
+                                "schreiben.")
+                     .arg(path(folder_)));
         fixture_->dialogs.messages.clear();
         QCOMPARE(slurp(secret), std::string("x@a.de\r\n"));
         QCOMPARE(std::filesystem::status(secret).permissions(),

@@ -539,7 +539,10 @@ private slots:
         if (folderLink) {
             QCOMPARE(fixture_->dialogs.messages.size(), std::size_t{1});
             QCOMPARE(fixture_->dialogs.messages.front().text,
-                     QStringLiteral("Datei %1 kann nicht erstellt werden.").arg(bytes(target)));
+                     QStringLiteral("Datei %1 kann nicht erstellt werden: die Verknüpfung %2 "
+                                    "gehört nobody, und in ihr Verzeichnis dürfen auch andere "
+                                    "schreiben.")
+                         .arg(bytes(target), bytes(fixture_->dir / "transfer")));
             fixture_->dialogs.messages.clear();
             QCOMPARE(slurp(secret), std::string("root:secret\n"));
             QCOMPARE(std::filesystem::status(secret).permissions(),
