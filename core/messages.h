@@ -280,4 +280,27 @@ inline constexpr const char* kNotMaildir =
     "Verzeichnis %s ist kein Maildir-Ordner: ihm fehlen cur und new";
 }  // namespace sent
 
+// Importing a mail server's logs; "%s" takes names, counts and days in order.
+namespace log {
+inline constexpr const char* kStdinName = "Standardeingabe";
+inline constexpr const char* kCannotReadStdin = "Die Standardeingabe kann nicht gelesen werden";
+inline constexpr const char* kCannotRead = "Protokoll %s kann nicht gelesen werden: %s";
+inline constexpr const char* kNoLogLines = "Keine Zeile im Format %s in %s gefunden";
+inline constexpr const char* kPostfixTitle = "Postfix-Protokoll";
+inline constexpr const char* kEximTitle = "Exim-Protokoll";
+inline constexpr const char* kJournalTitle = "Journal";
+// The comments that keep a list's state: how far the logs were read, and recipients not yet
+// sent to often enough, whose "@" the comment writes as "(at)".
+inline constexpr std::string_view kReadUpTo = "# Protokoll gelesen bis ";
+inline constexpr std::string_view kDeliveredThen = "; dabei zugestellt: ";
+inline constexpr std::string_view kTooFewYet = "# Noch zu selten: ";
+inline constexpr const char* kByHand = "von Hand eingetragen";
+inline constexpr const char* kSummary = "%s in der Liste (%s neu, %s abgelaufen) aus %s";
+inline constexpr const char* kLongLines = "überlange Zeilen: %s (zuerst %s)";
+inline constexpr const char* kLineOf = "%s Zeile %s";  // the file, the line's number
+inline constexpr const char* kRefused =
+    "Kontaktliste %s nicht ersetzt: sie hätte %s statt %s Adressen, %s fielen weg (erlaubt: "
+    "höchstens die Hälfte). Mit --force wird sie trotzdem geschrieben";
+}  // namespace log
+
 }  // namespace core::messages

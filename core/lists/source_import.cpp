@@ -93,12 +93,7 @@ SourceReading AsSourceReading(const SentMailReading& mail) {
     reading.skipped = mail.skipped;
     reading.skipNotes = mail.skipNotes;
     for (const SentAddress& sent : mail.addresses) {
-        const std::string count =
-            Counted(sent.messages, messages::source::kMessageOne, messages::source::kMessages);
-        reading.Take(sent.address,
-                     sent.lastSent.empty()
-                         ? FormatMessage(messages::source::kSentToUndated, count)
-                         : FormatMessage(messages::source::kSentTo, {count, sent.lastSent}));
+        reading.Take(sent.address, SentToOrigin(sent.messages, sent.lastSent));
     }
     return reading;
 }
@@ -164,6 +159,23 @@ ImportResult WriteAddresses(const std::string& sourcePath, const std::string& de
 }
 
 }  // namespace
+
+std::string SentToOrigin(std::size_t messages, std::string_view lastSent) {
+    const std::string count =
+        Counted(messages, messages::source::kMessageOne, messages::source::kMessages);
+    return lastSent.empty() ? FormatMessage(messages::source::kSentToUndated, count)
+                            : FormatMessage(messages::source::kSentTo, {count, lastSent});
+}
+
+std::string CountedAddresses(std::size_t addresses) {
+    return Counted(addresses, messages::source::kAddressOne, messages::source::kAddresses);
+}
+
+std::string CountedMessages(std::size_t count) {
+    return Counted(count, messages::source::kMessageOne, messages::source::kMessages);
+}
+
+std::string SkippedSummary(const SourceReading& reading) { return SkippedPart(reading); }
 
 ImportedList MakeImportedList(std::string_view source, std::string_view name, SourceKind kind,
                               const SourceReading& reading, std::size_t minMessages) {

@@ -130,23 +130,40 @@ void SentMailTally::AddMessage(std::string_view headerBlock, const MaildirFlags&
     }
     ++reading_.messages;
     for (const std::string& list : header.recipientLists) {
-        for (ListedMailbox& mailbox : ParseAddressList(list, DisplayNames::Skip)) {
-            switch (mailbox.problem) {
-                case AddressProblem::None:
-                    AddRecipient(std::move(mailbox.address), header.day);
-                    break;
-                case AddressProblem::DomainLiteral:
-                    Skip(SentSkip::DomainLiteral, place);
-                    break;
-                case AddressProblem::Unreadable:
-                    Skip(SentSkip::UnreadableAddress, place);
-                    break;
-            }
+        AddListed(list, header.day, reading_.messages, place);
+    }
+}
+
+void SentMailTally::AddDelivery(std::string_view address, const std::string& day,
+                                bool firstOfMessage, const MessagePlace& place) {
+    if (!options_.since.empty() && day < options_.since) {
+        return;
+    }
+    if (firstOfMessage) {
+        ++reading_.messages;
+    }
+    AddListed(address, day, ++deliveries_, place);
+}
+
+void SentMailTally::AddListed(std::string_view list, const std::string& day, std::size_t message,
+                              const MessagePlace& place) {
+    for (ListedMailbox& mailbox : ParseAddressList(list, DisplayNames::Skip)) {
+        switch (mailbox.problem) {
+            case AddressProblem::None:
+                AddRecipient(std::move(mailbox.address), day, message);
+                break;
+            case AddressProblem::DomainLiteral:
+                Skip(SentSkip::DomainLiteral, place);
+                break;
+            case AddressProblem::Unreadable:
+                Skip(SentSkip::UnreadableAddress, place);
+                break;
         }
     }
 }
 
-void SentMailTally::AddRecipient(std::string address, const std::string& day) {
+void SentMailTally::AddRecipient(std::string address, const std::string& day,
+                                 std::size_t message) {
     MakeAddressKey(address, key_);
     indexByKey_.Reserve(keys_.size() + 1);
     const std::uint32_t hash = HashSlots::HashOf(key_);
@@ -160,10 +177,10 @@ void SentMailTally::AddRecipient(std::string address, const std::string& day) {
         reading_.addresses.push_back(SentAddress{std::move(address), 0, {}});
         countedIn_.push_back(0);
     }
-    if (countedIn_[index] == reading_.messages) {
+    if (countedIn_[index] == message) {
         return;  // named twice in one message: one message still
     }
-    countedIn_[index] = reading_.messages;
+    countedIn_[index] = message;
     SentAddress& recipient = reading_.addresses[index];
     ++recipient.messages;
     recipient.lastSent = std::max(recipient.lastSent, day);
