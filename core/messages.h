@@ -285,6 +285,8 @@ namespace log {
 inline constexpr const char* kStdinName = "Standardeingabe";
 inline constexpr const char* kCannotReadStdin = "Die Standardeingabe kann nicht gelesen werden";
 inline constexpr const char* kCannotRead = "Protokoll %s kann nicht gelesen werden: %s";
+inline constexpr const char* kGzipCutShort = "die gzip-Datei endet mitten im Datenstrom";
+inline constexpr const char* kGzipDamaged = "die gzip-Daten sind beschädigt";
 inline constexpr const char* kNoLogLines = "Keine Zeile im Format %s in %s gefunden";
 inline constexpr const char* kPostfixTitle = "Postfix-Protokoll";
 inline constexpr const char* kEximTitle = "Exim-Protokoll";
@@ -297,7 +299,6 @@ inline constexpr std::string_view kTooFewYet = "# Noch zu selten: ";
 inline constexpr const char* kByHand = "von Hand eingetragen";
 inline constexpr const char* kSummary = "%s in der Liste (%s neu, %s abgelaufen) aus %s";
 inline constexpr const char* kLongLines = "überlange Zeilen: %s (zuerst %s)";
-inline constexpr const char* kLineOf = "%s Zeile %s";  // the file, the line's number
 inline constexpr const char* kRefused =
     "Kontaktliste %s nicht ersetzt: sie hätte %s statt %s Adressen, %s fielen weg (erlaubt: "
     "höchstens die Hälfte). Mit --force wird sie trotzdem geschrieben";

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <memory>
 
+#include "core/files/error_cause.h"
 #include "core/files/file_descriptor.h"
 #include "core/files/file_failure.h"
 #include "core/files/file_io.h"
@@ -72,6 +72,20 @@ GzFile OpenLog(const std::string& path) {
     return log;
 }
 
+// Why a gzip stream cannot be read, in German.
+std::string GzipCause(int error) {
+    switch (error) {
+        case Z_ERRNO:
+            return ErrorCause(errno);
+        case Z_MEM_ERROR:
+            return messages::kOutOfMemory;
+        case Z_BUF_ERROR:
+            return messages::log::kGzipCutShort;
+        default:
+            return messages::log::kGzipDamaged;
+    }
+}
+
 std::string ShownName(const std::string& path) {
     return path == "-" ? std::string(messages::log::kStdinName) : path;
 }
@@ -107,13 +121,12 @@ std::size_t ReadLogLines(const std::string& path,
     };
     for (;;) {
         const int got = gzread(log.get(), buffer.data(), static_cast<unsigned>(buffer.size()));
-        if (got < 0) {
-            int error = 0;
-            const char* reason = gzerror(log.get(), &error);
-            throw UserError(FormatMessage(messages::log::kCannotRead,
-                                          {ShownName(path), error == Z_ERRNO
-                                                                ? std::strerror(errno)
-                                                                : reason}));
+        int error = Z_OK;
+        gzerror(log.get(), &error);
+        // A stream cut short is reported with the bytes before the cut.
+        if (got < 0 || (error != Z_OK && error != Z_STREAM_END)) {
+            throw UserError(
+                FormatMessage(messages::log::kCannotRead, {ShownName(path), GzipCause(error)}));
         }
         if (got == 0) {
             break;
