@@ -19,6 +19,8 @@ inline constexpr const char* kRunCancelled = "Lauf abgebrochen; nichts geschrieb
 inline constexpr const char* kFileCreated = "Datei %s erstellt";
 inline constexpr const char* kFileUnchanged = "Datei %s ist unverändert";
 inline constexpr const char* kCannotReadFolder = "Verzeichnis %s kann nicht gelesen werden";
+// An entry an exclusion file takes away: the entry, the file and line that excludes it.
+inline constexpr const char* kEntryExcluded = "%s ausgeschlossen durch %s";
 inline constexpr const char* kNoContactLists = "Keine Kontaktlisten (*.kontakt) in %s gefunden";
 // The window's run reads lists from disk; an open editor's text is not among them.
 inline constexpr const char* kUnsavedEditsLeftOut =

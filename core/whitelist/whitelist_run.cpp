@@ -9,6 +9,7 @@
 #include "core/lists/contact_folder.h"
 #include "core/lists/line_reader.h"
 #include "core/messages.h"
+#include "core/whitelist/exclusions.h"
 #include "core/whitelist/shared_providers.h"
 #include "core/whitelist/whitelist_collection.h"
 #include "core/whitelist/whitelist_entry.h"
@@ -203,6 +204,8 @@ WhitelistRunResult RunWhitelist(const WhitelistRunRequest& request, const ListOr
     if (request.format != WhitelistFormat::Twexlist) {
         SharedProviders::Installed();  // a bad list of providers stops the run before it reads
     }
+    // Read first: an exclusion file that cannot be read stops the run before it reads lists.
+    const Exclusions exclusions = Exclusions::ReadFrom(request.contactFolder);
     const auto bytes = std::make_shared<RunBytes>(order);
     WhitelistRunResult result;
     // Findings are made on a thread of their own, from the lines read here.
@@ -228,14 +231,24 @@ WhitelistRunResult RunWhitelist(const WhitelistRunRequest& request, const ListOr
         // must find only threads that hold it back while a write is going.
         linter.reset();
     }
-    result.entries = bytes->whitelist.size();
     // The addresses at shared mail providers come from a second reading of the lists, which
     // only runs when such entries are there: the first keeps nothing but the entries.
-    FilterSources sources;
-    sources.linesOf = [&result](const std::set<std::string, std::less<>>& entries) {
+    const EntryLines linesOf = [&result](const std::set<std::string, std::less<>>& entries) {
         return FindDistinctEntryLines(result.listsRead, entries);
     };
-    bytes->formatted = FormatWhitelist(bytes->whitelist.Ordered(), request.format, sources);
+    // Exclusions are a step of their own over the collected entries, not part of the reading.
+    const std::vector<std::string_view> kept =
+        WithoutExcluded(bytes->whitelist.Ordered(), exclusions, linesOf, result.excluded);
+    if (request.log) {
+        for (const ExcludedEntry& excluded : result.excluded) {
+            request.log(FormatMessage(messages::kEntryExcluded,
+                                      {excluded.entry, ExclusionPlace(excluded.by)}));
+        }
+    }
+    result.entries = kept.size();
+    FilterSources sources;
+    sources.linesOf = WithoutExcludedLines(linesOf, exclusions);
+    bytes->formatted = FormatWhitelist(kept, request.format, sources);
     result.rejected = std::move(bytes->formatted.rejected);
     result.folded = std::move(bytes->formatted.folded);
     result.keptBytes = bytes;
