@@ -14,6 +14,7 @@
 #include "core/sources/vcard_reader.h"
 #include "core/text/line_format.h"
 #include "core/user_error.h"
+#include "core/whitelist/exclusions.h"
 
 namespace carddav {
 namespace {
@@ -103,9 +104,10 @@ PreparedBook PrepareBookImport(const BookImportRequest& request) {
         return book;
     }
     const std::string shown = WithoutAt(address.url);
-    const core::ImportedList list =
-        core::MakeImportedList(shown, core::FormatMessage(messages::kBookSource, shown),
-                               core::SourceKind::VCard, core::ReadVCards(fetched.vcards));
+    core::SourceReading reading = core::ReadVCards(fetched.vcards);
+    core::DropExcluded(reading, core::Exclusions::ReadFrom(request.contactFolder));
+    const core::ImportedList list = core::MakeImportedList(
+        shown, core::FormatMessage(messages::kBookSource, shown), core::SourceKind::VCard, reading);
     book.addresses = list.addresses;
     book.summary = list.summary;
     book.bytes = list.heading;

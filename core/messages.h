@@ -156,6 +156,7 @@ inline constexpr const char* kItemsWithoutAddress = "%s ohne E-Mail-Adresse";
 inline constexpr const char* kNoneSentOften = "keine Adresse erhielt mindestens %s der %s";
 inline constexpr const char* kSummary = "%s aus %s";
 inline constexpr const char* kSkipped = "%s übersprungen: %s";
+inline constexpr const char* kExcluded = "%s ausgeschlossen";
 inline constexpr const char* kAddressOne = "1 Adresse";
 inline constexpr const char* kAddresses = "%s Adressen";
 inline constexpr const char* kImportedFrom = "Importiert aus %s (%s): %s";

@@ -15,6 +15,7 @@
 #include "core/sources/source_text.h"
 #include "core/text/line_format.h"
 #include "core/user_error.h"
+#include "core/whitelist/exclusions.h"
 
 namespace core {
 namespace {
@@ -239,13 +240,19 @@ PreparedLogImport PrepareLogImport(const LogImportRequest& request) {
         expiredBefore = DayBefore(StampOfMicros(mark.micros).day, *request.expireAfterDays);
     }
 
+    const std::size_t least = std::max<std::size_t>(request.minMessages, 1);
     std::vector<FoundAddress> listed;
     std::string tooFewLines;
     std::size_t fresh = 0;
     std::size_t expired = 0;
-    const std::size_t least = std::max<std::size_t>(request.minMessages, 1);
+    const Exclusions exclusions = Exclusions::ReadFrom(request.contactFolder);
+    std::size_t excluded = 0;
     for (std::size_t i = 0; i < merge.all().size(); ++i) {
         const Known& entry = merge.all()[i];
+        if (exclusions.OfAddress(entry.address) != nullptr) {
+            excluded += merge.WasListed(i) || entry.messages >= least ? 1 : 0;
+            continue;
+        }
         if (!entry.day.empty() && entry.day < expiredBefore) {
             expired += merge.WasListed(i) ? 1 : 0;
             continue;
@@ -278,6 +285,9 @@ PreparedLogImport PrepareLogImport(const LogImportRequest& request) {
         messages::log::kSummary,
         {CountedAddresses(lines.addresses), std::to_string(fresh), std::to_string(expired),
          CountedMessages(reading.mail.messages)});
+    if (excluded > 0) {
+        prepared.summary += ", " + ExcludedCount(excluded);
+    }
     if (reading.mail.skipped > 0) {
         SourceReading skips;
         skips.skipped = reading.mail.skipped;

@@ -13,6 +13,7 @@
 #include "core/sources/vcard_reader.h"
 #include "core/text/line_format.h"
 #include "core/user_error.h"
+#include "core/whitelist/exclusions.h"
 
 namespace core {
 namespace {
@@ -144,10 +145,12 @@ std::string NothingFoundReason(const SourceReading& reading, const ItemWords& wo
     return reason;
 }
 
-// Writes the addresses of a reading as a contact list; nothing is written when there are none.
-ImportResult WriteAddresses(const std::string& sourcePath, const std::string& destination,
-                            SourceKind kind, const SourceReading& reading,
+// Writes the addresses of a reading, those the exclusion files of contactFolder name left out,
+// as a contact list; nothing is written when there are none.
+ImportResult WriteAddresses(const std::string& sourcePath, const std::string& contactFolder,
+                            const std::string& destination, SourceKind kind, SourceReading reading,
                             std::size_t minMessages = 0) {
+    DropExcluded(reading, Exclusions::ReadFrom(contactFolder));
     std::string_view name = sourcePath;
     while (name.size() > 1 && name.ends_with('/')) {
         name.remove_suffix(1);
@@ -175,6 +178,10 @@ std::string CountedMessages(std::size_t count) {
     return Counted(count, messages::source::kMessageOne, messages::source::kMessages);
 }
 
+std::string ExcludedCount(std::size_t excluded) {
+    return FormatMessage(messages::source::kExcluded, std::to_string(excluded));
+}
+
 std::string SkippedSummary(const SourceReading& reading) { return SkippedPart(reading); }
 
 ImportedList MakeImportedList(std::string_view source, std::string_view name, SourceKind kind,
@@ -194,12 +201,29 @@ ImportedList MakeImportedList(std::string_view source, std::string_view name, So
     if (reading.skipped > 0) {
         list.summary += ", " + SkippedPart(reading);
     }
+    if (reading.excluded > 0) {
+        list.summary += ", " + ExcludedCount(reading.excluded);
+    }
     AppendLine(list.heading,
                "# " + CommentText(FormatMessage(messages::source::kImportedFrom,
                                                 {name, SourceKindTitle(kind), list.summary})));
     list.addressLines = lines.bytes;
     return list;
 }
+
+namespace {
+
+// A plain list of domains as ImportContactList makes it, the excluded domains left out; the
+// summary counts them.
+ImportResult ImportPlainList(const std::string& sourcePath, const std::string& contactFolder) {
+    std::string list = ImportedContactList(PlainImportText(ReadImportSource(sourcePath)));
+    const std::size_t excluded = DropExcludedLines(list, Exclusions::ReadFrom(contactFolder));
+    const std::string destination = ImportDestination(contactFolder, sourcePath);
+    WriteImportedList(destination, list);
+    return {destination, SourceKind::Plain, excluded > 0 ? ExcludedCount(excluded) : ""};
+}
+
+}  // namespace
 
 ImportResult ImportSource(const std::string& sourcePath, const std::string& contactFolder,
                           const ImportOptions& options) {
@@ -212,18 +236,21 @@ ImportResult ImportSource(const std::string& sourcePath, const std::string& cont
     }
     switch (kind) {
         case SourceKind::Plain:
-            return {ImportContactList(sourcePath, contactFolder), kind, {}};
+            return ImportPlainList(sourcePath, contactFolder);
         case SourceKind::Mbox:
-            return WriteAddresses(sourcePath, ImportDestination(contactFolder, sourcePath), kind,
+            return WriteAddresses(sourcePath, contactFolder,
+                                  ImportDestination(contactFolder, sourcePath), kind,
                                   AsSourceReading(ReadSentMbox(sourcePath, options.sentMail)),
                                   options.sentMail.minMessages);
         case SourceKind::Maildir:
             return WriteAddresses(
-                sourcePath, ImportDestination(contactFolder, MaildirName(sourcePath) + ".kontakt"),
+                sourcePath, contactFolder,
+                ImportDestination(contactFolder, MaildirName(sourcePath) + ".kontakt"),
                 kind, AsSourceReading(ReadSentMaildir(sourcePath, options.sentMail)),
                 options.sentMail.minMessages);
         default:
-            return WriteAddresses(sourcePath, ImportDestination(contactFolder, sourcePath), kind,
+            return WriteAddresses(sourcePath, contactFolder,
+                                  ImportDestination(contactFolder, sourcePath), kind,
                                   ReadAddressBook(kind, ReadImportSource(sourcePath)));
     }
 }

@@ -44,6 +44,9 @@ std::string SentToOrigin(std::size_t messages, std::string_view lastSent);
 std::string CountedAddresses(std::size_t addresses);
 std::string CountedMessages(std::size_t messages);
 
+/// "3 ausgeschlossen": addresses the exclusion files kept out of an import.
+std::string ExcludedCount(std::size_t excluded);
+
 /// "6 übersprungen: note; note; …" of a reading's skipped values.
 std::string SkippedSummary(const SourceReading& reading);
 

@@ -22,6 +22,7 @@ struct SourceReading {
     std::size_t skipped = 0;
     std::vector<std::string> skipNotes;
     std::size_t notesLeftOut = 0;  // skipped values past the kept notes
+    std::size_t excluded = 0;      // addresses an exclusion file took out
 
     /// Takes the address in value (see AddressIn), or skips the value with a note that names it.
     void Take(std::string_view value, std::string origin);

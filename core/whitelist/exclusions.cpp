@@ -91,6 +91,37 @@ std::vector<std::string> Exclusions::AddressEntries() const {
     return {entries.begin(), entries.end()};
 }
 
+void DropExcluded(SourceReading& reading, const Exclusions& exclusions) {
+    if (exclusions.empty()) {
+        return;
+    }
+    reading.excluded += std::erase_if(reading.addresses, [&exclusions](const FoundAddress& found) {
+        return exclusions.OfAddress(found.address) != nullptr;
+    });
+}
+
+std::size_t DropExcludedLines(std::string& list, const Exclusions& exclusions) {
+    if (exclusions.empty()) {
+        return 0;
+    }
+    std::string kept;
+    std::size_t dropped = 0;
+    std::string_view rest = list;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        const std::string_view withBreak = rest.substr(0, end == std::string_view::npos ? end : end + 1);
+        std::string_view line = withBreak.substr(0, withBreak.find_first_of("\r\n"));
+        if (exclusions.OfContactLine(line) != nullptr) {
+            ++dropped;
+        } else {
+            kept += withBreak;
+        }
+        rest.remove_prefix(withBreak.size());
+    }
+    list = std::move(kept);
+    return dropped;
+}
+
 std::string ExclusionPlace(const ExclusionLine& line) {
     return line.path + ":" + std::to_string(line.line);
 }

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/sources/source_reading.h"
 #include "core/whitelist/whitelist_format.h"
 
 namespace core {
@@ -46,6 +47,12 @@ private:
     std::unordered_map<std::string, ExclusionLine> domains_;    // by entry "*@domain"
     std::unordered_map<std::string, ExclusionLine> addresses_;  // by lowercased address
 };
+
+/// Takes the excluded addresses out of what an import found, counting them in excluded.
+void DropExcluded(SourceReading& reading, const Exclusions& exclusions);
+
+/// The lines of a contact list without those the exclusions name; how many went.
+std::size_t DropExcludedLines(std::string& list, const Exclusions& exclusions);
 
 /// "nie.ausschluss:3" style place of an exclusion line, with its full path.
 std::string ExclusionPlace(const ExclusionLine& line);
