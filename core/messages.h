@@ -214,6 +214,8 @@ inline constexpr const char* kInvalidAddress =
     "%s ist keine gültige Adresse beim Mail-Anbieter %s und fehlt in der Ausgabe.";
 }  // namespace filter
 namespace lint {
+inline constexpr const char* kExcludedBy = "ausgeschlossen durch %s %s";
+inline constexpr const char* kExcludedLine = "%s ist %s";
 inline constexpr const char* kSharedProvider =
     "%s nimmt jeden Absender von %s aus; die Filterformate nehmen nur die gelisteten Adressen "
     "aus";
