@@ -295,7 +295,6 @@ void JournalReader::ReadLine(std::string_view line, const MessagePlace& place) {
     const auto [end, error] = std::from_chars(time.data(), time.data() + time.size(), micros);
     if (!read || !fields[0].found || !fields[1].found || error != std::errc() ||
         end != time.data() + time.size()) {
-        ++skipped_;
         return;
     }
     postfix_.ReadMessage(fields[1].value, fields[0].value, StampOfMicros(micros), place);

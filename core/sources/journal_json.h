@@ -26,18 +26,15 @@ bool ReadJsonObjectFields(std::string_view text, std::span<JsonField> fields);
 
 /// Reads the output of "journalctl -o json" for Postfix: each line one object with MESSAGE,
 /// SYSLOG_IDENTIFIER and __REALTIME_TIMESTAMP, handed to the Postfix reader. A line that is not
-/// such an object is passed over and counted in skipped.
+/// such an object is passed over, as a syslog line of another program is.
 class JournalReader {
 public:
     explicit JournalReader(DeliveryCount& count) : postfix_(count) {}
 
     void ReadLine(std::string_view line, const MessagePlace& place);
 
-    std::size_t skipped() const { return skipped_; }
-
 private:
     PostfixLogReader postfix_;
-    std::size_t skipped_ = 0;
 };
 
 }  // namespace core

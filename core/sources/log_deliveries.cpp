@@ -32,7 +32,6 @@ void DeliveryCount::SawLine(const LogStamp& stamp) {
     if (stamp.micros > reading_.readUpTo.micros) {
         reading_.readUpTo.micros = stamp.micros;
         reading_.readUpTo.ids.clear();
-        reading_.newestDay = stamp.day;
     }
 }
 

@@ -35,11 +35,10 @@ struct MailLogOptions {
 };
 
 /// What the logs gave: each recipient of counted deliveries (no least count applied), the
-/// newest line read, and its day (empty when no line had a readable time).
+/// newest line read, and how many lines of the kind were read.
 struct MailLogReading {
     SentMailReading mail;
     LogMark readUpTo;
-    std::string newestDay;
     std::size_t lines = 0;
 };
 

@@ -136,7 +136,7 @@ std::optional<LogStamp> ZonedStamp(const WallClock& clock, int offsetMinutes) {
                     DayText(clock.year, clock.month, clock.day)};
 }
 
-// "+01:00" (colon) or "+0100" at text[at]: the offset in minutes and its length, or -1.
+// "+01:00" (colon) or "+0100" at text[at]: the offset in minutes and its length, or 0.
 std::size_t ReadOffset(std::string_view text, std::size_t at, bool colon, int& minutes) {
     if (at >= text.size() || (text[at] != '+' && text[at] != '-')) {
         return 0;

@@ -110,7 +110,7 @@ TEST_F(CliTest, HelpShowsQuietForEveryCommandAndOptionsThatStandAlone) {
         }
         EXPECT_FALSE(line.ends_with("Schreibt auch dann.")) << line;
     }
-    EXPECT_EQ(commands, 5);  // import twice: a file and an address book
+    EXPECT_EQ(commands, 6);  // import three times: a file, an address book, a server's logs
     EXPECT_NE(out_.str().find("--force               Schreibt die Whitelist auch dann, wenn die "
                               "Schutzregel\n                            (--max-loss) sie "
                               "ablehnen würde."),
