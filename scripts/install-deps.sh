@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that are missing (run as root):
+#   install-deps.sh build  what building the programs and their Debian packages needs;
 #   install-deps.sh run    what building and running the window needs;
-#   install-deps.sh test   that, plus the tools of the tests and of the package check.
+#   install-deps.sh test   both, plus the tools of the tests and the test services.
 # It never harms the host: every group of packages is first simulated, and a group whose
 # installation would remove an installed package or bring in a mail transport is refused.
 # Service starts are forbidden while apt runs, so no service is started, stopped or restarted;
-# the test services (postgrey, redis, rspamd, nginx) and systemd are left out, with a note,
+# a test service (postgrey, redis, rspamd, nginx) this script installs is not left to start at
+# boot (the tests run their own), and systemd and the test services are left out, with a note,
 # where they would conflict with what is installed. Postfix, Exim and policyd-spf (which depends
 # on Postfix) are never installed: the end-to-end tests run them from packages unpacked into a
-# scratch folder.
+# scratch folder. While another package manager holds apt's or dpkg's lock (an unattended
+# upgrade on a fresh machine), it says so and waits.
 set -euo pipefail
 mode=${1:-run}
 
@@ -17,6 +20,7 @@ build_packages=(
     libicu-dev libpsl-dev zlib1g-dev publicsuffix libcurl4-openssl-dev libexpat1-dev
     qt6-base-dev qt6-translations-l10n libgl-dev
 )
+packaging_packages=(dpkg-dev file lintian man-db)
 test_packages=(
     ccache googletest libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev
@@ -27,7 +31,7 @@ test_packages=(
     # policyd-spf's engine (its program is unpacked: its package depends on Postfix), the
     # private network the SPF tests run in, and their DKIM signatures.
     python3-spf-engine iproute2 openssl
-    dpkg-dev file lintian man-db bash-completion
+    bash-completion
     # What the unpacked Postfix and Exim (light, and heavy with SPF) link to, besides their own
     # packages.
     libdb5.3 libsasl2-2 libnsl2 libssl3 libicu72 libgnutls30 libgnutls-dane0 libidn12
@@ -37,22 +41,31 @@ test_packages=(
 # Each installed only where it conflicts with nothing installed; the tests that need one
 # skip without it.
 optional_packages=(postgrey redis-server rspamd nginx-light systemd)
+# The service each test service package brings, by package.
+declare -A service_of=([postgrey]=postgrey [redis-server]=redis-server [rspamd]=rspamd
+    [nginx-light]=nginx)
 
 # Where invoke-rc.d and deb-systemd-invoke ask whether a service may be started.
 policy=${POLICY_RC_D:-/usr/sbin/policy-rc.d}
+# The locks apt and dpkg take while they change the machine.
+package_locks=${PACKAGE_LOCKS:-/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock
+    /var/lib/apt/lists/lock /var/cache/apt/archives/lock}
 
 case $mode in
+    build) wanted=("${build_packages[@]}" "${packaging_packages[@]}") ;;
     run) wanted=("${build_packages[@]}") ;;
-    test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
-    *) echo "Aufruf: install-deps.sh run|test" >&2; exit 2 ;;
+    test) wanted=("${build_packages[@]}" "${packaging_packages[@]}" "${test_packages[@]}") ;;
+    *) echo "Aufruf: install-deps.sh build|run|test" >&2; exit 2 ;;
 esac
 
+# The packages of the arguments that are not installed, asked of dpkg in one call.
 missing_of() {
-    local package
-    for package in "$@"; do
-        dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q 'ok installed' \
-            || echo "$package"
-    done
+    { dpkg-query -W -f='${Package}\t${Status}\n' "$@" 2>/dev/null || true; } | awk -F '\t' -v wanted="$*" '
+        $2 ~ /ok installed$/ { installed[$1] = 1 }
+        END {
+            n = split(wanted, names, " ")
+            for (i = 1; i <= n; i++) if (!(names[i] in installed)) print names[i]
+        }'
 }
 
 # Prints why installing the packages would harm the host, or nothing when it would not.
@@ -78,8 +91,52 @@ harm_of() {
     fi
 }
 
+# The process holding one of the package locks, as "NAME, PID N", or nothing. /proc/locks names
+# a lock's file by device (major:minor in hex) and inode; dpkg's locks are fcntl locks, which
+# flock(1) cannot wait for.
+lock_holder() {
+    local lock dev inode id
+    for lock in $package_locks; do
+        read -r dev inode < <(stat -L -c '%d %i' "$lock" 2>/dev/null) || continue
+        id=$(printf '%02x:%02x:%s' $(((dev >> 8) & 0xfff)) $(((dev & 0xff) | ((dev >> 12) & 0xfff00))) \
+            "$inode")
+        awk -v id="$id" '$2 != "->" && $6 == id {
+            comm = "?"; getline comm < ("/proc/" $5 "/comm"); print comm ", PID " $5; exit }' \
+            /proc/locks
+    done | head -1
+}
+
+wait_for_package_locks() {
+    local holder
+    holder=$(lock_holder)
+    [ -n "$holder" ] || return 0
+    echo "Ein anderer Paketmanager ($holder) ändert gerade Pakete; warte, bis er fertig ist" \
+        "(Strg+C bricht ab) …"
+    while [ -n "$(lock_holder)" ]; do
+        sleep 1
+    done
+}
+
+apt_get() {
+    wait_for_package_locks
+    DEBIAN_FRONTEND=noninteractive apt-get "$@"
+}
+
 install_packages() {
-    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "$@"
+    apt_get install -y --no-install-recommends "$@"
+}
+
+# A test service comes without a start at boot: the tests start their own on 127.0.0.1, and a
+# machine that only runs tests should not serve mail filters after its next reboot.
+keep_from_boot() {
+    local service=${service_of[$1]:-}
+    [ -n "$service" ] || return 0
+    if update-rc.d "$service" disable > /dev/null 2>&1; then
+        echo "$1 installiert, startet aber nicht beim Booten: die Tests starten ihren eigenen."
+    else
+        echo "$1 installiert; sein Start beim Booten ließ sich nicht abschalten" \
+            "(update-rc.d $service disable)." >&2
+    fi
 }
 
 left_out() {
@@ -124,7 +181,7 @@ if [ "$policy_answer" -ne 101 ]; then
     exit 1
 fi
 
-apt-get update
+apt_get update
 if [ ${#missing[@]} -gt 0 ]; then
     harm=$(harm_of "${missing[@]}")
     if [ -n "$harm" ]; then
@@ -140,4 +197,5 @@ for package in "${optional_missing[@]}"; do
         continue
     fi
     install_packages "$package"
+    keep_from_boot "$package"
 done

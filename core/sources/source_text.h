@@ -42,12 +42,14 @@ int HexDigitValue(char c);
 /// "=" that starts neither stays as it is.
 std::string DecodeQuotedPrintable(std::string_view text);
 
-/// How strictly Base64 must end: Whole wants whole quanta and their padding, AsMailWritesIt
-/// (encoded words) takes missing or extra padding and drops a cut last quantum.
+/// How strictly Base64 must end: Whole takes a last quantum with or without its padding, but
+/// refuses one of a single character (it holds no byte), padding that does not fill its quantum
+/// and more than two "="; AsMailWritesIt (encoded words) takes any padding and drops a last
+/// single character.
 enum class Base64End { Whole, AsMailWritesIt };
 
 /// Base64 decoded, white space ignored; nothing for any other character, data after padding,
-/// or (Whole) a cut quantum.
+/// or (Whole) an end it refuses.
 std::optional<std::string> DecodeBase64(std::string_view text, Base64End end = Base64End::Whole);
 
 /// ASCII letters lowered, every other byte kept.

@@ -14,7 +14,9 @@
 namespace core {
 namespace {
 
-// Nested cards deeper than this are read as their parent's lines: a real AGENT nests once.
+// Cards nest at most this deep (a real AGENT nests once): the lines of a card nested deeper
+// count as those of the deepest card, and an agent's card written into a value that deep is
+// not read.
 constexpr std::size_t kDeepestCard = 8;
 
 // The mail system types of vCard 2.1 and 3.0 other than INTERNET: their values are no

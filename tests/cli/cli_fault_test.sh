@@ -17,6 +17,7 @@ cleanup() {
 }
 trap cleanup EXIT
 source "$(dirname "$0")/../support/check.sh"
+source "$(dirname "$0")/../support/slow_writes.sh"
 is_root() { [ "$(id -u)" -eq 0 ]; }
 # Rows that need root say so when they are left out.
 root_rows() {
@@ -180,27 +181,26 @@ fi
 printf '%s' "$previous" > "$work/previous"
 leftovers() { find "$1" -maxdepth 1 -name '.*.tmp*' -o -maxdepth 1 -name '.*.bak*' | wc -l; }
 same() { cmp -s "$1" "$2" && echo same || echo differs; }
-# Starts a slow build of folder into target in the background; sets pid once it writes the
-# target itself.
+# Starts a slow build of folder into target in the background (slow_writes.sh).
 start_slow() {
-    local folder=$1 target=$2 mark=$3
-    GREYLIST_TEST_SLOW_PATH=$target GREYLIST_TEST_SLOW_MARK=$mark \
-        LD_PRELOAD=$slow_write "$cli" build -c "$folder" -o "$target" --force > /dev/null 2>&1 &
-    pid=$!
-    for _ in $(seq 1 500); do [ -e "$mark" ] && break; sleep 0.02; done
+    start_slow_writer "$work/events" "$2" "$cli" build -c "$1" -o "$2" --force
 }
 if ! ldd "$cli" | grep -q libasan; then
     mkdir "$work/two"
     printf '%s' "$previous" > "$work/two/twexlist.txt"
     ln "$work/two/twexlist.txt" "$work/two/second-name.txt"
-    start_slow "$work/many" "$work/two/twexlist.txt" "$work/first-mark"
+    start_slow "$work/many" "$work/two/twexlist.txt"
     first=$pid
-    start_slow "$work/kontakte" "$work/two/twexlist.txt" "$work/second-mark"
+    wait_for_write
+    check "two writers in place: the first one is inside its write when the second starts" \
+        "$event" writing
+    start_slow "$work/kontakte" "$work/two/twexlist.txt"
     wait "$first"; first_status=$?
     wait "$pid"; second_status=$?
     check "two writers in place: both succeed" "$first_status $second_status" "0 0"
     check "two writers in place: the second one's whitelist whole" \
         "$(same "$work/two/second-name.txt" "$work/kontakte.expected")" same
+    exec 7>&-
 
     for how in "in place" "through a temporary file"; do
         mkdir "$work/oom"

@@ -10,6 +10,7 @@ slow_write=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 source "$(dirname "$0")/../support/check.sh"
+source "$(dirname "$0")/../support/slow_writes.sh"
 if [ "$(id -u)" -ne 0 ]; then
     echo "SKIP: acting as another local user needs root"
     exit 0
@@ -73,17 +74,19 @@ done
 # Starts a slow build of the many lists into folder/name and kills it after delay seconds of
 # writing the file itself; sets torn to a copy of what it left.
 killed_write() {
-    local folder=$1 name=$2 delay=$3 mark="$work/mark"
-    rm -f "$mark"
-    GREYLIST_TEST_SLOW_PATH="$folder/$name" GREYLIST_TEST_SLOW_MARK=$mark \
-        LD_PRELOAD=$slow_write "$cli" build -c "$work/many" -o "$folder/$name" --force \
-        > /dev/null 2>&1 &
-    local pid=$!
-    for _ in $(seq 1 500); do [ -e "$mark" ] && break; sleep 0.02; done
-    sleep "$delay"
-    kill -KILL "$pid"
-    wait "$pid" 2>/dev/null
+    local folder=$1 name=$2 delay=$3
+    start_slow_writer "$work/events" "$folder/$name" \
+        "$cli" build -c "$work/many" -o "$folder/$name" --force
+    kill_while_writing "$delay" "build into $name"
     cp "$folder/$name" "$work/torn"
+}
+# Kills the writer started last after delay seconds inside its write.
+kill_while_writing() {
+    wait_for_write
+    check "$2: killed inside its write" "$event" writing
+    sleep "$1"
+    [ "$event" = writing ] && kill -KILL "$writer"
+    wait "$pid" 2>/dev/null
 }
 out="$work/stale"
 for change in "copied over in place" "replaced by another file" \
@@ -191,13 +194,9 @@ for reader in build lint; do
     cp "$work/kontakte/a.kontakt" "$lists/liste.kontakt"
     ln "$lists/liste.kontakt" "$work/liste-second-name"
     seq 1 300000 | sed 's/.*/u&@import.example/' > "$work/liste.txt"
-    rm -f "$work/mark"
-    GREYLIST_TEST_SLOW_PATH="$lists/liste.kontakt" GREYLIST_TEST_SLOW_MARK="$work/mark" \
-        LD_PRELOAD=$slow_write "$cli" import "$work/liste.txt" -c "$lists" > /dev/null 2>&1 &
-    pid=$!
-    for _ in $(seq 1 500); do [ -e "$work/mark" ] && break; sleep 0.02; done
-    sleep 0.1
-    kill -KILL "$pid"; wait "$pid" 2>/dev/null
+    start_slow_writer "$work/events" "$lists/liste.kontakt" \
+        "$cli" import "$work/liste.txt" -c "$lists"
+    kill_while_writing 0.1 "import before $reader"
     check "killed import, then $reader: the list was torn" \
         "$(same "$lists/liste.kontakt" "$work/kontakte/a.kontakt")" differs
     case $reader in

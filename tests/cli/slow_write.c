@@ -1,7 +1,9 @@
 /* Preloaded into greylist-cli by the fault test: storage as slow as a busy network share.
    Every write or pwrite to a file whose path contains GREYLIST_TEST_SLOW_PATH writes at most
-   64 KiB and then waits 5 ms; the first such write creates the file GREYLIST_TEST_SLOW_MARK,
-   so that the test knows the write is under way. */
+   64 KiB and then waits 5 ms; the first such write writes the line "writing PID" to
+   GREYLIST_TEST_SLOW_MARK (created when missing), so that the test knows the write is under
+   way and which process makes it: a test that made it a FIFO and reads it wakes at that
+   moment, however loaded the machine (tests/support/slow_writes.sh). */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -39,9 +41,11 @@ static void wait_a_little(void) {
         ssize_t (*real_write)(int, const void*, size_t) = NULL;
         void* found = real("write");
         memcpy(&real_write, &found, sizeof real_write);
+        char line[32];
+        const int length = snprintf(line, sizeof line, "writing %ld\n", (long)getpid());
         const int fd = open(mark, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
         if (fd >= 0) {
-            real_write(fd, "1", 1);
+            real_write(fd, line, (size_t)length);
             close(fd);
         }
     }

@@ -128,6 +128,27 @@ TEST(FileReplacementFaultTest, SocketSymlinkLoopAndFolderCannotBeCreated) {
     ::close(fd);
 }
 
+// A write follows as many links in a row as the kernel follows (40), and not one more.
+TEST(FileReplacementFaultTest, AChainOfLinksIsFollowedAsFarAsTheKernelFollowsIt) {
+    for (const int links : {40, 41}) {
+        SCOPED_TRACE(std::to_string(links) + " links");
+        TempDir dir;
+        const std::string real = dir.write("real.txt", "old");
+        std::string next = "real.txt";
+        for (int i = links; i > 0; --i) {
+            const std::string name = "link" + std::to_string(i);
+            fs::create_symlink(next, dir / name);
+            next = name;
+        }
+        const std::string first = dir / next;
+        const bool followed = links <= 40;
+        EXPECT_EQ(MessageOf(first, "new"),
+                  followed ? "" : "Datei " + first + " kann nicht erstellt werden");
+        EXPECT_EQ(slurp(real), followed ? "new" : "old");
+        EXPECT_TRUE(fs::is_symlink(first));
+    }
+}
+
 TEST(FileReplacementFaultTest, LongestNameIsStillReplacedThroughANewFile) {
     TempDir dir;
     const std::string target = dir.write(std::string(250, 'w') + ".txt", "old");

@@ -15,6 +15,7 @@
 #include "core/files/atomic_file.h"
 #include "core/files/backup_proof.h"
 #include "core/files/file_content.h"
+#include "core/files/killed_writers.h"
 #include "core/files/leftover_notes.h"
 #include "core/files/temp_file.h"
 #include "core/user_error.h"
@@ -134,6 +135,8 @@ std::vector<Row> Rows() {
          "jetzigen Inhalt"},
         {"torn, but not on a block: no write of ours leaves that", Torn(kBlock + 1),
          Backup::OfThisWrite, false, false, false, Torn(kBlock + 1), true, "jetzigen Inhalt"},
+        {"emptied since by another program: shorter than any write of ours leaves it", "",
+         Backup::OfThisWrite, false, false, false, "", true, "jetzigen Inhalt"},
         {"taken of another inode (a file since replaced, a number reused)", torn,
          Backup::OfAnotherFile, false, false, false, torn, true, "gehört nicht"},
         {"taken of another file of the folder", torn, Backup::ForAnotherName, false, false, false,
@@ -230,6 +233,41 @@ TEST(KilledWriteRecoveryTest, ABackupGoesBackOnlyWhereItProvesAnInterruptedWrite
 
 TEST(KilledWriteRecoveryTest, ACheckWritesNothingAndSaysWhatARunWouldDo) {
     RunRows(core::LeftoverAction::ReportOnly);
+}
+
+// A run over the contact folder finds backups by their names and takes the file to put right
+// from the head: a head that names another file, or one outside the folder, is not ours.
+TEST(KilledWriteRecoveryTest, AFolderPassPutsBackOnlyTheFileABackupIsNamedForBesideIt) {
+    struct FolderRow {
+        const char* what;
+        const char* headName;  // the backup is named for a.kontakt
+        bool putBack;
+    };
+    const std::vector<FolderRow> rows = {
+        {"a backup of a list of the folder", "a.kontakt", true},
+        {"its head names another list of the folder", "b.kontakt", false},
+        {"its head names a list in a folder below", "unter/a.kontakt", false},
+    };
+    const std::string torn = Torn(kBlock);
+    for (const FolderRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempDir dir;
+        const std::string target = dir.write("a.kontakt", kPrevious);
+        const std::string backup = MakeBackup(dir, target, kPrevious, kNext, target, row.headName);
+        for (const char* list : {"a.kontakt", "b.kontakt", "unter/a.kontakt"}) {
+            dir.write(list, torn);
+        }
+        const Notes notes;
+        EXPECT_FALSE(
+            core::RecoverInterruptedWritesIn(dir.path(), core::LeftoverAction::PutRight));
+        EXPECT_EQ(slurp(target), row.putBack ? kPrevious : torn);
+        EXPECT_EQ(slurp(dir / "b.kontakt"), torn);
+        EXPECT_EQ(slurp(dir / "unter/a.kontakt"), torn);
+        EXPECT_EQ(fs::exists(backup), !row.putBack);
+        EXPECT_EQ(notes.text().find(backup + " ist keine Sicherung") != std::string::npos,
+                  !row.putBack)
+            << notes.text();
+    }
 }
 
 enum class Kind { File, LockedFile, Folder, Symlink, HardLink, NobodysFile };

@@ -98,6 +98,23 @@ TEST_F(ImportSourceTest, AddressBookBecomesAReviewableContactList) {
             "*@firma.example\r\n");
 }
 
+// A name in the source is written into a comment: a line break or other control character in
+// it must neither start a line of its own (an entry) nor reach a terminal that shows the list.
+TEST_F(ImportSourceTest, OriginCommentsStayOneLineOfPlainText) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"FN:Anna\\n*@boese.example", "# Herkunft: Karte „Anna *(at)boese.example“\r\n"},
+        {"FN:B\x01\x1B[31mX\x7F", "# Herkunft: Karte „B  [31mX “\r\n"},
+    };
+    for (const auto& [name, comment] : rows) {
+        SCOPED_TRACE(comment);
+        const std::string source = dir_.write(
+            "karte.vcf", "BEGIN:VCARD\r\n"s + name + "\r\nEMAIL:anna@beispiel.de\r\nEND:VCARD\r\n");
+        const std::string list = slurp(core::ImportSource(source, folder_).destination);
+        EXPECT_EQ(list.substr(list.find("\r\n") + 2),
+                  comment + "anna@beispiel.de\r\n"s);
+    }
+}
+
 // The editor reads a list as UTF-8 only when all of it is: a Windows-1252 file name must not
 // turn the addresses' umlauts into mojibake.
 TEST_F(ImportSourceTest, ListIsUtf8AllThrough) {

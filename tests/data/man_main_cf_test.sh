@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # man_main_cf_test.sh MAIL_FILTERS_DOC MANPAGE: the man page's main.cf example is the SPF-gated
-# one of docs/mail-filters.md, which the Postfix SPF end-to-end test runs;
+# one of docs/mail-filters.md, which the Postfix SPF end-to-end test runs, line for line but for
+# its comments, which the German page writes in German;
 # parent_domain_matches_subdomains above all, without which "*@example.com" would exempt every
 # subdomain as well.
 set -u
@@ -16,6 +17,12 @@ got=$(awk '
     inside && $0 == ".EE" { exit }
     inside { print }
 ' "$manpage" | sed -e 's/\\-/-/g' -e 's/\\e/\\/g')
-check "the man page's main.cf example equals the document's" "$got" "$expected"
+settings() { grep -v '^#' <<< "$1"; }
+comments() { grep '^#' <<< "$1"; }
+check "the man page's main.cf settings equal the document's" "$(settings "$got")" \
+    "$(settings "$expected")"
+check "the man page keeps each comment, in German" \
+    "$(comments "$got" | wc -l) $(comments "$got" | grep -c 'heißt\|Schlüssel')" \
+    "$(comments "$expected" | wc -l) 2"
 check "both keep subdomains out" "$(grep -c '^parent_domain_matches_subdomains = ' <<< "$got")" 1
 finish

@@ -2,7 +2,7 @@
 # Runs every "$ greylist-cli ..." example of the README in a copy of the sample lists' folder
 # (examples/) and compares what it prints with the lines shown below it, so that the examples
 # work when pasted. Lines are compared sorted: explain gives them in the order the file system
-# lists the files.
+# lists the files. The README's synopsis must be the one greylist-cli --help prints.
 # usage: readme_examples_test.sh README.md EXAMPLES_FOLDER GREYLIST_CLI
 set -u
 readme=$1
@@ -34,4 +34,13 @@ while IFS= read -r -d '' command && IFS= read -r -d '' shown; do
     check "README example: $command" "$(echo "$printed" | sort)" "$(printf '%s' "$shown" | sort)"
 done < <(examples_of "$readme")
 check "the README has examples to run" "$([ "$count" -ge 2 ] && echo yes)" yes
+
+# The synopsis under "## greylist-cli" is the one --help prints, its wrapped lines joined.
+help_synopsis=$("$cli" --help | awk '/^Aufruf:/ { on = 1; next } /^Befehle:/ { exit } on' |
+    awk '/^  greylist-cli / { if (line != "") print line; line = $0; next }
+         /^ +\[/ { line = line " " $0 }
+         END { if (line != "") print line }' | tr -s ' ' | sed 's/^ //')
+readme_synopsis=$(awk '/^## greylist-cli/ { on = 1; next } on && /^    / { print; seen = 1; next }
+    on && seen { exit }' "$readme" | tr -s ' ' | sed 's/^ //')
+check "the README's synopsis is greylist-cli --help's" "$readme_synopsis" "$help_synopsis"
 finish

@@ -22,6 +22,13 @@ desktop_libraries='qt|x11|libx|xcb|gl|egl|mesa|drm|wayland|fontconfig|freetype|h
 dependencies=$(dpkg-deb -f "$cli_package" Depends)
 check "greylist-cli depends on no desktop library [$dependencies]" \
     "$(echo "$dependencies" | tr ',' '\n' | grep -ciE "$desktop_libraries")" 0
+# The README's package table names every library package greylist-cli depends on.
+readme_row=$(grep '^| `greylist-cli` |' "$here/../../README.md")
+for package in $(echo "$dependencies" | tr ',|' '\n\n' | sed 's/(.*//; s/ //g' |
+    grep -vxE 'libc6|libstdc\+\+6|libgcc-s1'); do
+    check "the README names greylist-cli's dependency $package" \
+        "$(grep -cF "\`$package\`" <<< "$readme_row")" 1
+done
 cli_root=$work/cli-root
 dpkg-deb -x "$cli_package" "$cli_root"
 check "greylist-cli's program loads no desktop library" \
