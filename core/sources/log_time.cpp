@@ -55,10 +55,18 @@ Civil CivilFromDays(std::int64_t days) {
     return {static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0)), month, day};
 }
 
+// "YYYY-MM-DD" by hand: it is made for every line read, where a printf would cost as much as
+// the rest of the line's reading.
 std::string DayText(int year, int month, int day) {
-    std::array<char, 16> text{};
-    std::snprintf(text.data(), text.size(), "%04d-%02d-%02d", year, month, day);
-    return text.data();
+    std::string text(10, '-');
+    for (int i = 3; i >= 0; --i, year /= 10) {
+        text[static_cast<std::size_t>(i)] = static_cast<char>('0' + year % 10);
+    }
+    text[5] = static_cast<char>('0' + month / 10);
+    text[6] = static_cast<char>('0' + month % 10);
+    text[8] = static_cast<char>('0' + day / 10);
+    text[9] = static_cast<char>('0' + day % 10);
+    return text;
 }
 
 int DaysInMonth(int year, int month) {
