@@ -24,6 +24,7 @@ constexpr std::size_t kBatchedEntrySize = 4096;
 struct RunBytes {
     explicit RunBytes(const ListOrder& order) : whitelist(order) {}
     WhitelistCollection whitelist;
+    std::vector<std::string_view> kept;  // the entries the exclusions leave, which formatted views
     FormattedWhitelist formatted;
     std::string existing;
 };
@@ -237,7 +238,7 @@ WhitelistRunResult RunWhitelist(const WhitelistRunRequest& request, const ListOr
         return FindDistinctEntryLines(result.listsRead, entries);
     };
     // Exclusions are a step of their own over the collected entries, not part of the reading.
-    const std::vector<std::string_view> kept =
+    bytes->kept =
         WithoutExcluded(bytes->whitelist.Ordered(), exclusions, linesOf, result.excluded);
     if (request.log) {
         for (const ExcludedEntry& excluded : result.excluded) {
@@ -245,10 +246,10 @@ WhitelistRunResult RunWhitelist(const WhitelistRunRequest& request, const ListOr
                                       {excluded.entry, ExclusionPlace(excluded.by)}));
         }
     }
-    result.entries = kept.size();
+    result.entries = bytes->kept.size();
     FilterSources sources;
     sources.linesOf = WithoutExcludedLines(linesOf, exclusions);
-    bytes->formatted = FormatWhitelist(kept, request.format, sources);
+    bytes->formatted = FormatWhitelist(bytes->kept, request.format, sources);
     result.rejected = std::move(bytes->formatted.rejected);
     result.folded = std::move(bytes->formatted.folded);
     result.keptBytes = bytes;
