@@ -9,6 +9,7 @@
 # usage: bench/compare.sh [BUILD_DIR] [BASELINE_CLI]   (Release builds; default build-rel)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# SKIP_HYPERFINE=1 runs the interleaved rounds alone (ROUNDS of them, default 11).
 build=${1:-build-rel}
 baseline=${2:-}
 cli="$PWD/$build/bin/greylist-cli"
@@ -18,6 +19,7 @@ data=bench/data
 
 pipeline='cat DIR/*.kontakt | tr -d "\r" | sed -n -e "/^\*@/{p;d}" -e "s/^[^@]*@/*@/p" | tr A-Z a-z | sort -f -u > OUT'
 for kind in repeated distinct; do
+    [ "${SKIP_HYPERFINE:-0}" = 1 ] && break
     dir="$data/$kind"
     out="$data/$kind-out.txt"
     echo "== $kind: $(ls "$dir" | wc -l) lists, $(cat "$dir"/*.kontakt | wc -l) lines, $(du -sh "$dir" | cut -f1)"
@@ -38,29 +40,49 @@ for kind in repeated distinct; do
     /usr/bin/time -f "lint: peak memory %M KB" "$cli" lint --contacts "$dir" > /dev/null || true
 done
 
-# Medians of interleaved rounds: each round runs cat, build and the baseline one after another.
-rounds=11
+# Medians of interleaved rounds: each round runs cat, then each command with this build and the
+# baseline in turn. Wall time and CPU time (user + system, which holds steadier than wall time
+# on a shared machine) of each; the load average is printed before and after.
+rounds=${ROUNDS:-11}
 median() { sort -n | sed -n "$(( (rounds + 1) / 2 ))p"; }
-millis() { local start=$(date +%s%N); "$@" > /dev/null; echo $(( ($(date +%s%N) - start) / 1000000 )); }
+# Runs a command once; appends "wall-ms cpu-ms peak-KB" to the file named first.
+measure() {
+    local record=$1; shift
+    /usr/bin/time -f "%e %U %S %M" -o /tmp/greylist-bench-time sh -c "$*" > /dev/null 2>&1 || true
+    tail -1 /tmp/greylist-bench-time |
+        awk '{ printf "%d %d %d\n", $1 * 1000, ($2 + $3) * 1000, $4 }' >> "$record"
+}
+runs=(cat "build -q" build "build -q --format postfix" "build -q --format rspamd" lint)
 for kind in repeated distinct; do
     dir="$data/$kind"
     out="$data/$kind-out.txt"
-    : > /tmp/greylist-bench-cat; : > /tmp/greylist-bench-build; : > /tmp/greylist-bench-baseline
+    echo "== $kind, interleaved medians of $rounds rounds (load average: $(cut -d' ' -f1-3 /proc/loadavg))"
+    records=$(mktemp -d)
     for _ in $(seq "$rounds"); do
-        millis sh -c "cat $dir/*.kontakt" >> /tmp/greylist-bench-cat
-        rm -f "$out"; millis "$cli" build --contacts "$dir" --output "$out" >> /tmp/greylist-bench-build
-        if [ -n "$baseline" ]; then
-            rm -f "$out"; millis "$baseline" build --contacts "$dir" --output "$out" >> /tmp/greylist-bench-baseline
-        fi
+        measure "$records/0" "cat $dir/*.kontakt"
+        for i in $(seq 1 $(( ${#runs[@]} - 1 ))); do
+            for program in "$cli" $baseline; do
+                tag=$([ "$program" = "$cli" ] && echo new || echo baseline)
+                case ${runs[$i]} in
+                    lint) measure "$records/$i-$tag" "$program lint --contacts $dir" ;;
+                    *) measure "$records/$i-$tag" "rm -f $out; $program ${runs[$i]} --contacts $dir --output $out" ;;
+                esac
+            done
+        done
     done
-    cat_ms=$(median < /tmp/greylist-bench-cat)
-    build_ms=$(median < /tmp/greylist-bench-build)
-    line="== $kind, interleaved medians of $rounds rounds: cat $cat_ms ms, build $build_ms ms"
-    line+=" ($(python3 -c "print(f'{$build_ms / $cat_ms:.2f}')") times cat)"
-    if [ -n "$baseline" ]; then
-        baseline_ms=$(median < /tmp/greylist-bench-baseline)
-        line+=", baseline $baseline_ms ms ($(python3 -c "print(f'{$baseline_ms / $build_ms:.2f}')") times build)"
-    fi
-    echo "$line"
-    rm -f /tmp/greylist-bench-cat /tmp/greylist-bench-build /tmp/greylist-bench-baseline
+    cat_cpu=$(cut -d' ' -f2 "$records/0" | median)
+    echo "cat: wall $(cut -d' ' -f1 "$records/0" | median) ms, CPU $cat_cpu ms"
+    for i in $(seq 1 $(( ${#runs[@]} - 1 ))); do
+        for record in "$records/$i-"*; do
+            cpu=$(cut -d' ' -f2 "$record" | median)
+            quick_cpu=$(cut -d' ' -f2 "$records/1-${record##*-}" | median)  # the same program's
+            printf '%s (%s): wall %s ms, CPU %s ms (%s times cat, %s times build -q), peak %s KB\n' \
+                "${runs[$i]}" "${record##*-}" "$(cut -d' ' -f1 "$record" | median)" "$cpu" \
+                "$(python3 -c "print(f'{$cpu / max($cat_cpu, 1):.2f}')")" \
+                "$(python3 -c "print(f'{$cpu / max($quick_cpu, 1):.2f}')")" \
+                "$(cut -d' ' -f3 "$record" | sort -n | tail -1)"
+        done
+    done
+    rm -rf "$records" /tmp/greylist-bench-time
+    echo "   (load average after: $(cut -d' ' -f1-3 /proc/loadavg))"
 done

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "editor/list_editor_window.h"
+#include "main/window_writes.h"
 #include "ui/qt_dialog_backend.h"
 
 int main(int argc, char** argv) {
@@ -34,7 +35,8 @@ int main(int argc, char** argv) {
 
     QElapsedTimer clock;
     clock.start();
-    auto* editor = new ListEditorWindow([folder] { return folder; }, dialogs, launcher);
+    WindowWrites writes;
+    auto* editor = new ListEditorWindow([folder] { return folder; }, dialogs, launcher, writes);
     editor->showMaximized();
     QApplication::processEvents();
     const qint64 opened = clock.restart();

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "carddav/messages.h"
@@ -96,6 +97,29 @@ std::optional<std::string> AddressTypedAsFileName(const std::string& path) {
         }
     }
     return std::nullopt;
+}
+
+std::string AddressOfHref(const std::string& base, const std::string& href) {
+    const std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK ||
+        curl_url_set(parsed.get(), CURLUPART_URL, href.c_str(), 0) != CURLUE_OK) {
+        return {};
+    }
+    return WithoutUserInfo(Part(parsed.get(), CURLUPART_URL));
+}
+
+std::string WithoutUserInfo(const std::string& url) {
+    const std::size_t scheme = url.find("://");
+    if (scheme == std::string::npos) {
+        return url;
+    }
+    const std::size_t authority = scheme + 3;
+    const std::size_t end = std::min(url.find_first_of("/?#", authority), url.size());
+    const std::size_t at = url.rfind('@', end - 1);
+    if (at == std::string::npos || at < authority || end == authority) {
+        return url;
+    }
+    return url.substr(0, authority) + url.substr(at + 1);
 }
 
 std::string WithoutAt(const std::string& url) {

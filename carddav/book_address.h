@@ -26,6 +26,14 @@ bool IsBookAddress(const std::string& text);
 /// starts the path or follows a "/"; none for a path of files.
 std::optional<std::string> AddressTypedAsFileName(const std::string& path);
 
+/// href of a server's answer as a whole address, resolved against base, without user part;
+/// empty when it is none.
+std::string AddressOfHref(const std::string& base, const std::string& href);
+
+/// url without the user name and password of its authority ("https://anna:x@h/b/" gives
+/// "https://h/b/"), as every address is shown; a text that is no address stays as it is.
+std::string WithoutUserInfo(const std::string& url);
+
 /// url with the part that keeps the address out of comments and logs: an "@" becomes "%40",
 /// so a comment line holding it gives no whitelist entry.
 std::string WithoutAt(const std::string& url);

@@ -1,10 +1,13 @@
 #include "carddav/book_import.h"
 
+#include <vector>
+
 #include "carddav/address_book_fetch.h"
 #include "carddav/book_address.h"
 #include "carddav/credentials.h"
 #include "carddav/messages.h"
 #include "core/files/atomic_file.h"
+#include "core/files/file_content.h"
 #include "core/files/file_io.h"
 #include "core/lists/contact_folder.h"
 #include "core/lists/contact_import.h"
@@ -15,51 +18,53 @@
 #include "core/text/line_format.h"
 #include "core/user_error.h"
 #include "core/whitelist/exclusions.h"
+#include "core/whitelist/whitelist_guard.h"
 
 namespace carddav {
 namespace {
 
+// How many physical lines the vCard reader reads between two looks at the clock.
+constexpr std::size_t kLinesBetweenClockChecks = 256;
+
 // The comment line that keeps the book's ETag, for the next fetch to ask "changed since?".
 constexpr std::string_view kEtagComment = "# ETag ";
 
-// The lines of a list, each without its break.
-template <typename Visit>
-void ForEachListLine(std::string_view bytes, Visit visit) {
-    while (!bytes.empty()) {
-        const std::size_t end = bytes.find('\n');
-        std::string_view line = bytes.substr(0, end);
-        if (line.ends_with('\r')) {
-            line.remove_suffix(1);
-        }
-        if (!visit(line)) {
-            return;
-        }
-        bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
-    }
-}
-
+// The ETag in the heading of a list this import wrote; its lines are read as every list is.
 std::string KnownEtag(std::string_view list) {
     std::string etag;
-    ForEachListLine(list, [&etag](std::string_view line) {
+    bool inHeading = true;  // only the heading's comments are looked at
+    core::ForEachLine(list, [&etag, &inHeading](std::string_view line) {
+        if (!inHeading) {
+            return;
+        }
         if (line.starts_with(kEtagComment)) {
             etag = line.substr(kEtagComment.size());
-            return false;
         }
-        return line.starts_with('#');  // only the heading's comments are looked at
+        inHeading = line.starts_with('#') && etag.empty();
     });
     return etag;
 }
 
-std::size_t AddressLines(std::string_view list) {
-    std::size_t count = 0;
-    ForEachListLine(list, [&count](std::string_view line) {
-        if (!line.starts_with('#') && !line.starts_with(';') &&
-            line.find('@') != std::string_view::npos) {
-            ++count;
+// The lines of a list that give a whitelist entry (every line with an "@", as the build takes
+// them), split as every list is read: at CR LF, a lone CR and a lone LF alike.
+std::vector<std::string_view> EntryLines(std::string_view list) {
+    std::vector<std::string_view> lines;
+    core::ForEachLine(list, [&lines](std::string_view line) {
+        if (line.find('@') != std::string_view::npos) {
+            lines.push_back(line);
         }
-        return true;
     });
-    return count;
+    return lines;
+}
+
+// The whitelist guard on the entry lines of the list there now and of the new one.
+std::string LossReason(std::string_view existing, std::string_view fresh, double maxLossPercent) {
+    const std::string existingEntries = core::JoinLines(EntryLines(existing));
+    const std::vector<std::string_view> freshEntries = EntryLines(fresh);
+    const core::WhitelistChange change =
+        core::CompareWhitelists(existingEntries, core::FileContent::LinesWithCrLf(freshEntries));
+    return core::LosesTooMuch(change, maxLossPercent) ? core::LossRule(change, maxLossPercent)
+                                                      : std::string();
 }
 
 // The part of a list from its first address's origin on: what the book's content decides.
@@ -78,6 +83,8 @@ std::string ListName(const BookImportRequest& request, const BookAddress& addres
 }  // namespace
 
 PreparedBook PrepareBookImport(const BookImportRequest& request) {
+    BookFetchRequest fetch;
+    fetch.deadline = Deadline(request.timeouts);
     const BookAddress address = ParseBookAddress(request.url);
     PreparedBook book;
     book.destination =
@@ -88,23 +95,27 @@ PreparedBook PrepareBookImport(const BookImportRequest& request) {
         core::RecoverInterruptedWrite(book.destination);
         existing = core::ReadFileBytes(book.destination);
     }
-    book.previousAddresses = AddressLines(existing);
 
-    BookFetchRequest fetch;
     fetch.url = address.url;
-    fetch.credentials = FindCredentials(
-        address.host, request.netrcPath.empty() ? DefaultNetrcPath() : request.netrcPath);
+    fetch.login =
+        request.login ? Login{request.login, {}} : FindLogin(address.host, request.netrcPath);
     fetch.caFile = request.caFile;
-    fetch.timeouts = request.timeouts;
     fetch.knownEtag = KnownEtag(existing);
     const FetchedBook fetched = FetchAddressBook(fetch);
     if (fetched.unchanged) {
         book.unchanged = true;
-        book.addresses = book.previousAddresses;
         return book;
     }
     const std::string shown = WithoutAt(address.url);
-    core::SourceReading reading = core::ReadVCards(fetched.vcards);
+    // The reader looks at the clock now and then, so that a hostile book cannot outlast it.
+    std::size_t lines = 0;
+    const auto checkTime = [&fetch, &address, &lines] {
+        if (++lines % kLinesBetweenClockChecks == 0) {
+            fetch.deadline.CheckReading(address.url);
+        }
+    };
+    core::SourceReading reading = core::ReadVCards(fetched.vcards, checkTime);
+    fetch.deadline.CheckReading(address.url);
     core::DropExcluded(reading, core::Exclusions::ReadFrom(request.contactFolder));
     const core::ImportedList list = core::MakeImportedList(
         shown, core::FormatMessage(messages::kBookSource, shown), core::SourceKind::VCard, reading);
@@ -116,6 +127,9 @@ PreparedBook PrepareBookImport(const BookImportRequest& request) {
     }
     book.bytes += list.addressLines;
     book.unchanged = AddressPart(existing) == list.addressLines;
+    if (!book.unchanged) {
+        book.lossReason = LossReason(existing, book.bytes, request.maxLossPercent);
+    }
     return book;
 }
 
@@ -124,10 +138,7 @@ void WriteBookImport(const PreparedBook& book) {
 }
 
 std::string BookRefusal(const PreparedBook& book) {
-    return core::FormatMessage(
-        messages::kBookRefused,
-        {book.destination, std::to_string(book.addresses), std::to_string(book.previousAddresses),
-         std::to_string(book.previousAddresses - book.addresses)});
+    return core::FormatMessage(messages::kBookRefused, {book.destination, book.lossReason});
 }
 
 }  // namespace carddav

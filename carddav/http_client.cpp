@@ -6,6 +6,8 @@
 #include <mutex>
 #include <string>
 
+#include "carddav/book_address.h"
+#include "carddav/curl_failure.h"
 #include "carddav/messages.h"
 #include "core/user_error.h"
 
@@ -32,6 +34,8 @@ struct Received {
     bool tooLarge = false;
 };
 
+// curl hands the body over unpacked from gzip or deflate, so the limit counts the bytes kept,
+// not those that came over the wire.
 std::size_t TakeBody(char* data, std::size_t size, std::size_t count, void* target) {
     auto& received = *static_cast<Received*>(target);
     const std::size_t bytes = size * count;
@@ -65,47 +69,26 @@ std::size_t TakeHeader(char* data, std::size_t size, std::size_t count, void* ta
     return size * count;
 }
 
-// A German cause for what curl reports; the rarer failures by curl's number.
-std::string CauseOf(CURLcode code) {
-    switch (code) {
-        case CURLE_COULDNT_RESOLVE_HOST:
-            return "Rechnername unbekannt";
-        case CURLE_COULDNT_RESOLVE_PROXY:
-            return "Proxy unbekannt";
-        case CURLE_COULDNT_CONNECT:
-            return "Verbindung abgelehnt";
-        case CURLE_PEER_FAILED_VERIFICATION:
-            return "Zertifikat oder Name passen nicht";
-        case CURLE_SSL_CACERT_BADFILE:
-            return "die CA-Datei kann nicht gelesen werden";
-        case CURLE_SSL_CONNECT_ERROR:
-            return "TLS-Verbindung gescheitert";
-        case CURLE_GOT_NOTHING:
-            return "leere Antwort";
-        case CURLE_RECV_ERROR:
-        case CURLE_SEND_ERROR:
-            return "Verbindung abgebrochen";
-        default:
-            return "curl-Fehler " + std::to_string(static_cast<int>(code));
-    }
-}
-
-[[noreturn]] void ThrowFailure(CURLcode code, const std::string& url) {
+[[noreturn]] void ThrowFailure(CURLcode code, const std::string& url, const Deadline& deadline) {
     switch (code) {
         case CURLE_OPERATION_TIMEDOUT:
-            throw core::UserError(core::FormatMessage(messages::kTimedOut, url));
+            throw core::UserError(core::FormatMessage(messages::kTimedOutFetching,
+                                                      {url, std::to_string(deadline.seconds())}));
         case CURLE_PEER_FAILED_VERIFICATION:
         case CURLE_SSL_CACERT_BADFILE:
         case CURLE_SSL_CERTPROBLEM:
-            throw core::UserError(core::FormatMessage(messages::kUntrusted, {url, CauseOf(code)}));
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_CRL_BADFILE:
+            throw core::UserError(
+                core::FormatMessage(messages::kUntrusted, {url, CurlFailureCause(code)}));
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_CONNECT:
         case CURLE_COULDNT_RESOLVE_PROXY:
             throw core::UserError(
-                core::FormatMessage(messages::kUnreachable, {url, CauseOf(code)}));
+                core::FormatMessage(messages::kUnreachable, {url, CurlFailureCause(code)}));
         default:
             throw core::UserError(
-                core::FormatMessage(messages::kTransferFailed, {url, CauseOf(code)}));
+                core::FormatMessage(messages::kTransferFailed, {url, CurlFailureCause(code)}));
     }
 }
 
@@ -117,6 +100,8 @@ std::string InfoText(CURL* curl, CURLINFO info) {
 }  // namespace
 
 HttpAnswer Send(const HttpRequest& request) {
+    const std::string shown = WithoutUserInfo(request.url);
+    request.deadline.CheckFetching(shown);
     InitialiseOnce();
     const std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
     if (!curl) {
@@ -133,8 +118,8 @@ HttpAnswer Send(const HttpRequest& request) {
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, request.timeouts.connect);
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT, request.timeouts.total);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, request.deadline.ConnectMilliseconds());
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, request.deadline.LeftMilliseconds());
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!request.caFile.empty()) {
@@ -160,15 +145,16 @@ HttpAnswer Send(const HttpRequest& request) {
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, &received);
     const CURLcode code = curl_easy_perform(handle);
     if (received.tooLarge) {
-        throw core::UserError(core::FormatMessage(messages::kAnswerTooLarge, request.url));
+        throw core::UserError(core::FormatMessage(messages::kAnswerTooLarge, shown));
     }
     if (code != CURLE_OK) {
-        ThrowFailure(code, request.url);
+        ThrowFailure(code, shown, request.deadline);
     }
     HttpAnswer answer;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &answer.status);
     answer.contentType = InfoText(handle, CURLINFO_CONTENT_TYPE);
-    answer.redirect = InfoText(handle, CURLINFO_REDIRECT_URL);
+    // curl writes the login it was given into the target it reports.
+    answer.redirect = WithoutUserInfo(InfoText(handle, CURLINFO_REDIRECT_URL));
     answer.etag = std::move(received.etag);
     answer.body = std::move(received.body);
     return answer;

@@ -16,6 +16,8 @@ constexpr std::string_view kResponse = "DAV: response";
 constexpr std::string_view kHref = "DAV: href";
 constexpr std::string_view kEtag = "DAV: getetag";
 constexpr std::string_view kAddressData = "urn:ietf:params:xml:ns:carddav address-data";
+constexpr std::string_view kResourceType = "DAV: resourcetype";
+constexpr std::string_view kAddressBook = "urn:ietf:params:xml:ns:carddav addressbook";
 
 struct ParserDeleter {
     void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
@@ -23,8 +25,9 @@ struct ParserDeleter {
 
 struct Reading {
     XML_Parser parser = nullptr;
-    std::vector<CardInAnswer> cards;
+    std::vector<ResourceInAnswer> resources;
     bool inResponse = false;
+    bool inResourceType = false;
     std::string* collecting = nullptr;  // the field whose element is open
     int depth = 0;                      // of elements within the collected one
 };
@@ -37,14 +40,18 @@ void OnStart(void* data, const XML_Char* name, const XML_Char**) {
     }
     const std::string_view element(name);
     if (element == kResponse) {
-        reading.cards.emplace_back();
+        reading.resources.emplace_back();
         reading.inResponse = true;
     } else if (reading.inResponse && element == kHref) {
-        reading.collecting = &reading.cards.back().href;
+        reading.collecting = &reading.resources.back().href;
     } else if (reading.inResponse && element == kEtag) {
-        reading.collecting = &reading.cards.back().etag;
+        reading.collecting = &reading.resources.back().etag;
     } else if (reading.inResponse && element == kAddressData) {
-        reading.collecting = &reading.cards.back().vcard;
+        reading.collecting = &reading.resources.back().vcard;
+    } else if (reading.inResponse && element == kResourceType) {
+        reading.inResourceType = true;
+    } else if (reading.inResourceType && element == kAddressBook) {
+        reading.resources.back().addressBook = true;
     }
 }
 
@@ -58,8 +65,11 @@ void OnEnd(void* data, const XML_Char* name) {
         }
         return;
     }
-    if (std::string_view(name) == kResponse) {
+    const std::string_view element(name);
+    if (element == kResponse) {
         reading.inResponse = false;
+    } else if (element == kResourceType) {
+        reading.inResourceType = false;
     }
 }
 
@@ -77,7 +87,7 @@ void OnDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, in
 
 }  // namespace
 
-std::vector<CardInAnswer> ReadMultistatus(std::string_view xml, const std::string& source) {
+std::vector<ResourceInAnswer> ReadMultistatus(std::string_view xml, const std::string& source) {
     const std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreateNS("UTF-8", ' '));
     if (!parser) {
         throw std::bad_alloc();
@@ -101,7 +111,7 @@ std::vector<CardInAnswer> ReadMultistatus(std::string_view xml, const std::strin
                 : "Zeile " + std::to_string(XML_GetCurrentLineNumber(parser.get()));
         throw core::UserError(core::FormatMessage(messages::kBadXml, {source, cause}));
     }
-    return reading.cards;
+    return reading.resources;
 }
 
 }  // namespace carddav

@@ -5,6 +5,7 @@
 #include "carddav/book_import.h"
 #include "cli/cli.h"
 #include "cli/lock_wait.h"
+#include "cli/max_loss_option.h"
 #include "core/messages.h"
 #include "core/user_error.h"
 
@@ -29,7 +30,7 @@ long TimeoutOption(const std::string& text) {
 
 int ImportBook(const Options& options, const core::ProgramFolderPlace& program, Reporter& report) {
     AllowOnly(options, {"--contacts", "--name", "--netrc", "--cacert", "--timeout", "--force",
-                        "--lock-wait"});
+                        "--max-loss", "--lock-wait"});
     carddav::BookImportRequest request;
     request.url = options.operands.front();
     request.contactFolder = ContactFolderOption(options, program);
@@ -38,7 +39,9 @@ int ImportBook(const Options& options, const core::ProgramFolderPlace& program, 
     request.caFile = options.caCert.value_or("");
     if (options.timeout) {
         request.timeouts.total = TimeoutOption(*options.timeout);
-        request.timeouts.connect = std::min(request.timeouts.connect, request.timeouts.total);
+    }
+    if (options.maxLoss) {
+        request.maxLossPercent = ParseMaxLoss(*options.maxLoss);
     }
     const core::ScopedLockWait wait(LockWaitOption(options, report));
     const carddav::PreparedBook book = carddav::PrepareBookImport(request);

@@ -7,9 +7,9 @@
 namespace cli {
 
 /// greylist-cli import URL [--name NAME] [--netrc FILE] [--cacert FILE] [--timeout SECONDS]
-/// [--force]: the contact list made from an address book on a CardDAV server. Unchanged, it is
-/// left as it is; a book that would lose more than half of the list's addresses is refused
-/// (exit 3) unless --force.
+/// [--max-loss PERCENT] [--force]: the contact list made from an address book on a CardDAV
+/// server. Unchanged, it is left as it is; a book that the whitelist guard refuses (more than
+/// --max-loss of the list's address lines would go) is refused (exit 3) unless --force.
 int ImportBook(const Options& options, const core::ProgramFolderPlace& program, Reporter& report);
 
 }  // namespace cli

@@ -11,6 +11,7 @@
 
 #include "cli/cli.h"
 #include "cli/lock_wait.h"
+#include "cli/max_loss_option.h"
 #include "cli/reporter.h"
 #include "core/files/error_cause.h"
 #include "core/lint/entry_origins.h"
@@ -38,20 +39,6 @@ struct BuildSettings {
     bool check = false;
 };
 
-double ParseMaxLoss(const std::string& text) {
-    double value = -1;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    // Written so that NaN, which compares false to everything, is refused too.
-    if (error != std::errc{} || end != text.data() + text.size() || !(value >= 0 && value <= 100)) {
-        // A German locale writes 12,5; the option is read the same under every locale.
-        throw UsageError(core::FormatMessage(text.find(',') != std::string::npos
-                                                 ? core::messages::cli::kMaxLossWithComma
-                                                 : core::messages::cli::kMaxLossInvalid,
-                                             text));
-    }
-    return value + 0.0;  // -0 is 0
-}
-
 // Where the whitelist was looked for: the folder, and why it is the program folder.
 std::string NoTransferFolder(const core::ProgramFolderPlace& program) {
     std::string where = program.folder;
@@ -75,8 +62,10 @@ BuildSettings Settings(const Options& options, const core::ProgramFolderPlace& p
     if (options.format) {
         const auto format = core::WhitelistFormatNamed(*options.format);
         if (!format) {
-            throw UsageError("Unbekanntes Format " + *options.format +
-                             " (twexlist, postfix, exim oder rspamd)");
+            constexpr std::string_view kFormats[] = {"twexlist", "postfix", "exim", "rspamd"};
+            throw UnknownWord(
+                "Unbekanntes Format " + *options.format + " (twexlist, postfix, exim oder rspamd)",
+                *options.format, kFormats);
         }
         settings.format = *format;
     }
@@ -236,15 +225,17 @@ int Build(const Options& options, const core::ProgramFolderPlace& program, Repor
     // --check prints only the change, so a script can read it line by line.
     if (!settings.check) {
         request.log = log;
+        // Scripts read stdout as the run log alone; hints about the run go beside it.
+        request.note = [&report](std::string_view line) { report.Note(line); };
     }
-    // The count of lint's findings ends the log: the whitelist keeps what they are about.
+    // The count of lint's findings follows the log: the whitelist keeps what they are about.
     const bool countFindings = !settings.check && !report.quiet();
     if (countFindings) {
         request.onFinding = [](const core::LintFinding&) {};
     }
     const auto tellFindings = [&](const core::WhitelistRunResult& run) {
         if (countFindings && run.findings > 0) {
-            log(FindingsLine(run.findings));
+            report.Note(FindingsLine(run.findings));
         }
     };
     if (toStdout) {

@@ -1,5 +1,7 @@
 #include "cli/cli.h"
 
+#include <cerrno>
+
 #include "cli/build_command.h"
 #include "cli/help.h"
 #include "cli/import_command.h"
@@ -12,15 +14,18 @@
 namespace cli {
 namespace {
 
+// Runs the command of args; onlyHelp tells that stdout holds only the help or the version,
+// which a reader may stop early (| head).
 int Dispatch(const std::vector<std::string>& args, const core::ProgramFolderPlace& program,
-             std::ostream& out, std::ostream& err) {
+             std::ostream& out, std::ostream& err, bool& onlyHelp) {
     const Options options = ParseOptions(args);
-    if (options.help) {
-        out << kHelp;
-        return kSuccess;
-    }
-    if (options.version) {
-        out << kVersionLine << '\n';
+    if (options.help || options.version) {
+        onlyHelp = true;
+        if (options.help) {
+            out << kHelp;
+        } else {
+            out << kVersionLine << '\n';
+        }
         return kSuccess;
     }
     Reporter report(out, err, options.quiet);
@@ -42,7 +47,8 @@ int Dispatch(const std::vector<std::string>& args, const core::ProgramFolderPlac
     if (options.command == "lint") {
         return Lint(options, program, report);
     }
-    throw UsageError("Unbekannter Befehl " + options.command);
+    constexpr std::string_view kCommands[] = {"build", "import", "explain", "lint"};
+    throw UnknownWord("Unbekannter Befehl " + options.command, options.command, kCommands);
 }
 
 }  // namespace
@@ -50,11 +56,18 @@ int Dispatch(const std::vector<std::string>& args, const core::ProgramFolderPlac
 int Run(const std::vector<std::string>& args, const core::ProgramFolderPlace& program,
         std::ostream& out, std::ostream& err) {
     int status = kFailure;
+    bool onlyHelp = false;
     try {
-        status = Dispatch(args, program, out, err);
+        status = Dispatch(args, program, out, err, onlyHelp);
     } catch (const UsageError& error) {
-        err << "greylist-cli: " << Printable(core::WithFullStop(error.what())) << '\n'
-            << "Aufruf: greylist-cli --help\n";
+        const std::string message = core::WithFullStop(error.what());
+        err << "greylist-cli: " << Printable(message);
+        if (error.suggestion()) {
+            // A second sentence: the first ends in a full stop, also after a parenthesis.
+            err << (message.ends_with('.') ? " " : ". ") << "Meinten Sie "
+                << Printable(*error.suggestion()) << '?';
+        }
+        err << "\nAufruf: greylist-cli --help\n";
         return kUsage;
     } catch (const std::exception& error) {
         out.flush();
@@ -62,6 +75,10 @@ int Run(const std::vector<std::string>& args, const core::ProgramFolderPlace& pr
         return kFailure;
     }
     if (!out.flush()) {
+        // The reader had what it wanted of the help; the log of a run, cut short, is reported.
+        if (onlyHelp && errno == EPIPE) {
+            return status;
+        }
         err << "Die Ausgabe konnte nicht vollständig geschrieben werden.\n";
         return kFailure;
     }

@@ -8,8 +8,10 @@
 #include "cli/cli.h"
 #include "cli/lock_wait.h"
 #include "cli/log_import_command.h"
+#include "core/lists/list_name.h"
 #include "core/lists/source_import.h"
 #include "core/messages.h"
+#include "core/sources/mail_date.h"
 #include "core/user_error.h"
 
 namespace cli {
@@ -20,8 +22,13 @@ core::ImportOptions ImportOptionsOf(const Options& options) {
     if (options.from) {
         import.kind = core::SourceKindNamed(*options.from);
         if (!import.kind) {
-            throw UsageError("Unbekannte Quellart " + *options.from +
-                             " (vcard, csv, ldif, mbox, maildir, plain, postfix-log, exim-log oder journal)");
+            constexpr std::string_view kKinds[] = {"vcard",       "csv",      "ldif",
+                                                   "mbox",        "maildir",  "plain",
+                                                   "postfix-log", "exim-log", "journal"};
+            throw UnknownWord("Unbekannte Quellart " + *options.from +
+                                  " (vcard, csv, ldif, mbox, maildir, plain, postfix-log, "
+                                  "exim-log oder journal)",
+                              *options.from, kKinds);
         }
     }
     if (const std::optional<std::size_t> least = MinMessagesOption(options)) {
@@ -29,6 +36,18 @@ core::ImportOptions ImportOptionsOf(const Options& options) {
     }
     import.sentMail.since = SinceOption(options).value_or("");
     return import;
+}
+
+// --name as the list's name without ".kontakt"; a name that would leave the contact folder is a
+// wrong call.
+std::optional<std::string> ListNameOption(const Options& options) {
+    if (!options.name) {
+        return std::nullopt;
+    }
+    if (auto problem = core::ListNameProblem(*options.name)) {
+        throw UsageError(std::move(*problem));
+    }
+    return core::ContactListName(*options.name);
 }
 
 }  // namespace
@@ -51,11 +70,9 @@ std::optional<std::string> SinceOption(const Options& options) {
         return std::nullopt;
     }
     const std::string& date = *options.since;
-    const bool shaped = date.size() == 10 && date[4] == '-' && date[7] == '-' &&
-                        std::all_of(date.begin(), date.end(),
-                                    [](char c) { return c == '-' || (c >= '0' && c <= '9'); });
-    if (!shaped) {
-        throw UsageError("--since braucht ein Datum JJJJ-MM-TT, nicht " + date);
+    // A German 18.12.2026 or a day that does not exist is a wrong call, not a failed import.
+    if (!core::IsIsoDay(date)) {
+        throw UsageError("--since braucht ein gültiges Datum JJJJ-MM-TT, nicht " + date);
     }
     return date;
 }
@@ -66,14 +83,26 @@ int Import(const Options& options, const core::ProgramFolderPlace& program, Repo
     }
     const std::string& source =
         SingleOperand(options, "Keine Quelldatei angegeben", "Nur eine Quelldatei erlaubt");
+    const std::optional<std::string> listName = ListNameOption(options);
     if (carddav::IsBookAddress(source)) {
-        return ImportBook(options, program, report);
+        Options book = options;
+        book.name = listName;
+        return ImportBook(book, program, report);
     }
-    AllowOnly(options, {"--contacts", "--from", "--min-messages", "--since", "--lock-wait"});
-    const core::ImportOptions import = ImportOptionsOf(options);
+    AllowOnly(options, {"--contacts", "--from", "--min-messages", "--since", "--lock-wait",
+                        "--name", "--force"});
+    core::ImportOptions import = ImportOptionsOf(options);
+    import.listName = listName.value_or("");
+    import.evenIfReceived = options.force;
     const core::ScopedLockWait wait(LockWaitOption(options, report));
-    const core::ImportResult result =
-        core::ImportSource(source, ContactFolderOption(options, program), import);
+    core::ImportResult result;
+    try {
+        result = core::ImportSource(source, ContactFolderOption(options, program), import);
+    } catch (const core::LooksLikeReceivedMail& refused) {
+        report.Error(core::WithFullStop(refused.what()) +
+                     " Nichts geschrieben; mit --force wird sie trotzdem importiert.");
+        return kFailure;
+    }
     // Like the build's log: a nightly import under --quiet gives cron nothing to mail.
     report.Log(core::FormatMessage(core::messages::kFileCreated, result.destination), false);
     if (!result.summary.empty()) {

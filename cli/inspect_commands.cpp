@@ -9,8 +9,10 @@
 #include "core/lint/entry_origins.h"
 #include "core/lint/exclusion_lint.h"
 #include "core/lint/filter_explain.h"
+#include "core/messages.h"
 #include "core/text/quoted_text.h"
 #include "core/text/text_codec.h"
+#include "core/whitelist/provider_entries.h"
 #include "core/whitelist/shared_providers.h"
 #include "core/whitelist/whitelist_format.h"
 #include "core/whitelist/whitelist_run.h"
@@ -42,8 +44,10 @@ namespace {
 core::WhitelistFormat FilterFormatOption(const std::string& name) {
     const auto format = core::WhitelistFormatNamed(name);
     if (!format || *format == core::WhitelistFormat::Twexlist) {
-        throw UsageError("explain --format erwartet postfix, exim oder rspamd, nicht »" + name +
-                         "«");
+        constexpr std::string_view kFilterFormats[] = {"postfix", "exim", "rspamd"};
+        throw UnknownWord(
+            "explain --format erwartet postfix, exim oder rspamd, nicht »" + name + "«", name,
+            kFilterFormats);
     }
     return *format;
 }
@@ -88,6 +92,7 @@ int Explain(const Options& options, const core::ProgramFolderPlace& program, Rep
         core::Exclusions::ReadFrom(ContactFolderOption(options, program));
     bool yielded = false;
     bool yieldedUnexcluded = false;
+    bool patternLine = false;
     bool otherForm = false;
     for (const core::ExplainingLine& line :
          core::ExplainEntry(ContactLists(options, program), entry)) {
@@ -106,6 +111,8 @@ int Explain(const Options& options, const core::ProgramFolderPlace& program, Rep
         report.Answer(text);
         yielded = yielded || line.sameEntry;
         yieldedUnexcluded = yieldedUnexcluded || (line.sameEntry && excludedBy == nullptr);
+        patternLine = patternLine || (line.sameEntry && excludedBy == nullptr &&
+                                      core::IsPatternLine(line.origin.text));
         otherForm = otherForm || !line.sameEntry;
     }
     const core::ExclusionLine* entryExcludedBy = exclusions.OfDomain(entry);
@@ -128,6 +135,12 @@ int Explain(const Options& options, const core::ProgramFolderPlace& program, Rep
         return kNoLineFound;
     }
     report.Answer("Eintrag: " + core::AsUtf8(entry));
+    // Addresses alone do not put a shared provider into twexlist.txt.
+    if (!patternLine && core::SharedProviders::Installed().Contains(entry.substr(2))) {
+        report.Answer(
+            core::FormatMessage(core::messages::filter::kProviderEntryLeftOut,
+                                {core::QuotedExcerpt(entry), core::QuotedExcerpt(entry)}));
+    }
     return kSuccess;
 }
 

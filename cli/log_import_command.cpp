@@ -5,6 +5,7 @@
 #include "cli/cli.h"
 #include "cli/import_command.h"
 #include "cli/lock_wait.h"
+#include "core/lists/list_name.h"
 #include "core/lists/log_import.h"
 #include "core/messages.h"
 #include "core/user_error.h"
@@ -43,7 +44,12 @@ int ImportMailLogs(const Options& options, const core::ProgramFolderPlace& progr
     request.kind = *core::MailLogKindNamed(*options.from);
     request.files = options.operands;
     request.contactFolder = ContactFolderOption(options, program);
-    request.name = options.name.value_or("");
+    if (options.name) {
+        if (auto problem = core::ListNameProblem(*options.name)) {
+            throw UsageError(std::move(*problem));
+        }
+        request.name = core::ContactListName(*options.name);
+    }
     request.minMessages = MinMessagesOption(options).value_or(request.minMessages);
     request.since = SinceOption(options).value_or("");
     if (options.expireAfter) {

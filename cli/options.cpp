@@ -6,6 +6,7 @@
 #include <set>
 #include <string_view>
 
+#include "cli/suggestion.h"
 #include "core/lists/contact_folder.h"
 
 namespace cli {
@@ -99,6 +100,22 @@ std::string RefusedOption(const std::vector<char*>& argv, int code) {
     return "Unbekannte Option " + spelled;
 }
 
+// The long option a mistyped one most likely meant ("--fromat": "--format").
+std::optional<std::string> MeantOption(const std::vector<char*>& argv, int code) {
+    const std::string spelled = Spelled(argv, code);
+    if (!spelled.starts_with("--")) {
+        return std::nullopt;
+    }
+    std::vector<std::string_view> names;
+    for (const option& entry : kOptions) {
+        if (entry.name != nullptr) {
+            names.emplace_back(entry.name);
+        }
+    }
+    const auto meant = ClosestWord(std::string_view(spelled).substr(2), names);
+    return meant ? std::optional<std::string>("--" + *meant) : std::nullopt;
+}
+
 // A value that names nothing, read as a file name, would only fail after the lists were read.
 const char* NonEmptyValue(int code) {
     if (*optarg == '\0') {
@@ -133,7 +150,9 @@ Options ParseOptions(const std::vector<std::string>& args) {
             continue;
         }
         if (code == '?') {
-            throw UsageError(RefusedOption(argv, optopt));
+            const std::string refused = RefusedOption(argv, optopt);
+            throw UsageError(refused, refused.starts_with("Unbekannte") ? MeantOption(argv, optopt)
+                                                                        : std::nullopt);
         }
         if (code == ':') {
             throw UsageError("Option " + LongName(optopt) + " braucht einen Wert");
@@ -209,6 +228,11 @@ Options ParseOptions(const std::vector<std::string>& args) {
         options.operands.erase(options.operands.begin());
     }
     return options;
+}
+
+UsageError UnknownWord(const std::string& message, std::string_view word,
+                       std::span<const std::string_view> known) {
+    return UsageError(message, ClosestWord(word, known));
 }
 
 void AllowOnly(const Options& options, const std::vector<std::string>& allowed) {

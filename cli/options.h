@@ -1,8 +1,10 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/lists/contact_folder.h"
@@ -13,7 +15,19 @@ namespace cli {
 class UsageError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    UsageError(const std::string& message, std::optional<std::string> suggestion)
+        : std::runtime_error(message), suggestion_(std::move(suggestion)) {}
+
+    /// What a mistyped word most likely meant, for "Meinten Sie …?".
+    const std::optional<std::string>& suggestion() const { return suggestion_; }
+
+private:
+    std::optional<std::string> suggestion_;
 };
+
+/// A UsageError for a word that is none of known, with the closest of them as suggestion.
+UsageError UnknownWord(const std::string& message, std::string_view word,
+                       std::span<const std::string_view> known);
 
 /// A command line taken apart the GNU way: options anywhere, also under POSIXLY_CORRECT
 /// ("--name VALUE", "--name=VALUE", "-c VALUE", a long name shortened to a unique prefix),

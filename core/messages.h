@@ -46,6 +46,14 @@ inline constexpr const char* kBackupWouldBePutBack =
 inline constexpr const char* kLeftoverWouldGo =
     "%s, ein Rest eines abgebrochenen Schreibens, würde entfernt";
 inline constexpr const char* kCannotPutBack = "Sicherung %s kann nicht zurückgeschrieben werden";
+inline constexpr const char* kBackupKept =
+    "Die Sicherung %s mit dem vorigen Inhalt von %s bleibt liegen; der nächste Lauf schreibt sie zurück";
+
+// Why a file that others may have chosen is not read or written (the cause after the fixed text).
+inline constexpr const char* kRefusedLink =
+    "die Verknüpfung %s gehört %s, und in ihr Verzeichnis dürfen auch andere schreiben";
+inline constexpr const char* kForeignTarget =
+    "die Datei gehört %s, und in ihr Verzeichnis dürfen auch andere schreiben";
 
 // The import's input/output errors, by the failed step's error.
 inline constexpr const char* kFileNotFound = "Datei nicht gefunden";
@@ -54,6 +62,9 @@ inline constexpr const char* kTooManyOpenFiles = "Zu viele geöffnete Dateien";
 inline constexpr const char* kFileAccessDenied = "Dateizugriff verweigert";
 inline constexpr const char* kInOutError = "E/A-Fehler %s";  // the error number
 inline constexpr const char* kNotRegularFile = "%s ist keine reguläre Datei";
+// A list name that would leave the contact folder or name no list (quoted).
+inline constexpr const char* kInvalidListName =
+    "Ungültiger Listenname %s: er darf weder leer sein noch / enthalten noch . oder .. sein";
 
 // The cause of a failed system call, as the C library's German messages name it.
 namespace cause {
@@ -118,6 +129,9 @@ inline constexpr const char* kNulCutsLine =
     "gelesen.";
 inline constexpr const char* kNoEntry =
     "Die Zeile ergibt keinen Eintrag: sie enthält kein @ und ist kein Kommentar (; oder #).";
+inline constexpr const char* kCommentWithAddress =
+    "Der Kommentar enthält ein @ und ergibt so den Eintrag %s: eine Zeile mit @ zählt immer, "
+    "auch hinter ; oder #.";
 inline constexpr const char* kCut = "Der Eintrag wird nach %s Zeichen abgeschnitten: %s …";
 inline constexpr const char* kSpaces =
     "Leerzeichen oder Tabulator um die Domain in %s: twexlist.txt behält sie, ein Filter, der "
@@ -173,6 +187,11 @@ inline constexpr const char* kExchangePath = "%s: Exchange-Pfad statt Adresse (T
 inline constexpr const char* kRecord = "Eintrag %s";  // its cn in quotes, or its number
 inline constexpr const char* kUrlNotRead = "%s: Wert aus der URL %s nicht gelesen";
 inline constexpr const char* kBadBase64 = "%s: %s ist kein gültiges Base64";
+// The line a record starts on, and the record's kind: kCardNoun, kRowRecord, kEntryNoun.
+inline constexpr const char* kTooLarge = "Zeile %s: %s größer als 1 MB, übersprungen";
+inline constexpr const char* kCardNoun = "Karte";
+inline constexpr const char* kRowRecord = "Datensatz";
+inline constexpr const char* kEntryNoun = "Eintrag";
 inline constexpr const char* kSentTo = "%s an diese Adresse, zuletzt am %s";
 inline constexpr const char* kSentToUndated = "%s an diese Adresse";
 inline constexpr const char* kCardOne = "1 Karte";
@@ -188,6 +207,17 @@ inline constexpr const char* kRecordsNoun = "Einträge (dn:)";
 inline constexpr const char* kMessageOne = "1 Nachricht";
 inline constexpr const char* kMessages = "%s Nachrichten";
 inline constexpr const char* kMessagesNoun = "gesendeten Nachrichten";
+// The kind an import read its source as, and what it found.
+inline constexpr const char* kReadAs = "Gelesen als %s: %s";
+inline constexpr const char* kLinesPrefixed = "%s übernommen, Domains mit *@ davor";
+inline constexpr const char* kLinesKept = "%s unverändert übernommen";
+inline constexpr const char* kNulInLines = "Achtung: NUL-Zeichen in %s, zuerst in Zeile %s";
+inline constexpr const char* kLineOne = "1 Zeile";
+inline constexpr const char* kLines = "%s Zeilen";
+inline constexpr const char* kNotText = "%s ist keine Textdatei (%s) und wurde nicht importiert";
+inline constexpr const char* kZipArchive = "ZIP-Archiv, etwa XLSX, DOCX oder ODS";
+inline constexpr const char* kPdfDocument = "PDF-Dokument";
+inline constexpr const char* kBinaryData = "Binärdaten";
 }  // namespace source
 
 // ICU failing where it never should.
@@ -212,19 +242,29 @@ inline constexpr const char* kProviderPatternNarrowed =
     "Tabelle.";
 inline constexpr const char* kInvalidAddress =
     "%s ist keine gültige Adresse beim Mail-Anbieter %s und fehlt in der Ausgabe.";
+// The address line, the provider, then the entry twice.
+inline constexpr const char* kProviderAddressOnly =
+    "%s ist eine Adresse beim Mail-Anbieter %s, den jeder nutzen kann: twexlist.txt lässt %s "
+    "deshalb weg, statt jeden Absender dort auszunehmen. Eine eigene Zeile %s nimmt den ganzen "
+    "Anbieter aus.";
+// The entry, twice: what explain adds when only addresses give a provider's entry.
+inline constexpr const char* kProviderEntryLeftOut =
+    "twexlist.txt lässt %s weg: nur Adressen beim Mail-Anbieter ergeben ihn. Eine eigene Zeile "
+    "%s nimmt den ganzen Anbieter aus.";
 }  // namespace filter
 namespace lint {
 inline constexpr const char* kExcludedBy = "ausgeschlossen durch %s %s";
 inline constexpr const char* kExcludedLine = "%s ist %s";
 inline constexpr const char* kSharedProvider =
-    "%s nimmt jeden Absender von %s aus; die Filterformate nehmen nur die gelisteten Adressen "
-    "aus";
+    "%s nimmt in twexlist.txt jeden Absender des Mail-Anbieters %s aus, den jeder nutzen kann; "
+    "die Formate postfix, exim und rspamd nur die gelisteten Adressen.";
 inline constexpr const char* kSharedProviderWithoutAddress =
     "%s nennt den Mail-Anbieter %s, doch keine Kontaktliste nennt dort eine gültige Adresse: "
-    "die Filterformate lassen den Eintrag weg.";
+    "die Formate postfix, exim und rspamd lassen den Eintrag weg.";
 inline constexpr const char* kPublicSuffix =
-    "%s nennt die öffentliche Endung %s, unter der jeder Domains anmelden kann: die "
-    "Filterformate lassen den Eintrag weg.";
+    "%s nennt die öffentliche Endung %s, unter der jeder Domains anmelden kann: twexlist.txt "
+    "nimmt so jeden Absender darunter aus, die Formate postfix, exim und rspamd lassen den "
+    "Eintrag weg.";
 }  // namespace lint
 
 // Sorting.
@@ -278,6 +318,15 @@ inline constexpr const char* kDomainLiteral =
     "Adressen mit IP-Adresse statt Domain: %s (zuerst %s)";
 inline constexpr const char* kUnreadableAddress = "unlesbare Adressen: %s (zuerst %s)";
 inline constexpr const char* kMessageNumber = "Nachricht %s";
+// The recipients an import's options left out, for the end of its summary.
+inline constexpr const char* kLeftOut = "weggelassen: %s";
+inline constexpr const char* kRecipients = "%s Empfänger";
+inline constexpr const char* kTooFewMessages = "%s mit weniger als %s Nachrichten";
+inline constexpr const char* kOnlyBeforeSince = "%s nur in Nachrichten vor %s";
+// The source, the messages from other senders, all messages with a sender, the usual senders.
+inline constexpr const char* kLooksReceived =
+    "%s sieht nach empfangener statt gesendeter Post aus: %s der %s Nachrichten kommen von "
+    "anderen als den %s häufigsten Absendern";
 inline constexpr const char* kInvalidSince = "Ungültiges Datum %s: erwartet wird JJJJ-MM-TT";
 inline constexpr const char* kNotMbox =
     "Datei %s ist keine mbox-Datei: sie beginnt nicht mit »From «";

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -16,6 +17,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 
 #include "core/files/file_failure.h"
 #include "core/files/killed_writers.h"
@@ -57,9 +59,11 @@ constexpr std::size_t kMostMarkedFindings = 10000;
 }  // namespace
 
 ListEditorWindow::ListEditorWindow(std::function<std::string()> contactFolder,
-                                   ui::DialogBackend& dialogs, desktop::Launcher& launcher)
+                                   ui::DialogBackend& dialogs, desktop::Launcher& launcher,
+                                   ui::WriteRunner& writes)
     : contactFolder_(std::move(contactFolder)),
       dialogs_(dialogs),
+      writes_(writes),
       desktopActions_(launcher,
                       [this](const char* pattern, const std::string& path) {
                           ui::ShowInfoBox(dialogs_, this, ui::ToDisplay(pattern, path));
@@ -157,10 +161,12 @@ void ListEditorWindow::connectHandlers() {
 void ListEditorWindow::fillTabs() {
     tabs_->clear();
     // A list torn by a killed save is put right before it is shown.
-    if (const auto failure =
-            core::RecoverInterruptedWritesIn(contactFolder_(), core::LeftoverAction::PutRight)) {
-        throw core::FileError(*failure);
-    }
+    write([folder = contactFolder_()] {
+        if (const auto failure =
+                core::RecoverInterruptedWritesIn(folder, core::LeftoverAction::PutRight)) {
+            throw core::FileError(*failure);
+        }
+    });
     tabNames_ = core::ListContactFiles(contactFolder_());
     for (const std::string& name : tabNames_) {
         tabs_->addTab(ui::ToDisplay(name));
@@ -266,9 +272,17 @@ void ListEditorWindow::markModified() {
 }
 
 bool ListEditorWindow::saveList() {
-    const auto confirm = [this](const std::string& path) { return confirmOverwrite(path); };
-    const bool saved = isModified() ? document_.Save(boxText().toStdU16String(), confirm)
-                                    : document_.Save(confirm);
+    const auto confirm = [this](const std::string& path) {
+        return writes_.ask([this, &path] { return confirmOverwrite(path); });
+    };
+    std::optional<std::u16string> edited;
+    if (isModified()) {
+        edited = boxText().toStdU16String();
+    }
+    bool saved = false;
+    write([this, &confirm, &edited, &saved] {
+        saved = edited ? document_.Save(*edited, confirm) : document_.Save(confirm);
+    });
     if (!saved) {
         return false;
     }
@@ -288,8 +302,25 @@ void ListEditorWindow::sortList() {
     if (isModified() && !saveList()) {
         return;
     }
-    document_.Sort(listOrder_);
+    write([this] { document_.Sort(listOrder_); });
     showDocument();
+}
+
+void ListEditorWindow::write(const std::function<void()>& write) {
+    // Nothing of the window may change the list or the document while the write uses them;
+    // the window itself stays enabled, as a question of the write is owned by it.
+    const QScopedValueRollback<bool> writing(writing_, true);
+    QWidget* const focused = focusWidget();
+    centralWidget()->setEnabled(false);
+    toolBar_->setEnabled(false);
+    const auto enabled = qScopeGuard([this, focused] {
+        centralWidget()->setEnabled(true);
+        toolBar_->setEnabled(true);
+        if (focused != nullptr) {
+            focused->setFocus();
+        }
+    });
+    writes_.run(write);
 }
 
 void ListEditorWindow::selectListNamed(int index) {
@@ -315,8 +346,8 @@ bool ListEditorWindow::offerToSave() {
 }
 
 void ListEditorWindow::closeEvent(QCloseEvent* event) {
-    if (loading_) {
-        event->ignore();  // a half-loaded text must never be offered for saving
+    if (loading_ || writing_) {
+        event->ignore();  // a half-loaded text must never be offered for saving, nor a write cut
         return;
     }
     try {

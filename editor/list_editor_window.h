@@ -11,6 +11,7 @@
 #include "core/whitelist/list_order.h"
 #include "desktop/desktop_actions.h"
 #include "ui/dialog_backend.h"
+#include "ui/write_runner.h"
 
 class QComboBox;
 class QLabel;
@@ -30,9 +31,10 @@ class ListEditorWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    /// contactFolder gives the main window's current contact folder at every load.
+    /// contactFolder gives the main window's current contact folder at every load; every write
+    /// goes through writes.
     ListEditorWindow(std::function<std::string()> contactFolder, ui::DialogBackend& dialogs,
-                     desktop::Launcher& launcher);
+                     desktop::Launcher& launcher, ui::WriteRunner& writes);
     ~ListEditorWindow() override;
 
     /// True while the text was changed after it was last loaded or saved.
@@ -62,6 +64,8 @@ private:
     /// Saves the text; false when the list changed on disk and the user kept it.
     bool saveList();
     void sortList();
+    /// Runs write through writes_, the window's input held meanwhile.
+    void write(const std::function<void()>& write);
     void selectListNamed(int index);
     void openInTextEditor();
     /// Ctrl+Tab and Ctrl+Shift+Tab: the next or previous tab, round the end, with the save
@@ -87,11 +91,13 @@ private:
 
     std::function<std::string()> contactFolder_;
     ui::DialogBackend& dialogs_;
+    ui::WriteRunner& writes_;
     desktop::DesktopActions desktopActions_;
     core::ListOrder listOrder_;
     std::vector<std::string> tabNames_;       // the file names behind the tab captions, as bytes
     core::ListDocument document_;             // the list shown, as last loaded or saved
     bool loading_ = false;                    // while a large text goes into the box in steps
+    bool writing_ = false;                    // while a write of the list goes
     std::map<int, QString> findingsByBlock_;  // the marked lines (0-based) and their messages
 
     QToolBar* toolBar_ = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -7,6 +8,7 @@
 #include "core/lists/imported_addresses.h"
 #include "core/sources/email_address.h"
 #include "core/sources/source_reading.h"
+#include "core/sources/source_stream.h"
 #include "core/whitelist/whitelist_entry.h"
 
 // What every address book reader promises: each address it found is a clean address (as
@@ -48,4 +50,27 @@ inline void CheckReading(const core::SourceReading& reading) {
         (lines.addresses == 0) != reading.addresses.empty()) {
         std::abort();
     }
+}
+
+// A streaming reader finds the same whatever blocks its source comes in: the block size is
+// taken from the input's first byte, so the fuzzer cuts lines, quotes and UTF-16 pairs
+// everywhere. Then the reading is checked as above.
+template <typename Read>
+void CheckReader(const std::uint8_t* data, std::size_t size, Read read) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    core::SourceStream whole(bytes);
+    const core::SourceReading reading = read(whole);
+    core::SourceStream cut(bytes, size == 0 ? 1 : 1 + data[0] % 16);
+    const core::SourceReading again = read(cut);
+    if (again.items != reading.items || again.skipped != reading.skipped ||
+        again.skipNotes != reading.skipNotes || again.addresses.size() != reading.addresses.size()) {
+        std::abort();
+    }
+    for (std::size_t i = 0; i < reading.addresses.size(); ++i) {
+        if (again.addresses[i].address != reading.addresses[i].address ||
+            again.addresses[i].origins != reading.addresses[i].origins) {
+            std::abort();
+        }
+    }
+    CheckReading(reading);
 }

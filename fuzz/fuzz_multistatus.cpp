@@ -11,7 +11,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     try {
-        for (const carddav::CardInAnswer& card : carddav::ReadMultistatus(input, "https://h/")) {
+        for (const carddav::ResourceInAnswer& card :
+             carddav::ReadMultistatus(input, "https://h/")) {
             // Entities expand to at most a few bytes each; nothing grows beyond the answer.
             if (card.vcard.size() + card.href.size() + card.etag.size() > 4 * size + 16) {
                 std::abort();

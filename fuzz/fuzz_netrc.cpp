@@ -9,7 +9,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const auto login = carddav::NetrcLogin(input, "dav.example.net");
-    if (login && login->user.size() + login->password.size() > size) {
+    if (login && (login->login.user.size() + login->login.password.size() > size ||
+                  login->line > size + 1)) {
         std::abort();
     }
     return 0;

@@ -1,13 +1,12 @@
 // Every address the vCard reader finds is clean, and the contact list made of them is one
-// origin comment without "@" and one entry line per address.
+// origin comment without "@" and one entry line per address, whatever blocks it reads in.
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 
 #include "address_list_check.h"
 #include "core/sources/vcard_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    CheckReading(core::ReadVCards(std::string_view(reinterpret_cast<const char*>(data), size)));
+    CheckReader(data, size, [](core::SourceStream& stream) { return core::ReadVCards(stream); });
     return 0;
 }

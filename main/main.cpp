@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <iostream>
 
 #include "core/files/write_signals.h"
 #include "core/lists/contact_folder.h"
@@ -6,9 +7,13 @@
 #include "main/ending_signals.h"
 #include "main/main_window.h"
 #include "main/qt_texts.h"
+#include "main/start_without_window.h"
 #include "ui/qt_dialog_backend.h"
 
 int main(int argc, char** argv) {
+    if (const auto status = AnswerWithoutWindow(argc, argv, std::cout, std::cerr)) {
+        return *status;
+    }
     core::PrepareProcessForFileWrites();
     EndingSignals endingSignals;
     QApplication application(argc, argv);

@@ -11,17 +11,19 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "carddav/book_address.h"
 #include "carddav/book_import.h"
+#include "carddav/messages.h"
 #include "core/files/leftover_notes.h"
 #include "core/lists/contact_folder.h"
 #include "core/lists/source_import.h"
 #include "core/messages.h"
 #include "core/user_error.h"
 #include "editor/list_editor_window.h"
+#include "main/book_login.h"
 #include "main/hand_over.h"
-#include "main/off_gui_thread.h"
 #include "ui/application_title.h"
 #include "ui/display_text.h"
 #include "ui/message_boxes.h"
@@ -34,6 +36,8 @@ namespace {
 constexpr int kClientWidth = 642;
 constexpr int kClientHeight = 416;
 constexpr const char* kWhitelistKept = "Datei %s nicht ersetzt: die bisherige Whitelist bleibt";
+// The entries of a loss question's details: enough to see what goes, few enough to lay out.
+constexpr std::size_t kMostLostEntriesShown = 1000;
 // How often the log of a running run is brought up to date: often enough to follow it, seldom
 // enough that a run of many lists does not spend its time laying out the log.
 constexpr int kProgressMilliseconds = 200;
@@ -56,6 +60,22 @@ QPlainTextEdit* AddTextPage(QTabWidget* pages, QWidget* page, const char* boxNam
     layout->addWidget(box);
     pages->addTab(page, caption);
     return box;
+}
+
+// The loss question's details: the entries of the existing whitelist that would go.
+QString LostEntries(const core::WhitelistChange& change) {
+    if (change.removed.empty()) {
+        return {};
+    }
+    QStringList lines{QStringLiteral("Diese Einträge fielen weg:")};
+    for (std::size_t index = 0;
+         index < std::min(change.removed.size(), kMostLostEntriesShown); ++index) {
+        lines << ui::ToLogLine(change.removed[index]);
+    }
+    if (change.removed.size() > kMostLostEntriesShown) {
+        lines << QStringLiteral("… und %1 weitere").arg(change.removed.size() - kMostLostEntriesShown);
+    }
+    return lines.join(u'\n');
 }
 
 // The save dialog's initial folder: the program folder without its trailing separator.
@@ -86,14 +106,18 @@ MainWindow::MainWindow(std::string programFolder, ui::DialogBackend& dialogs,
                   {QStringLiteral("Textdateien (*.txt)"), QStringLiteral("Alle Dateien (*)")},
                   QStringLiteral("twexlist.txt")),
       openDialog_(ui::RememberingFileDialog::Kind::Open, QString(),
-                  {QStringLiteral("Alle Dateien (*)")}, QString()) {
+                  {QStringLiteral("Alle Dateien (*)")}, QString()),
+      writes_({[this](const std::string& path) { showLockWait(path); },
+               [this](const std::string& note) { addNote(note); },
+               [this](bool) { showBusy(); }}) {
     setObjectName(QStringLiteral("FGreylist"));
     setWindowTitle(QStringLiteral("Greylist Ausnahmen"));
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     setFixedSize(kClientWidth, kClientHeight);
     createControls();
     connectHandlers();
-    contactFolder_ = core::InitialContactFolder(programFolder_);
+    // The program folder ends in "/": the lists' paths get one separator, as the CLI's do.
+    contactFolder_ = core::WithoutTrailingSeparators(core::InitialContactFolder(programFolder_));
     showContactFolder();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
@@ -158,7 +182,10 @@ void MainWindow::connectHandlers() {
     connectClick(chooseFolderButton_, &MainWindow::chooseFolder);
     connectClick(showFolderButton_, &MainWindow::showFolder);
     connectClick(activateButton_, &MainWindow::activateCompanion);
-    connect(cancelButton_, &QPushButton::clicked, this, [this] { windowedRun_.cancel(); });
+    connect(cancelButton_, &QPushButton::clicked, this, [this] {
+        windowedRun_.cancel();
+        writes_.cancel();
+    });
 }
 
 void MainWindow::showContactFolder() { status_->setPanelText(1, ui::ToDisplay(contactFolder_)); }
@@ -185,7 +212,26 @@ void MainWindow::importFile() {
     }
     // Read by content: a plain list as ever, an address book or an mbox of sent mail by its
     // reader. A Maildir is a folder, which this file dialog does not pick: the CLI imports it.
-    const core::ImportResult result = core::ImportSource(ui::ToPathBytes(*source), contactFolder_);
+    const std::string path = ui::ToPathBytes(*source);
+    core::ImportOptions options;
+    core::ImportResult result;
+    const auto import = [&] {
+        writes_.run([&result, &path, &options, folder = contactFolder_] {
+            result = core::ImportSource(path, folder, options);
+        });
+    };
+    try {
+        import();
+    } catch (const core::LooksLikeReceivedMail& refused) {
+        const QString question = ui::ToDisplay(core::WithFullStop(refused.what())) +
+                                 QStringLiteral(" Trotzdem importieren?");
+        if (!dialogs_.askYesNo(this, {QString::fromUtf8(ui::kApplicationTitle), question,
+                                      ui::MessageIcon::Question, true})) {
+            return;
+        }
+        options.evenIfReceived = true;
+        import();
+    }
     QString text =
         ui::ToDisplay(core::FormatMessage(core::messages::kFileCreated, result.destination));
     if (!result.summary.empty()) {
@@ -199,28 +245,33 @@ void MainWindow::importAddressBook(const std::string& address) {
     request.url = address;
     request.contactFolder = contactFolder_;
     // The fetch may take up to its timeout: the window keeps painting meanwhile, and one fetch
-    // at a time.
-    importButton_->setEnabled(false);
-    const auto afterFetch = qScopeGuard([this] { importButton_->setEnabled(true); });
-    const carddav::PreparedBook book =
-        OffGuiThread(this, [&request] { return carddav::PrepareBookImport(request); });
+    // at a time, no run meanwhile, and no ending before its end.
+    fetching_ = true;
+    showBusy();
+    const auto afterFetch = qScopeGuard([this] {
+        fetching_ = false;
+        showBusy();
+    });
+    const std::optional<carddav::PreparedBook> prepared =
+        PrepareBookWithLogin(this, dialogs_, std::move(request));
+    if (!prepared) {
+        return;
+    }
+    const carddav::PreparedBook& book = *prepared;
     if (book.unchanged) {
         ui::ShowInfoBox(
             dialogs_, this,
             ui::ToDisplay(core::FormatMessage(core::messages::kFileUnchanged, book.destination)));
         return;
     }
-    if (book.losesTooMuch() &&
-        !dialogs_.askYesNo(this, {QString::fromUtf8(ui::kApplicationTitle),
-                                  QStringLiteral("Die Kontaktliste %1 hätte %2 statt %3 "
-                                                 "Adressen. Trotzdem speichern?")
-                                      .arg(ui::ToDisplay(book.destination))
-                                      .arg(book.addresses)
-                                      .arg(book.previousAddresses),
-                                  ui::MessageIcon::Question, true})) {
+    if (book.losesTooMuch() && !dialogs_.askYesNo(this, {QString::fromUtf8(ui::kApplicationTitle),
+                                                         ui::ToDisplay(core::FormatMessage(
+                                                             carddav::messages::kLossQuestion,
+                                                             {book.destination, book.lossReason})),
+                                                         ui::MessageIcon::Question, true})) {
         return;
     }
-    carddav::WriteBookImport(book);
+    writes_.run([&book] { carddav::WriteBookImport(book); });
     ui::ShowInfoBox(
         dialogs_, this,
         ui::ToDisplay(core::FormatMessage(core::messages::kFileCreated, book.destination)) +
@@ -230,23 +281,66 @@ void MainWindow::importAddressBook(const std::string& address) {
 ListEditorWindow* MainWindow::editLists() {
     std::erase_if(editors_,
                   [](const QPointer<ListEditorWindow>& closed) { return closed.isNull(); });
-    auto* editor = new ListEditorWindow([this] { return contactFolder_; }, dialogs_, launcher_);
+    auto* editor =
+        new ListEditorWindow([this] { return contactFolder_; }, dialogs_, launcher_, writes_);
     editors_.emplace_back(editor);
     editor->showMaximized();
     return editor;
 }
 
 void MainWindow::endAfterRun(std::function<void()> end) {
-    if (!windowedRun_.running()) {
+    if (!busy()) {
         end();
         return;
     }
     endAfterRun_ = std::move(end);
     windowedRun_.cancel();
+    writes_.cancel();
+}
+
+bool MainWindow::busy() const {
+    return windowedRun_.running() || writes_.running() || fetching_;
+}
+
+void MainWindow::showBusy() {
+    const bool busyNow = busy();
+    if (busyNow == shownBusy_) {
+        return;
+    }
+    shownBusy_ = busyNow;
+    // The window's focus widget, not the application's: the window need not be active. A
+    // disabled button would pass its focus on.
+    if (busyNow) {
+        focusBeforeBusy_ = focusWidget();
+    }
+    runButton_->setEnabled(!busyNow);
+    importButton_->setEnabled(!busyNow);
+    if (busyNow) {
+        return;
+    }
+    cancelButton_->hide();
+    if (focusBeforeBusy_ != nullptr) {
+        std::exchange(focusBeforeBusy_, nullptr)->setFocus();
+    }
+    if (endAfterRun_) {
+        QTimer::singleShot(0, this, std::exchange(endAfterRun_, {}));
+    }
+}
+
+void MainWindow::showLockWait(const std::string& path) {
+    runLog_->addLine(core::FormatMessage(core::messages::kWaitingForLock, path));
+    runLog_->show();
+    pages_->setCurrentWidget(logPage_);
+    cancelButton_->show();
+}
+
+void MainWindow::addNote(const std::string& note) {
+    runLog_->addLine(note);
+    runLog_->show();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (windowedRun_.running()) {
+    if (busy()) {
         event->ignore();
         endAfterRun([this] { close(); });
         return;
@@ -299,8 +393,8 @@ bool MainWindow::confirmLoss(const core::WhitelistChange& change, const std::str
     // The reason is the CLI's, so both front ends say the same of the same whitelist.
     const QString text = QStringLiteral("Whitelist %1 würde nicht ersetzt: %2. Trotzdem speichern?")
                              .arg(ui::ToDisplay(target), QString::fromUtf8(change.lossReason));
-    return dialogs_.askYesNo(
-        this, {QString::fromUtf8(ui::kApplicationTitle), text, ui::MessageIcon::Question, true});
+    return dialogs_.askYesNo(this, {QString::fromUtf8(ui::kApplicationTitle), text,
+                                    ui::MessageIcon::Question, true, LostEntries(change)});
 }
 
 void MainWindow::runWhitelist() {
@@ -323,20 +417,8 @@ void MainWindow::runWhitelist() {
     const auto showLog = qScopeGuard([this, &summary] { runLog_->show(summary); });
     QTimer progress;
     startShowingProgress(progress);
-    // One run at a time; the button keeps the focus it had, as disabling it would pass it on.
-    // The window's focus widget, not the application's: the window need not be active.
-    const bool hadFocus = focusWidget() == runButton_;
-    runButton_->setEnabled(false);
-    const auto afterRun = qScopeGuard([this, hadFocus] {
-        runButton_->setEnabled(true);
-        cancelButton_->hide();
-        if (hadFocus) {
-            runButton_->setFocus();
-        }
-        if (endAfterRun_) {
-            QTimer::singleShot(0, this, std::exchange(endAfterRun_, {}));
-        }
-    });
+    // One run at a time.
+    const auto afterRun = qScopeGuard([this] { showBusy(); });
     // Notes come from the run's thread too: handed over to this one, like the run's log.
     HandOver notesToThisThread(this);
     const core::LeftoverNotesTo leftoverNotes([this, &notesToThisThread](const std::string& note) {
@@ -347,12 +429,7 @@ void MainWindow::runWhitelist() {
     request.target = target;
     request.log = [this](std::string_view line) { runLog_->addLine(line); };
     request.onFinding = [this](const core::LintFinding& finding) { runLog_->addFinding(finding); };
-    request.onLockWait = [this](const std::string& path) {
-        runLog_->addLine(core::FormatMessage(core::messages::kWaitingForLock, path));
-        runLog_->show();
-        pages_->setCurrentWidget(logPage_);
-        cancelButton_->show();
-    };
+    request.onLockWait = [this](const std::string& path) { showLockWait(path); };
     request.confirmLoss = [this, target](const core::WhitelistChange& change) {
         // The lists read stand beside the question.
         runLog_->show();
@@ -361,7 +438,7 @@ void MainWindow::runWhitelist() {
     };
     core::WhitelistRunResult result;
     try {
-        result = windowedRun_.run(std::move(request), listOrder_);
+        result = windowedRun_.run(std::move(request), listOrder_, [this] { showBusy(); });
     } catch (const core::WhitelistRunCancelled& cancelled) {
         // The user asked for it: the log says where the run stopped, no error box.
         runLog_->addLine("");
@@ -395,6 +472,8 @@ void MainWindow::presentRun(const std::string& target, const core::WhitelistRunR
     switch (result.outcome) {
         case core::WhitelistOutcome::Refused:
             runLog_->addLine(core::FormatMessage(kWhitelistKept, target));
+            // The page's call to start a run would mislead now that one was refused.
+            resultBox_->setPlainText(ui::ToDisplay(kWhitelistKept, target));
             return;
         case core::WhitelistOutcome::Unchanged:
             runLog_->addLine(core::FormatMessage(core::messages::kFileUnchanged, target));

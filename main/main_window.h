@@ -12,6 +12,7 @@
 #include "core/whitelist/whitelist_run.h"
 #include "desktop/desktop_actions.h"
 #include "main/run_log.h"
+#include "main/window_writes.h"
 #include "main/windowed_run.h"
 #include "ui/dialog_backend.h"
 #include "ui/file_dialogs.h"
@@ -42,8 +43,9 @@ public:
     /// The current contact folder; editor windows read it anew at every load.
     const std::string& contactFolder() const { return contactFolder_; }
 
-    /// Calls end at once, or, while a whitelist run is going, cancels the run's wait and calls
-    /// end once the run has ended, so that a write is never cut off halfway.
+    /// Calls end at once, or, while a whitelist run, a write or an address book's fetch is
+    /// going, cancels the wait for a lock and calls end once it has ended, so that a write is
+    /// never cut off halfway.
     void endAfterRun(std::function<void()> end);
 
 protected:
@@ -77,6 +79,14 @@ private:
     void openFinding(int logLine);
     ListEditorWindow* editorShowing(const std::string& path) const;
     void showContactFolder();
+    /// A run, a write or a fetch going: the commands that would start another wait for its end,
+    /// and so does an ending.
+    bool busy() const;
+    /// Brings the commands and a waiting ending up to date after busy() may have changed.
+    void showBusy();
+    /// "Datei ... ist gesperrt; warte …" in the log, beside "Abbrechen".
+    void showLockWait(const std::string& path);
+    void addNote(const std::string& note);
 
     const std::string programFolder_;
     ui::DialogBackend& dialogs_;
@@ -104,5 +114,9 @@ private:
     QLabel* findingCount_ = nullptr;  // in the status bar, seen from either page
     std::optional<RunLog> runLog_;    // on logBox_
     WindowedRun windowedRun_;
+    WindowWrites writes_;
+    bool fetching_ = false;
+    bool shownBusy_ = false;
+    QPointer<QWidget> focusBeforeBusy_;  // given back when the commands are enabled again
     std::function<void()> endAfterRun_;
 };

@@ -41,10 +41,12 @@ core::WhitelistRunRequest WindowedRun::onGuiThread(core::WhitelistRunRequest req
 }
 
 core::WhitelistRunResult WindowedRun::run(core::WhitelistRunRequest request,
-                                          const core::ListOrder& order) {
+                                          const core::ListOrder& order,
+                                          const std::function<void()>& started) {
     running_ = true;
     cancelled_ = false;
     const auto notRunning = qScopeGuard([this] { running_ = false; });
+    started();
     const core::WhitelistRunRequest threaded = onGuiThread(std::move(request));
     return OffGuiThread(this, [&threaded, &order] { return core::RunWhitelist(threaded, order); });
 }

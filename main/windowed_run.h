@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <atomic>
+#include <functional>
 
 #include "core/whitelist/list_order.h"
 #include "core/whitelist/whitelist_run.h"
@@ -20,8 +21,10 @@ class WindowedRun : public QObject {
 public:
     explicit WindowedRun(QObject* parent = nullptr) : QObject(parent) {}
 
-    /// The run's result, or its exception thrown again here.
-    core::WhitelistRunResult run(core::WhitelistRunRequest request, const core::ListOrder& order);
+    /// The run's result, or its exception thrown again here. started is called once running()
+    /// is true.
+    core::WhitelistRunResult run(core::WhitelistRunRequest request, const core::ListOrder& order,
+                                 const std::function<void()>& started);
 
     bool running() const { return running_; }
 

@@ -30,6 +30,19 @@ struct MessageRequest {
     QString text;
     MessageIcon icon = MessageIcon::None;
     bool noIsDefault = false;  // a question whose safe answer is "&Nein"
+    QString details = {};      // shown behind the box's details button; empty: no such button
+};
+
+/// A login asked for: the text says who asks and why.
+struct LoginRequest {
+    QString caption;
+    QString text;
+};
+
+/// What the user typed into a login dialog.
+struct LoginAnswer {
+    QString user;
+    QString password;
 };
 
 /// Shows the modal dialogs and message boxes of the windows. The windows keep what a dialog
@@ -50,6 +63,9 @@ public:
     /// A question with "&Ja" (the default unless noIsDefault) and "&Nein" (Esc, close box);
     /// true for "&Ja".
     virtual bool askYesNo(QWidget* owner, const MessageRequest& question) = 0;
+    /// User and password ("Anmelden"), or none ("Abbrechen", Esc, close box). The password is
+    /// typed unseen.
+    virtual std::optional<LoginAnswer> askLogin(QWidget* owner, const LoginRequest& request) = 0;
 };
 
 }  // namespace ui

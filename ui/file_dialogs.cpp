@@ -1,6 +1,7 @@
 #include "ui/file_dialogs.h"
 
 #include "core/files/file_io.h"
+#include "core/lists/contact_folder.h"
 #include "ui/display_text.h"
 
 namespace ui {
@@ -38,10 +39,7 @@ void ChooseFolder(DialogBackend& dialogs, QWidget* owner, const QString& label,
     if (!chosen) {
         return;
     }
-    folder = ToPathBytes(*chosen);
-    while (folder.size() > 1 && folder.back() == '/') {
-        folder.pop_back();
-    }
+    folder = core::WithoutTrailingSeparators(ToPathBytes(*chosen));
 }
 
 }  // namespace ui

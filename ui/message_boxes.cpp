@@ -13,9 +13,14 @@ void ShowInfoBox(DialogBackend& dialogs, QWidget* owner, const QString& text) {
 void ShowErrorBox(DialogBackend& dialogs, QWidget* owner, const std::exception& error) {
     const std::string message = core::MessageOf(error);
     const auto* withPath = dynamic_cast<const core::UserError*>(&error);
-    QString text = withPath != nullptr && !withPath->pattern().empty()
-                       ? ToDisplay(withPath->pattern(), withPath->path())
-                       : ToDisplay(message);
+    QString text = ToDisplay(message);
+    if (withPath != nullptr && !withPath->pattern().empty()) {
+        text = ToDisplay(withPath->pattern(), withPath->path());
+        // A fixed text about a file ("Datei nicht gefunden") names it in front, as the CLI does.
+        if (withPath->pattern().find("%s") == std::string::npos && !withPath->path().empty()) {
+            text = ToDisplay(withPath->path()) + QStringLiteral(": ") + text;
+        }
+    }
     if (core::WithFullStop(message) != message) {
         text += u'.';
     }

@@ -12,7 +12,7 @@ void ShowInfoBox(DialogBackend& dialogs, QWidget* owner, const QString& text);
 
 /// The standard error box: application title as caption, stop icon, one OK button, the message
 /// of the error that ended a handler with the full-stop rule applied. A path in it is decoded
-/// apart from the message text.
+/// apart from the message text; a fixed text about a file gets the file's path in front.
 void ShowErrorBox(DialogBackend& dialogs, QWidget* owner, const std::exception& error);
 
 /// Wraps an event handler so that no exception reaches Qt: an error ends the handler and is

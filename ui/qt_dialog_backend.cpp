@@ -1,11 +1,17 @@
 #include "ui/qt_dialog_backend.h"
 
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFormLayout>
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QVBoxLayout>
 
 namespace ui {
 namespace {
@@ -52,6 +58,23 @@ std::optional<FileChoice> RunFileDialog(QWidget* owner, const FileDialogRequest&
                       static_cast<int>(request.nameFilters.indexOf(dialog.selectedNameFilter()))};
 }
 
+// Room beside a caption in a window manager's title bar: its icon and buttons.
+constexpr int kTitleBarRoom = 120;
+
+// A window manager cuts a caption wider than its box ("Tarnwick - Whitelist gen…" above a short
+// question); the box is made wide enough for its caption, in a bold title font.
+void FitCaption(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (grid == nullptr) {
+        return;
+    }
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + kTitleBarRoom;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 void CentreOnScreen(QWidget& widget) {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         widget.adjustSize();
@@ -91,6 +114,7 @@ void QtDialogBackend::showMessage(QWidget* owner, const MessageRequest& message)
     QMessageBox box(message.icon == MessageIcon::Stop ? QMessageBox::Critical : QMessageBox::NoIcon,
                     message.caption, message.text, QMessageBox::Ok, owner);
     box.setWindowModality(Qt::ApplicationModal);
+    FitCaption(box);
     CentreOnScreen(box);
     ExecModal(box, owner);
 }
@@ -102,9 +126,43 @@ bool QtDialogBackend::askYesNo(QWidget* owner, const MessageRequest& question) {
     QPushButton* no = box.addButton(QStringLiteral("&Nein"), QMessageBox::NoRole);
     box.setDefaultButton(question.noIsDefault ? no : yes);
     box.setEscapeButton(no);
+    if (!question.details.isEmpty()) {
+        box.setDetailedText(question.details);
+    }
     box.setWindowModality(Qt::ApplicationModal);
+    FitCaption(box);
     ExecModal(box, owner);
     return box.clickedButton() == yes;
+}
+
+std::optional<LoginAnswer> QtDialogBackend::askLogin(QWidget* owner, const LoginRequest& request) {
+    QDialog dialog(owner);
+    dialog.setWindowTitle(request.caption);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    auto* text = new QLabel(request.text, &dialog);
+    text->setWordWrap(true);
+    auto* user = new QLineEdit(&dialog);
+    user->setObjectName(QStringLiteral("loginUser"));
+    auto* password = new QLineEdit(&dialog);
+    password->setObjectName(QStringLiteral("loginPassword"));
+    password->setEchoMode(QLineEdit::Password);
+    auto* fields = new QFormLayout;
+    fields->addRow(QStringLiteral("&Benutzer:"), user);
+    fields->addRow(QStringLiteral("&Passwort:"), password);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton(QStringLiteral("&Anmelden"), QDialogButtonBox::AcceptRole)->setDefault(true);
+    buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(text);
+    layout->addLayout(fields);
+    layout->addWidget(buttons);
+    CentreOnScreen(dialog);
+    if (ExecModal(dialog, owner) != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return LoginAnswer{user->text(), password->text()};
 }
 
 }  // namespace ui

@@ -15,6 +15,7 @@ public:
                                              const FileDialogRequest& request) override;
     void showMessage(QWidget* owner, const MessageRequest& message) override;
     bool askYesNo(QWidget* owner, const MessageRequest& question) override;
+    std::optional<LoginAnswer> askLogin(QWidget* owner, const LoginRequest& request) override;
 };
 
 }  // namespace ui

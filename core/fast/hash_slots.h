@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <cstring>
 #include <string_view>
 
 #include "core/fast/huge_page_allocator.h"
@@ -16,8 +16,35 @@ namespace core {
 /// kept at most half full.
 class HashSlots {
 public:
+    /// Eight bytes at a step, inline: the library's hash of a view, called once for each line
+    /// of every list, was a tenth of a run. Its last step mixes every bit into the low ones,
+    /// from which a slot is taken.
     static std::uint32_t HashOf(std::string_view text) {
-        return static_cast<std::uint32_t>(std::hash<std::string_view>{}(text));
+        constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15;
+        std::uint64_t hash = text.size() * kOdd;
+        const char* p = text.data();
+        std::size_t left = text.size();
+        const auto mix = [&hash](std::uint64_t word) {
+            hash = (hash ^ word) * kOdd;
+            hash ^= hash >> 32;
+        };
+        for (; left >= sizeof(std::uint64_t); left -= sizeof(std::uint64_t)) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, p, sizeof word);
+            mix(word);
+            p += sizeof word;
+        }
+        if (left > 0) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, p, left);
+            mix(word);
+        }
+        hash ^= hash >> 33;
+        hash *= 0xFF51AFD7ED558CCD;
+        hash ^= hash >> 33;
+        hash *= 0xC4CEB9FE1A85EC53;
+        hash ^= hash >> 33;
+        return static_cast<std::uint32_t>(hash);
     }
 
     bool empty() const { return slots_.empty(); }

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
 
 #include "core/files/backup_proof.h"
 #include "core/files/file_descriptor.h"
@@ -16,11 +15,12 @@
 #include "core/files/temp_file.h"
 #include "core/files/write_lock.h"
 #include "core/files/write_signals.h"
+#include "core/messages.h"
+#include "core/user_error.h"
 
 namespace core {
 namespace {
 
-namespace fs = std::filesystem;
 using Step = FileFailure::Step;
 
 // A multiple of the proof's block: the in-place write's pieces start on a block.
@@ -31,15 +31,19 @@ int WriteContent(int fd, const FileContent& content, std::string& buffer) {
                                 buffer);
 }
 
-// Whether this process, with its effective ids, may write path.
-bool MayWrite(const std::string& path) {
-    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+// Whether this process, with its effective ids, may write the file named name in the folder
+// dir ("." for the folder itself).
+bool MayWrite(int dir, const char* name) {
+    return ::faccessat(dir, name, W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-// Devices and FIFOs are written as streams: replacing them would break every other user.
-std::optional<FileFailure> WriteStream(const std::string& target, const FileContent& content,
-                                       std::string& buffer) {
-    FileDescriptor file(::open(target.c_str(), O_WRONLY | O_CLOEXEC));
+// Devices and FIFOs are written as streams: replacing them would break every other user. The
+// file is the one examined (probe, open for its path only), opened again for writing through
+// the process's own view of it, which may wait for a FIFO's reader.
+std::optional<FileFailure> WriteStream(int probe, const std::string& target,
+                                       const FileContent& content, std::string& buffer) {
+    const std::string examined = "/proc/self/fd/" + std::to_string(probe);
+    FileDescriptor file(::open(examined.c_str(), O_WRONLY | O_CLOEXEC));
     if (!file.isOpen()) {
         return FileFailure{Step::Create, errno, target};
     }
@@ -51,27 +55,46 @@ std::optional<FileFailure> WriteStream(const std::string& target, const FileCont
 }
 
 // Puts the previous bytes and length back into a file written in place unless the new bytes
-// were written whole: on every way out of the write, an exception included.
+// were written whole: on every way out of the write, an exception included. The backup goes
+// once the file is whole again, new or previous; a put-back that fails leaves it.
 class PutBackUnlessWritten {
 public:
-    PutBackUnlessWritten(int fd, std::string_view previous) : fd_(fd), previous_(previous) {}
+    PutBackUnlessWritten(int fd, std::string_view previous, InPlaceBackup& backup)
+        : fd_(fd), previous_(previous), backup_(backup) {}
     PutBackUnlessWritten(const PutBackUnlessWritten&) = delete;
     PutBackUnlessWritten& operator=(const PutBackUnlessWritten&) = delete;
     ~PutBackUnlessWritten() {
-        if (!written_) {
-            static_cast<void>(PutPreviousBack(
-                fd_, previous_.size(), [this](std::uint64_t offset, std::size_t size, char* into) {
-                    previous_.copy(into, size, static_cast<std::size_t>(offset));
-                    return 0;
-                }));
+        if (!done_) {
+            if (const int error = PutBackNow(); error != 0) {
+                static_cast<void>(backup_.KeptAfterFailedPutBack(error, {}));
+            }
         }
     }
-    void Written() { written_ = true; }
+
+    // 0, or the error number of the put-back (the backup then stays).
+    int PutBackNow() {
+        done_ = true;
+        const int error = PutPreviousBack(
+            fd_, previous_.size(), [this](std::uint64_t offset, std::size_t size, char* into) {
+                previous_.copy(into, size, static_cast<std::size_t>(offset));
+                return 0;
+            });
+        if (error == 0) {
+            backup_.Discard();
+        }
+        return error;
+    }
+
+    void Written() {
+        done_ = true;
+        backup_.Discard();
+    }
 
 private:
     int fd_;
     std::string_view previous_;
-    bool written_ = false;
+    InPlaceBackup& backup_;
+    bool done_ = false;
 };
 
 // Writes content over the file from its start in pieces that begin on a block of the backup's
@@ -104,10 +127,12 @@ int WriteInBlocks(int fd, const FileContent& content, std::string& pieces, std::
 }
 
 // Overwrites the file itself (fd: open for writing, locked). The previous bytes are read first
-// and, where the folder allows, kept in a synced backup beside it until the new bytes are
-// synced; any failure puts them back, so the file ends either new or as it was.
-std::optional<FileFailure> WriteInPlace(const std::string& target, int fd,
+// and, where the folder allows, kept in a synced backup beside it until the file is whole again;
+// any failure puts them back, so the file ends either new or as it was, and where even that
+// fails the backup stays.
+std::optional<FileFailure> WriteInPlace(const WalkedPath& walked, int fd,
                                         const FileContent& content, std::string& buffer) {
+    const std::string target = walked.Path();
     struct stat info {};
     std::string previous;
     int error = ::fstat(fd, &info) != 0 || ::lseek(fd, 0, SEEK_SET) != 0
@@ -122,13 +147,12 @@ std::optional<FileFailure> WriteInPlace(const std::string& target, int fd,
     InPlaceBackup backup;
     // In a folder we may not write no backup can be kept; the bytes in memory still come back
     // on every failure short of the process being killed.
-    if (MayWrite(FolderOf(target))) {
-        if (auto failure =
-                backup.Keep(target, fd, previous, content.size(), BlockDigests(content))) {
+    if (MayWrite(walked.folder.get(), ".")) {
+        if (auto failure = backup.Keep(walked, fd, previous, content.size(), BlockDigests(content))) {
             return failure;
         }
     }
-    PutBackUnlessWritten putBack(fd, previous);
+    PutBackUnlessWritten putBack(fd, previous, backup);
     const auto size = static_cast<off_t>(content.size());
     if (content.size() > previous.size()) {
         // Reserve the space first: a full disk then fails before a byte is changed.
@@ -147,7 +171,11 @@ std::optional<FileFailure> WriteInPlace(const std::string& target, int fd,
         error = errno;
     }
     if (error != 0) {
-        return FileFailure{Step::Write, error, target};
+        const FileFailure failure{Step::Write, error, target};
+        if (const int putBackError = putBack.PutBackNow(); putBackError != 0) {
+            return backup.KeptAfterFailedPutBack(putBackError, failure);
+        }
+        return failure;
     }
     putBack.Written();
     return std::nullopt;
@@ -174,24 +202,24 @@ bool TakeOverAttributes(int fd, const struct stat& previous) {
 }
 
 // The previous file can be replaced by a new one only where nothing else depends on its inode.
-bool MustWriteInPlace(const struct stat& previous, const std::string& target) {
-    return previous.st_nlink > 1 || !MayWrite(FolderOf(target));
+bool MustWriteInPlace(const struct stat& previous, const WalkedPath& target) {
+    return previous.st_nlink > 1 || !MayWrite(target.folder.get(), ".");
 }
 
 // lockedFd: the previous file, open and locked, or -1 (previous is then nullptr).
-std::optional<FileFailure> WriteThroughTemp(const std::string& target, int lockedFd,
+std::optional<FileFailure> WriteThroughTemp(const WalkedPath& walked, int lockedFd,
                                             const FileContent& content, const struct stat* previous,
                                             WriteInProgress& progress, std::string& buffer) {
-    const std::string folder = FolderOf(target);  // before the write: it must not fail after
+    const std::string target = walked.Path();
     TempFile temp;
-    if (const int error = TempFile::Create(target, temp); error != 0) {
+    if (const int error = TempFile::Create(walked.folder.get(), walked.name, temp); error != 0) {
         return FileFailure{Step::Create, error, target};
     }
-    progress.setTempPath(temp.path().c_str());
+    progress.setTemp(temp.folder(), temp.name().c_str());
     if (previous != nullptr && !TakeOverAttributes(temp.fd(), *previous)) {
         temp.Remove();
-        progress.setTempPath(nullptr);
-        return WriteInPlace(target, lockedFd, content, buffer);
+        progress.setTemp(-1, nullptr);
+        return WriteInPlace(walked, lockedFd, content, buffer);
     }
     int error = WriteContent(temp.fd(), content, buffer);
     // fsync reports every write error, a network share's too; the file stays open, and so
@@ -202,36 +230,40 @@ std::optional<FileFailure> WriteThroughTemp(const std::string& target, int locke
     if (error != 0) {
         return FileFailure{Step::Write, error, target};
     }
-    if (error = temp.MoveTo(target); error != 0) {
+    if (error = temp.MoveTo(walked.name); error != 0) {
         return FileFailure{Step::Create, error, target};
     }
-    progress.setTempPath(nullptr);
-    SyncFolder(folder);
+    progress.setTemp(-1, nullptr);
+    SyncFolder(walked.folder.get());
     return std::nullopt;
 }
 
-std::optional<FileFailure> WriteRegular(const std::string& target, int lockedFd,
+std::optional<FileFailure> WriteRegular(const WalkedPath& walked, int lockedFd,
                                         const FileContent& content, const struct stat* previous,
                                         WriteInProgress& progress, std::string& buffer) {
     if (previous != nullptr) {
         // A file we may not write stays protected, although a rename could replace it.
-        if (!MayWrite(target)) {
-            return FileFailure{Step::Create, errno, target};
+        if (!MayWrite(walked.folder.get(), walked.name.c_str())) {
+            return FileFailure{Step::Create, errno, walked.Path()};
         }
-        if (MustWriteInPlace(*previous, target)) {
-            return WriteInPlace(target, lockedFd, content, buffer);
+        if (MustWriteInPlace(*previous, walked)) {
+            return WriteInPlace(walked, lockedFd, content, buffer);
         }
     }
-    return WriteThroughTemp(target, lockedFd, content, previous, progress, buffer);
+    return WriteThroughTemp(walked, lockedFd, content, previous, progress, buffer);
 }
 
-// Takes the write lock of target (no link) and, holding it, undoes what writers killed
-// outright left beside it.
-std::optional<FileFailure> LockAndCleanUp(const std::string& target, WriteLock& lock) {
-    if (auto failure = lock.Take(target)) {
-        return failure;
+// In a folder others may write, a file of another user than us or the folder's owner is not
+// written into (the kernel's rule for regular files in sticky folders, applied to every such
+// folder): it is hers, and what she put in it must not become ours or outlive our write.
+std::optional<FileFailure> RefuseOthersFile(const WalkedPath& walked, const struct stat& file) {
+    struct stat folder {};
+    if (file.st_uid == ::geteuid() || !OthersMayWrite(walked.folder.get()) ||
+        (::fstat(walked.folder.get(), &folder) == 0 && file.st_uid == folder.st_uid)) {
+        return std::nullopt;
     }
-    return CleanUpAfterKilledWriters(target, lock.fd());
+    return FileFailure{Step::Create, EACCES, walked.Path(),
+                       FormatMessage(messages::kForeignTarget, UserName(file.st_uid))};
 }
 
 // A failure names the file as the caller named it, not the end of its links (a backup that
@@ -243,40 +275,64 @@ std::optional<FileFailure> NamedAs(std::optional<FileFailure> failure, const std
     return failure;
 }
 
+// The file the walk reached, open for its path only and not followed (a kernel link excepted);
+// info: what it is. Empty with errno ENOENT where there is none yet.
+FileDescriptor Examine(const WalkedPath& walked, struct stat& info) {
+    const int follow = walked.kernelLink ? 0 : O_NOFOLLOW;
+    FileDescriptor file(
+        ::openat(walked.folder.get(), walked.name.c_str(), O_PATH | follow | O_CLOEXEC));
+    if (file.isOpen() && ::fstat(file.get(), &info) != 0) {
+        return {};
+    }
+    return file;
+}
+
 std::optional<FileFailure> ReplaceTarget(const std::string& path, const FileContent& content) {
     if (path.empty()) {
         return FileFailure{Step::Create, ENOENT, path};  // no file named (an editor without lists)
     }
     // The new file must take the place of the file itself, not of a link to it.
-    std::string target;
-    if (const auto failure = FollowLinks(path, target)) {
+    WalkedPath walked;
+    if (auto failure = WalkPath(path, Step::Create, walked)) {
         return failure;
     }
     // Taken before the write begins: memory running out cannot stop it half way.
     std::string buffer = content.PieceBuffer();
     struct stat existing {};
-    // stat follows every kind of link, /proc/self/fd/1 included; ELOOP ends a link loop here.
-    const bool exists = ::stat(path.c_str(), &existing) == 0;
-    if (!exists && errno != ENOENT) {
+    const FileDescriptor examined = Examine(walked, existing);
+    if (!examined.isOpen() && errno != ENOENT) {
         return FileFailure{Step::Create, errno, path};
     }
-    if (exists &&
-        (S_ISCHR(existing.st_mode) || S_ISBLK(existing.st_mode) || S_ISFIFO(existing.st_mode))) {
-        // May wait for a reader: Ctrl+C must still end it.
-        return WriteStream(path, content, buffer);
-    }
-    if (exists && !S_ISREG(existing.st_mode)) {
-        return FileFailure{Step::Create, S_ISDIR(existing.st_mode) ? EISDIR : EINVAL, path};
+    if (examined.isOpen()) {
+        if (S_ISCHR(existing.st_mode) || S_ISBLK(existing.st_mode) || S_ISFIFO(existing.st_mode)) {
+            // May wait for a reader: Ctrl+C must still end it.
+            return WriteStream(examined.get(), path, content, buffer);
+        }
+        if (!S_ISREG(existing.st_mode)) {
+            // A link here was put in after the walk: it is not followed.
+            const int error = S_ISDIR(existing.st_mode)   ? EISDIR
+                              : S_ISLNK(existing.st_mode) ? ELOOP
+                                                          : EINVAL;
+            return FileFailure{Step::Create, error, path};
+        }
     }
     // Waiting for another writer, Ctrl+C still ends the program.
     WriteLock lock;
-    if (const auto failure = LockAndCleanUp(target, lock)) {
+    if (auto failure = lock.Take(walked)) {
+        return failure;
+    }
+    if (lock.fd() >= 0 && ::fstat(lock.fd(), &existing) == 0) {
+        if (auto refused = RefuseOthersFile(walked, existing)) {
+            return refused;
+        }
+    }
+    if (auto failure = CleanUpAfterKilledWriters(walked, lock.fd())) {
         return failure;
     }
     // From here a signal waits until the file is whole again and no temporary file is left.
     WriteInProgress progress;
     const bool hasPrevious = lock.fd() >= 0 && ::fstat(lock.fd(), &existing) == 0;
-    return WriteRegular(target, lock.fd(), content, hasPrevious ? &existing : nullptr, progress,
+    return WriteRegular(walked, lock.fd(), content, hasPrevious ? &existing : nullptr, progress,
                         buffer);
 }
 
@@ -301,28 +357,36 @@ void ReplaceFile(const std::string& path, const FileContent& content) {
 }
 
 std::optional<std::string> BytesAfterRecovery(const std::string& path) {
-    std::string target;
-    if (path.empty() || FollowLinks(path, target)) {
+    WalkedPath walked;
+    if (path.empty() || WalkPath(path, Step::Open, walked)) {
         return std::nullopt;
     }
-    return BytesAfterPutBack(target);
+    return BytesAfterPutBack(walked);
 }
 
 void RequireFollowableForWrite(const std::string& path) {
-    std::string target;
-    if (const std::optional<FileFailure> failure = FollowLinks(path, target)) {
+    WalkedPath walked;
+    if (auto failure = WalkPath(path, Step::Create, walked)) {
         throw FileError(*failure);
+    }
+    struct stat existing {};
+    if (::fstatat(walked.folder.get(), walked.name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(existing.st_mode)) {
+        if (auto refused = NamedAs(RefuseOthersFile(walked, existing), path)) {
+            throw FileError(*refused);
+        }
     }
 }
 
 void RecoverInterruptedWrite(const std::string& path, LeftoverAction action) {
-    std::string target;
+    WalkedPath walked;
     struct stat info {};
-    if (path.empty() || FollowLinks(path, target) || ::lstat(target.c_str(), &info) != 0 ||
+    if (path.empty() || WalkPath(path, Step::Open, walked) ||
+        ::fstatat(walked.folder.get(), walked.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(info.st_mode)) {
         return;  // nothing of ours to put right
     }
-    if (const auto failure = NamedAs(PutRightBeside(target, action), path)) {
+    if (const auto failure = NamedAs(PutRightBeside(walked, action), path)) {
         throw FileError(*failure);
     }
 }

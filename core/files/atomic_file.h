@@ -12,14 +12,16 @@ namespace core {
 
 /// Replaces the file at path with bytes so that no failure loses the previous content: a
 /// temporary file beside the target is written, synced, given the previous owner, group and
-/// permission bits, renamed over it, and the folder synced. A symlink is followed (the link
+/// permission bits, renamed over it, and the folder synced; the path is walked once (WalkPath)
+/// and every step after works in the folder the walk holds. A symlink is followed (the link
 /// stays; a loop cannot be created). A device or FIFO is written as a stream, never replaced.
 /// Where a new file cannot take the old one's place (hard links, an owner that cannot be kept,
 /// a folder that is not writable while the file is), the file is written in place, its previous
 /// bytes kept in a synced backup beside it where the folder allows, and put back if that
-/// fails. The whole write holds an exclusive lock on the file: a second writer waits. A link
-/// in a folder others may write, owned neither by us nor the folder's owner, is refused wherever
-/// it stands in the path (FollowLinks).
+/// fails; where that fails too the backup stays and is named. The whole write holds an
+/// exclusive lock on the file: a second writer waits. A link in a folder others may write,
+/// owned neither by us nor the folder's owner, is refused wherever it stands in the path
+/// (WalkPath); so is a file there owned neither by us nor the folder's owner.
 /// Before writing, what killed writers left is undone (RecoverInterruptedWrite).
 /// Errors: FileError of the failed step ("Datei %s kann nicht erstellt werden", "Datei %s kann
 /// nicht gesperrt werden: <cause>", "Stream-Schreibfehler: <cause>").
@@ -42,9 +44,10 @@ void RecoverInterruptedWrite(const std::string& path,
 /// Writes nothing.
 std::optional<std::string> BytesAfterRecovery(const std::string& path);
 
-/// Fails as ReplaceFile would ("Datei %s kann nicht erstellt werden") where path cannot be
-/// followed for a write (FollowLinks: a link someone else may have planted, a loop), so that
-/// nothing reads the file such a path leads to in preparation of a write.
+/// Fails as ReplaceFile would ("Datei %s kann nicht erstellt werden" and the cause) where path
+/// cannot be followed for a write (WalkPath: a link someone else may have planted, a loop) or
+/// names a file ReplaceFile would not write into (another user's file in a folder others may
+/// write), so that nothing reads the file such a path leads to in preparation of a write.
 void RequireFollowableForWrite(const std::string& path);
 
 /// ReplaceFile without the messages: nothing on success, else the failed step (Create, Lock or

@@ -42,15 +42,21 @@ UserError LockError(const FileFailure& failure) {
     }
 }
 
+// The fixed text of a step, with a cause of our own where the failure has one.
+UserError Fixed(const char* text, const FileFailure& failure) {
+    return failure.cause.empty() ? UserError(text, failure.path)
+                                 : UserError(WithCause(text, failure.cause), failure.path);
+}
+
 }  // namespace
 
 UserError FileError(const FileFailure& failure) {
     switch (failure.step) {
         case FileFailure::Step::Open:
         case FileFailure::Step::Read:
-            return UserError(messages::kCannotOpen, failure.path);
+            return Fixed(messages::kCannotOpen, failure);
         case FileFailure::Step::Create:
-            return UserError(messages::kCannotCreate, failure.path);
+            return Fixed(messages::kCannotCreate, failure);
         case FileFailure::Step::Lock:
             return LockError(failure);
         case FileFailure::Step::PutBack:
@@ -68,7 +74,9 @@ UserError InOutError(const FileFailure& failure) {
         return LockError(failure);
     }
     std::string text = InOutText(failure);
-    if (text.empty()) {
+    if (!failure.cause.empty()) {
+        text = WithCause(text.empty() ? messages::kFileAccessDenied : text, failure.cause);
+    } else if (text.empty()) {
         text = WithCause(FormatMessage(messages::kInOutError, std::to_string(failure.error)),
                          failure.error);
     }

@@ -22,6 +22,7 @@ struct FileFailure {
     Step step;
     int error;         // the error number of the failed call
     std::string path;  // the file as the caller named it
+    std::string cause = {};  // a cause of our own (a refused link), said instead of the system's
 };
 
 /// The error a file read or write ends with: "Datei %s kann nicht geöffnet werden" when it
@@ -30,7 +31,7 @@ struct FileFailure {
 /// "Sicherung %s kann nicht zurückgeschrieben werden: <cause>", and
 /// "Stream-Schreibfehler: <cause>" for a write that did not complete.
 /// The fixed texts that name the file and the step stay as they are; those that say only that
-/// something failed add the cause.
+/// something failed add the cause. A cause of our own is added to every text.
 UserError FileError(const FileFailure& failure);
 
 /// The import's input/output error of any step: "Datei nicht gefunden" ("Ungültiger

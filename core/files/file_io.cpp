@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "core/files/atomic_file.h"
+#include "core/files/link_walk.h"
 #include "core/text/line_format.h"
 
 namespace core {
@@ -20,18 +21,27 @@ bool StatIs(const std::string& path, mode_t type) {
 
 }  // namespace
 
-int OpenRegularFile(const std::string& path, FileDescriptor& file) {
-    // O_NONBLOCK so that opening a FIFO returns at once; it is refused below.
-    FileDescriptor opened(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+std::optional<FileFailure> OpenFileForReading(const std::string& path, FileDescriptor& file) {
+    WalkedPath walked;
+    if (auto failure = WalkPath(path, FileFailure::Step::Open, walked)) {
+        return failure;
+    }
+    // Never blocking: a FIFO opens at once and is refused below.
     struct stat info {};
-    if (!opened.isOpen() || ::fstat(opened.get(), &info) != 0) {
-        return errno;
+    FileDescriptor opened = OpenInFolder(walked, O_RDONLY, info);
+    if (!opened.isOpen()) {
+        return FileFailure{FileFailure::Step::Open, errno, path};
     }
     if (!S_ISREG(info.st_mode)) {
-        return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        return FileFailure{FileFailure::Step::Open, S_ISDIR(info.st_mode) ? EISDIR : EINVAL, path};
     }
     file = std::move(opened);
-    return 0;
+    return std::nullopt;
+}
+
+int OpenRegularFile(const std::string& path, FileDescriptor& file) {
+    const std::optional<FileFailure> failure = OpenFileForReading(path, file);
+    return failure ? failure->error : 0;
 }
 
 // One read into buffer at most size bytes long, EINTR retried; the bytes read, or -1.
@@ -80,8 +90,8 @@ int ReadToEnd(int fd, Bytes& bytes, std::size_t sizeHint) {
 template <typename Bytes>
 std::optional<FileFailure> ReadRegularFile(const std::string& path, Bytes& bytes) {
     FileDescriptor file;
-    if (const int error = OpenRegularFile(path, file); error != 0) {
-        return FileFailure{FileFailure::Step::Open, error, path};
+    if (auto failure = OpenFileForReading(path, file)) {
+        return failure;
     }
     struct stat info {};
     const int error = ::fstat(file.get(), &info) != 0

@@ -20,9 +20,15 @@ namespace core {
 template <typename Bytes = std::string>
 Bytes ReadFileBytes(const std::string& path);
 
-/// Opens a regular file for reading into file (close-on-exec); returns 0, or the error number
-/// (EISDIR for a folder, EINVAL for another kind of file that is not regular, never blocking on
-/// a FIFO).
+/// Opens the regular file at path for reading into file (close-on-exec) by one walk
+/// (WalkPath: a link others may have planted in a folder they may write is refused, the
+/// failure's cause naming it and its owner), then opened in the folder the walk holds, not
+/// following a link, never blocking on a FIFO, and judged on the descriptor opened: nothing,
+/// or the failed step (Open; EISDIR for a folder, EINVAL for another kind of file that is not
+/// regular). Every read of a file by its path goes through here.
+std::optional<FileFailure> OpenFileForReading(const std::string& path, FileDescriptor& file);
+
+/// OpenFileForReading with the error number alone: 0, or the error number.
 int OpenRegularFile(const std::string& path, FileDescriptor& file);
 
 /// Reads from fd's current offset to its end into bytes (sizeHint bytes are expected); returns

@@ -1,30 +1,39 @@
 #include "core/files/in_place_backup.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
 
 #include "core/files/backup_proof.h"
+#include "core/files/error_cause.h"
 #include "core/files/file_io.h"
+#include "core/files/leftover_notes.h"
+#include "core/messages.h"
+#include "core/user_error.h"
 
 namespace core {
 
-std::optional<FileFailure> InPlaceBackup::Keep(const std::string& target, int targetFd,
+std::optional<FileFailure> InPlaceBackup::Keep(const WalkedPath& walked, int targetFd,
                                                std::string_view previous, std::uint64_t newSize,
                                                const std::vector<Sha256::Digest>& newBlocks) {
+    const int dir = walked.folder.get();
+    const std::string& name = walked.name;
+    const std::string target = walked.Path();
     const std::optional<FileIdentity> identity = IdentityOf(targetFd);
     if (!identity) {
         return FileFailure{FileFailure::Step::Create, errno, target};
     }
-    const std::string head = BackupHead(std::filesystem::path(target).filename().string(),
-                                        *identity, previous, newSize, newBlocks);
-    std::string folder = FolderOf(target);
-    // Readable by its writer only, whatever the file it keeps allows.
-    if (const int error = TempFile::Create(target, file_, 0600); error != 0) {
+    const std::string head = BackupHead(name, *identity, previous, newSize, newBlocks);
+    // Readable by its writer only, whatever the file it keeps allows or the umask says: a run
+    // puts back only a backup of exactly this form.
+    if (const int error = TempFile::Create(dir, name, file_, 0600); error != 0) {
         return FileFailure{FileFailure::Step::Create, error, target};
     }
-    int error = WriteAll(file_.fd(), head);
+    int error = ::fchmod(file_.fd(), 0600) == 0 ? 0 : errno;
+    if (error == 0) {
+        error = WriteAll(file_.fd(), head);
+    }
     if (error == 0) {
         error = WriteAll(file_.fd(), previous);
     }
@@ -32,10 +41,10 @@ std::optional<FileFailure> InPlaceBackup::Keep(const std::string& target, int ta
         error = errno;
     }
     // Only a backup complete and synced ever carries a backup's name.
-    std::string path;
+    std::string backupName;
     for (int attempt = 0; error == 0 || (error == EEXIST && attempt < 10); ++attempt) {
-        path = HiddenPrefixBeside(target) + "bak" + UnpredictableSuffix();
-        if (error = file_.MoveToNewName(path); error == 0) {
+        backupName = HiddenNamePrefix(dir, name) + "bak" + UnpredictableSuffix();
+        if (error = file_.MoveToNewName(backupName); error == 0) {
             break;
         }
     }
@@ -43,18 +52,28 @@ std::optional<FileFailure> InPlaceBackup::Keep(const std::string& target, int ta
         file_.Remove();
         return FileFailure{FileFailure::Step::Write, error, target};
     }
-    SyncFolder(folder);
-    path_ = std::move(path);
-    folder_ = std::move(folder);
+    SyncFolder(file_.folder());
+    path_ = WalkedPath{{}, walked.folderPath, backupName}.Path();
+    name_ = std::move(backupName);
+    target_ = target;
     return std::nullopt;
 }
 
-InPlaceBackup::~InPlaceBackup() {
-    if (!path_.empty()) {
-        ::unlink(path_.c_str());
+void InPlaceBackup::Discard() {
+    if (!name_.empty()) {
+        ::unlinkat(file_.folder(), name_.c_str(), 0);
         // Else a power loss could bring it back and undo a write that was finished.
-        SyncFolder(folder_);
+        SyncFolder(file_.folder());
+        name_.clear();
     }
+}
+
+FileFailure InPlaceBackup::KeptAfterFailedPutBack(int error, FileFailure writeFailure) {
+    if (name_.empty()) {
+        return writeFailure;
+    }
+    NoteLeftover(WithFullStop(FormatMessage(messages::kBackupKept, {path_, target_})));
+    return FileFailure{FileFailure::Step::PutBack, error, path_};
 }
 
 }  // namespace core

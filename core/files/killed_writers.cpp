@@ -16,6 +16,7 @@
 #include "core/files/error_cause.h"
 #include "core/files/file_descriptor.h"
 #include "core/files/leftover_notes.h"
+#include "core/files/link_walk.h"
 #include "core/files/open_folder.h"
 #include "core/files/temp_file.h"
 #include "core/files/write_lock.h"
@@ -61,25 +62,33 @@ struct Place {
     std::string folder;
     std::string name;
 
-    std::string Path() const { return (std::filesystem::path(folder) / name).string(); }
+    std::string Path() const { return WalkedPath{{}, folder, name}.Path(); }
 };
 
 enum class Opened { Abandoned, Live, NotOurs };
 
-// The leftover opened for reading when it is a regular file with no other name (a link to
-// someone's file must never be copied into the target), owned by us or the target's owner,
-// whose writer's lock is gone.
-Opened OpenLeftover(const Place& place, uid_t targetOwner, FileDescriptor& file) {
-    struct stat named {};
-    if (::fstatat(place.dir, place.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(named.st_mode) || named.st_nlink != 1 ||
-        (named.st_uid != ::geteuid() && named.st_uid != targetOwner)) {
-        return Opened::NotOurs;
+// Whether the opened leftover is one only a writer of ours can have left: a regular file with
+// no other name (a link to someone's file must never be copied into the target); a backup
+// owned by us with mode 0600, as only we create it; a temporary file owned by us or by the
+// target's owner (a replacement takes over the owner of the file it replaces).
+bool LooksLikeOurs(const struct stat& info, Leftover kind, uid_t targetOwner) {
+    if (!S_ISREG(info.st_mode) || info.st_nlink != 1) {
+        return false;
     }
+    if (kind == Leftover::Backup) {
+        return info.st_uid == ::geteuid() && (info.st_mode & 07777) == 0600;
+    }
+    return info.st_uid == ::geteuid() || info.st_uid == targetOwner;
+}
+
+// The leftover opened for reading when it LooksLikeOurs and its writer's lock is gone; decided
+// on the file opened, never on its name.
+Opened OpenLeftover(const Place& place, Leftover kind, uid_t targetOwner, FileDescriptor& file) {
     file = FileDescriptor(::openat(place.dir, place.name.c_str(),
                                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat opened {};
-    if (!file.isOpen() || ::fstat(file.get(), &opened) != 0 || opened.st_ino != named.st_ino) {
+    if (!file.isOpen() || ::fstat(file.get(), &opened) != 0 ||
+        !LooksLikeOurs(opened, kind, targetOwner)) {
         return Opened::NotOurs;
     }
     return IsAbandoned(file.get()) ? Opened::Abandoned : Opened::Live;
@@ -160,11 +169,8 @@ std::vector<std::pair<std::string, Leftover>> NamesOfOurs(DIR* dir, const KindOf
 
 // The folder beside target where its writers leave their files, and the start of their names.
 struct LeftoverPlace {
-    explicit LeftoverPlace(const std::string& target) {
-        const std::filesystem::path prefix(HiddenPrefixBeside(target));
-        folder = prefix.parent_path().string();
-        namePrefix = prefix.filename().string();
-    }
+    explicit LeftoverPlace(const WalkedPath& target)
+        : folder(target.folderPath), namePrefix(HiddenNamePrefix(target.folder.get(), target.name)) {}
 
     Leftover KindOfEntry(std::string_view name) const {
         return name.starts_with(namePrefix) ? KindOfSuffix(name.substr(namePrefix.size()))
@@ -176,12 +182,13 @@ struct LeftoverPlace {
 };
 
 // One pass over the leftovers beside target (targetFd: open, or -1 for none).
-std::optional<FileFailure> VisitBeside(const std::string& target, int targetFd, Pass& pass,
+std::optional<FileFailure> VisitBeside(const WalkedPath& walked, int targetFd, Pass& pass,
                                        bool& wouldAct) {
+    const std::string target = walked.Path();
     struct stat targetInfo {};
     const bool hasTarget = targetFd >= 0 && ::fstat(targetFd, &targetInfo) == 0;
-    const LeftoverPlace beside(target);
-    const OpenFolder dir = OpenFolderForReading(beside.folder);
+    const LeftoverPlace beside(walked);
+    const OpenFolder dir = OpenFolderIn(walked.folder.get(), ".");
     if (!dir) {
         return std::nullopt;
     }
@@ -193,7 +200,7 @@ std::optional<FileFailure> VisitBeside(const std::string& target, int targetFd, 
         const Place place{::dirfd(dir.get()), beside.folder, name};
         FileDescriptor file;
         const Opened opened =
-            OpenLeftover(place, hasTarget ? targetInfo.st_uid : ::geteuid(), file);
+            OpenLeftover(place, kind, hasTarget ? targetInfo.st_uid : ::geteuid(), file);
         if (opened == Opened::Live || (opened == Opened::NotOurs && kind == Leftover::Temp)) {
             continue;
         }
@@ -211,20 +218,20 @@ std::optional<FileFailure> VisitBeside(const std::string& target, int targetFd, 
         }
     }
     if (removed) {
-        SyncFolder(beside.folder);
+        SyncFolder(walked.folder.get());
     }
     return failure;
 }
 
 // Opens target (no link) for reading, never for writing: a watcher must not see a write.
-FileDescriptor OpenForReading(const std::string& target) {
-    return FileDescriptor(
-        ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+FileDescriptor OpenForReading(const WalkedPath& target) {
+    struct stat info {};
+    return OpenInFolder(target, O_RDONLY, info);
 }
 
-bool AnyNamesOfOursBeside(const std::string& target) {
+bool AnyNamesOfOursBeside(const WalkedPath& target) {
     const LeftoverPlace beside(target);
-    const OpenFolder dir = OpenFolderForReading(beside.folder);
+    const OpenFolder dir = OpenFolderIn(target.folder.get(), ".");
     return dir && !NamesOfOurs(dir.get(), [&beside](std::string_view name) {
                        return beside.KindOfEntry(name);
                    }).empty();
@@ -242,7 +249,7 @@ Leftover KindOfAnyEntry(std::string_view name) {
 
 }  // namespace
 
-std::optional<FileFailure> CleanUpAfterKilledWriters(const std::string& target, int targetFd) {
+std::optional<FileFailure> CleanUpAfterKilledWriters(const WalkedPath& target, int targetFd) {
     bool wouldAct = false;
     Pass pass{LeftoverAction::PutRight, {}};
     auto failure = VisitBeside(target, targetFd, pass, wouldAct);
@@ -250,7 +257,7 @@ std::optional<FileFailure> CleanUpAfterKilledWriters(const std::string& target, 
     return failure;
 }
 
-bool SurveyLeftoversBeside(const std::string& target, LeftoverAction action) {
+bool SurveyLeftoversBeside(const WalkedPath& target, LeftoverAction action) {
     if (!AnyNamesOfOursBeside(target)) {
         return false;
     }
@@ -265,26 +272,26 @@ bool SurveyLeftoversBeside(const std::string& target, LeftoverAction action) {
     return wouldAct;
 }
 
-std::optional<std::string> BytesAfterPutBack(const std::string& target) {
+std::optional<std::string> BytesAfterPutBack(const WalkedPath& target) {
     if (!AnyNamesOfOursBeside(target)) {
         return std::nullopt;
     }
     const FileDescriptor file = OpenForReading(target);
     struct stat info {};
     const LeftoverPlace beside(target);
-    const OpenFolder dir = OpenFolderForReading(beside.folder);
+    const OpenFolder dir = OpenFolderIn(target.folder.get(), ".");
     if (!file.isOpen() || ::fstat(file.get(), &info) != 0 || !dir) {
         return std::nullopt;
     }
-    const std::string name = std::filesystem::path(target).filename().string();
     for (const auto& [leftover, kind] : NamesOfOurs(
              dir.get(), [&beside](std::string_view entry) { return beside.KindOfEntry(entry); })) {
         FileDescriptor backup;
-        if (kind != Leftover::Backup || OpenLeftover({::dirfd(dir.get()), beside.folder, leftover},
-                                                     info.st_uid, backup) != Opened::Abandoned) {
+        if (kind != Leftover::Backup ||
+            OpenLeftover({::dirfd(dir.get()), beside.folder, leftover}, kind, info.st_uid,
+                         backup) != Opened::Abandoned) {
             continue;
         }
-        const BackupJudgement judgement = JudgeBackup(backup.get(), file.get(), name);
+        const BackupJudgement judgement = JudgeBackup(backup.get(), file.get(), target.name);
         if (judgement.verdict != BackupVerdict::Interrupted) {
             continue;
         }
@@ -296,8 +303,9 @@ std::optional<std::string> BytesAfterPutBack(const std::string& target) {
     return std::nullopt;
 }
 
-std::optional<FileFailure> PutRightBeside(const std::string& target, LeftoverAction action) {
-    const bool mayWrite = ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
+std::optional<FileFailure> PutRightBeside(const WalkedPath& target, LeftoverAction action) {
+    const bool mayWrite = ::faccessat(target.folder.get(), target.name.c_str(), W_OK,
+                                      AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
     const LeftoverAction possible = mayWrite ? action : LeftoverAction::ReportOnly;
     if (!SurveyLeftoversBeside(target, possible) || possible == LeftoverAction::ReportOnly) {
         return std::nullopt;
@@ -311,7 +319,11 @@ std::optional<FileFailure> PutRightBeside(const std::string& target, LeftoverAct
 
 std::optional<FileFailure> RecoverInterruptedWritesIn(const std::string& folder,
                                                       LeftoverAction action) {
-    const OpenFolder dir = OpenFolderForReading(folder);
+    WalkedPath walked;
+    if (WalkPath(folder, FileFailure::Step::Open, walked)) {
+        return std::nullopt;  // reading the folder says why
+    }
+    const OpenFolder dir = OpenFolderIn(walked.folder.get(), walked.name.c_str());
     if (!dir) {
         return std::nullopt;
     }
@@ -321,7 +333,7 @@ std::optional<FileFailure> RecoverInterruptedWritesIn(const std::string& folder,
     for (const auto& [name, kind] : NamesOfOurs(dir.get(), KindOfAnyEntry)) {
         const Place place{::dirfd(dir.get()), folder, name};
         FileDescriptor file;
-        const Opened opened = OpenLeftover(place, ::geteuid(), file);
+        const Opened opened = OpenLeftover(place, kind, ::geteuid(), file);
         if (opened != Opened::Abandoned) {
             continue;  // a live writer's, or judged beside its file against that file's owner
         }
@@ -331,11 +343,11 @@ std::optional<FileFailure> RecoverInterruptedWritesIn(const std::string& folder,
             continue;
         }
         const BackupJudgement head = ReadBackupHead(file.get());
-        const std::string target = (std::filesystem::path(folder) / head.name).string();
-        if (head.verdict == BackupVerdict::Finished &&
-            LeftoverPlace(target).KindOfEntry(name) == Leftover::Backup) {
-            if (std::find(targets.begin(), targets.end(), target) == targets.end()) {
-                targets.push_back(target);
+        const std::string prefix = HiddenNamePrefix(::dirfd(dir.get()), head.name);
+        if (head.verdict == BackupVerdict::Finished && name.starts_with(prefix) &&
+            KindOfSuffix(std::string_view(name).substr(prefix.size())) == Leftover::Backup) {
+            if (std::find(targets.begin(), targets.end(), head.name) == targets.end()) {
+                targets.push_back(head.name);
             }
         } else {
             pass.Note(messages::kNotOurBackup, {place.Path()});
@@ -343,13 +355,16 @@ std::optional<FileFailure> RecoverInterruptedWritesIn(const std::string& folder,
     }
     pass.HandOn();
     if (removed) {
-        SyncFolder(folder);
+        SyncFolder(::dirfd(dir.get()));
     }
-    for (const std::string& target : targets) {
+    for (std::string& name : targets) {
         struct stat info {};
-        if (::lstat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (::fstatat(::dirfd(dir.get()), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(info.st_mode)) {
             continue;  // no file of its name is there to put right: its backup stays
         }
+        WalkedPath target{FileDescriptor(::fcntl(::dirfd(dir.get()), F_DUPFD_CLOEXEC, 0)),
+                          walked.Path(), std::move(name)};
         if (auto failure = PutRightBeside(target, action)) {
             return failure;
         }

@@ -1,14 +1,18 @@
 #include "core/files/link_walk.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <deque>
 #include <vector>
 
-#include "core/files/file_descriptor.h"
+#include "core/messages.h"
+#include "core/user_error.h"
 
 namespace core {
 namespace {
@@ -30,21 +34,11 @@ void PrependParts(std::string_view path, std::deque<std::string>& pending) {
     pending.insert(pending.begin(), parts.begin(), parts.end());
 }
 
-// Whether the link in the folder dir lets whoever may write that folder choose the file we
-// write.
-bool IsForeignLink(int dir, const struct stat& link) {
-    struct stat folder {};
-    if (::fstat(dir, &folder) != 0) {
-        return true;
-    }
-    const bool othersMayWrite = (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-    return othersMayWrite && link.st_uid != ::geteuid() && link.st_uid != folder.st_uid;
-}
-
-std::string ReadLink(int dir, const char* name) {
+// The text of the link held as link (an O_PATH descriptor of the link itself).
+std::string ReadLink(int link) {
     std::string text(256, '\0');
     for (;;) {
-        const ssize_t length = ::readlinkat(dir, name, text.data(), text.size());
+        const ssize_t length = ::readlinkat(link, "", text.data(), text.size());
         if (length < 0) {
             return {};
         }
@@ -56,78 +50,160 @@ std::string ReadLink(int dir, const char* name) {
     }
 }
 
-FileDescriptor OpenPathFolder(int dir, const char* name) {
-    return FileDescriptor(::openat(dir, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+FileDescriptor OpenPath(int dir, const char* name) {
+    return FileDescriptor(::openat(dir, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+}
+
+bool IsProcFolder(int dir) {
+    struct statfs info {};
+    return ::fstatfs(dir, &info) == 0 && info.f_type == PROC_SUPER_MAGIC;
+}
+
+// The parts walked so far as a path.
+std::string Joined(bool absolute, const std::vector<std::string>& parts) {
+    std::string text = absolute ? "/" : "";
+    for (const std::string& part : parts) {
+        text += (text.empty() || text == "/" ? "" : "/") + part;
+    }
+    return text.empty() ? "." : text;
+}
+
+// The cause of a refused link: the link's path, its owner, why.
+std::string RefusedLink(const std::string& link, uid_t owner) {
+    return FormatMessage(messages::kRefusedLink, {link, UserName(owner)});
 }
 
 }  // namespace
 
-std::optional<FileFailure> FollowLinks(const std::string& path, std::string& target) {
-    const auto failed = [&path](int error) {
-        return FileFailure{FileFailure::Step::Create, error, path};
+std::string WalkedPath::Path() const {
+    if (name == ".") {
+        return folderPath;
+    }
+    return folderPath == "." ? name : folderPath + (folderPath == "/" ? "" : "/") + name;
+}
+
+bool OthersMayWrite(int dir) {
+    struct stat folder {};
+    return ::fstat(dir, &folder) != 0 || (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+std::string UserName(uid_t uid) {
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    char buffer[1024];
+    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr) {
+        return found->pw_name;
+    }
+    return std::to_string(uid);
+}
+
+std::optional<FileFailure> WalkPath(const std::string& path, FileFailure::Step step,
+                                    WalkedPath& walked) {
+    const auto failed = [&path, step](int error, std::string cause = {}) {
+        return FileFailure{step, error, path, std::move(cause)};
     };
+    if (path.empty()) {
+        return failed(ENOENT);
+    }
+    walked.kernelLink = false;
     bool absolute = path.starts_with('/');
-    FileDescriptor dir = OpenPathFolder(AT_FDCWD, absolute ? "/" : ".");
+    FileDescriptor dir = OpenPath(AT_FDCWD, absolute ? "/" : ".");
     if (!dir.isOpen()) {
         return failed(errno);
     }
     std::deque<std::string> pending;
     PrependParts(path, pending);
-    std::vector<std::string> walked;
+    std::vector<std::string> walkedParts;
+    std::string last = ".";
     int hops = 0;
     while (!pending.empty()) {
-        const std::string part = std::move(pending.front());
+        std::string part = std::move(pending.front());
         pending.pop_front();
-        struct stat info {};
-        if (part == ".." || ::fstatat(dir.get(), part.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (part == ".." && (dir = OpenPathFolder(dir.get(), "..")).isOpen()) {
-                if (!walked.empty() && walked.back() != "..") {
-                    walked.pop_back();
-                } else if (!absolute) {
-                    walked.push_back(part);
-                }
-                continue;
+        if (part == "..") {
+            if (!(dir = OpenPath(dir.get(), "..")).isOpen()) {
+                return failed(errno);
             }
-            walked.push_back(part);
-            break;  // missing: the rest as written
+            if (!walkedParts.empty() && walkedParts.back() != "..") {
+                walkedParts.pop_back();
+            } else if (!absolute) {
+                walkedParts.push_back(part);
+            }
+            continue;
+        }
+        // Opened before it is looked at: what is decided on is what is used.
+        FileDescriptor node = OpenPath(dir.get(), part.c_str());
+        struct stat info {};
+        if (!node.isOpen() || ::fstat(node.get(), &info) != 0) {
+            if (errno == ENOENT && pending.empty()) {
+                last = std::move(part);  // a file to be made
+                break;
+            }
+            return failed(errno);
         }
         if (S_ISLNK(info.st_mode)) {
             if (++hops > kMaxLinkHops) {
                 return failed(ELOOP);
             }
-            if (IsForeignLink(dir.get(), info)) {
-                return failed(EACCES);
+            struct stat folder {};
+            const bool foreign =
+                OthersMayWrite(dir.get()) && info.st_uid != ::geteuid() &&
+                (::fstat(dir.get(), &folder) != 0 || info.st_uid != folder.st_uid);
+            if (foreign) {
+                walkedParts.push_back(part);
+                return failed(EACCES, RefusedLink(Joined(absolute, walkedParts), info.st_uid));
             }
-            const std::string next = ReadLink(dir.get(), part.c_str());
+            const std::string next = ReadLink(node.get());
             if (next.empty()) {
                 return failed(errno != 0 ? errno : ENOENT);
             }
+            // /proc/self/fd/1 to a pipe, a memfd or a deleted file: its text names no path.
+            if (pending.empty() && IsProcFolder(dir.get()) &&
+                (!next.starts_with('/') ||
+                 ::faccessat(AT_FDCWD, next.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) != 0)) {
+                last = std::move(part);
+                walked.kernelLink = true;
+                break;
+            }
             if (next.starts_with('/')) {
                 absolute = true;
-                walked.clear();
-                if (!(dir = OpenPathFolder(AT_FDCWD, "/")).isOpen()) {
+                walkedParts.clear();
+                if (!(dir = OpenPath(AT_FDCWD, "/")).isOpen()) {
                     return failed(errno);
                 }
             }
             PrependParts(next, pending);
             continue;
         }
-        walked.push_back(part);
-        if (!pending.empty() && !(dir = OpenPathFolder(dir.get(), part.c_str())).isOpen()) {
-            break;  // not a folder: the rest as written, for the write to fail on
+        if (pending.empty()) {
+            last = std::move(part);
+            break;
+        }
+        if (!S_ISDIR(info.st_mode)) {
+            return failed(ENOTDIR);
+        }
+        walkedParts.push_back(std::move(part));
+        dir = std::move(node);
+    }
+    walked.folder = std::move(dir);
+    walked.folderPath = Joined(absolute, walkedParts);
+    walked.name = std::move(last);
+    return std::nullopt;
+}
+
+FileDescriptor OpenInFolder(const WalkedPath& walked, int flags, struct stat& info) {
+    const int follow = walked.kernelLink ? 0 : O_NOFOLLOW;
+    FileDescriptor file(::openat(walked.folder.get(), walked.name.c_str(),
+                                 flags | follow | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file.isOpen() || ::fstat(file.get(), &info) != 0) {
+        return {};
+    }
+    if (S_ISREG(info.st_mode)) {
+        const int status = ::fcntl(file.get(), F_GETFL);
+        if (status < 0 || ::fcntl(file.get(), F_SETFL, status & ~O_NONBLOCK) != 0) {
+            return {};
         }
     }
-    target = absolute ? "/" : "";
-    for (const std::string& part : walked) {
-        target += (target.empty() || target == "/" ? "" : "/") + part;
-    }
-    for (const std::string& part : pending) {
-        target += (target.empty() || target == "/" ? "" : "/") + part;
-    }
-    if (target.empty()) {
-        target = ".";
-    }
-    return std::nullopt;
+    return file;
 }
 
 }  // namespace core

@@ -52,16 +52,22 @@ std::string FolderOf(const std::string& file) {
     return folder.empty() ? "." : folder;
 }
 
-void SyncFolder(const std::string& folder) {
-    const FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+void SyncFolder(int dir) {
+    // The folder held may be open for its path only, which cannot be synced.
+    const FileDescriptor fd(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.isOpen()) {
         static_cast<void>(::fsync(fd.get()));
     }
 }
 
 std::string HiddenPrefixBeside(const std::string& target) {
-    const std::string folder = FolderOf(target);
-    long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    const FileDescriptor dir(::open(FolderOf(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const std::string name = fs::path(target).filename().string();
+    return (fs::path(FolderOf(target)) / HiddenNamePrefix(dir.get(), name)).string();
+}
+
+std::string HiddenNamePrefix(int dir, const std::string& target) {
+    long nameMax = ::fpathconf(dir, _PC_NAME_MAX);
     if (nameMax <= 0) {
         nameMax = 255;
     }
@@ -69,7 +75,7 @@ std::string HiddenPrefixBeside(const std::string& target) {
     constexpr std::size_t kReserved = 1 + 1 + 3 + kUnpredictableSuffixSize;
     // "~" and the start of the whole name's digest keep two shortened names apart.
     constexpr std::size_t kShortenedMark = 1 + 16;
-    std::string name = fs::path(target).filename().string();
+    std::string name = target;
     const auto room = static_cast<std::size_t>(nameMax) > kReserved + kShortenedMark
                           ? static_cast<std::size_t>(nameMax) - kReserved
                           : kShortenedMark + 1;
@@ -78,14 +84,19 @@ std::string HiddenPrefixBeside(const std::string& target) {
         name.resize(room - kShortenedMark);
         name += "~" + Hex(digest.data(), kShortenedMark / 2);
     }
-    return (fs::path(folder) / ("." + name + ".")).string();
+    return "." + name + ".";
 }
 
-int TempFile::Create(const std::string& target, TempFile& temp, mode_t mode) {
-    const std::string prefix = HiddenPrefixBeside(target) + "tmp";
+int TempFile::Create(int dir, const std::string& target, TempFile& temp, mode_t mode) {
+    FileDescriptor folder(::fcntl(dir, F_DUPFD_CLOEXEC, 0));
+    if (!folder.isOpen()) {
+        return errno;
+    }
+    const std::string prefix = HiddenNamePrefix(dir, target) + "tmp";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string path = prefix + UnpredictableSuffix();
-        FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+        std::string name = prefix + UnpredictableSuffix();
+        FileDescriptor fd(::openat(dir, name.c_str(),
+                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
         if (fd.isOpen()) {
             // Where locks are not supported, a later run cannot test one either and leaves
             // the file alone.
@@ -96,8 +107,9 @@ int TempFile::Create(const std::string& target, TempFile& temp, mode_t mode) {
             if (::fstat(fd.get(), &created) != 0 || created.st_nlink == 0) {
                 continue;
             }
+            temp.dir_ = std::move(folder);
             temp.fd_ = std::move(fd);
-            temp.path_ = std::move(path);
+            temp.name_ = std::move(name);
             temp.ours_ = true;
             return 0;
         }
@@ -111,7 +123,7 @@ int TempFile::Create(const std::string& target, TempFile& temp, mode_t mode) {
 TempFile::~TempFile() { Remove(); }
 
 int TempFile::MoveTo(const std::string& destination) {
-    if (::rename(path_.c_str(), destination.c_str()) != 0) {
+    if (::renameat(dir_.get(), name_.c_str(), dir_.get(), destination.c_str()) != 0) {
         return errno;
     }
     ours_ = false;
@@ -120,16 +132,16 @@ int TempFile::MoveTo(const std::string& destination) {
 
 int TempFile::MoveToNewName(const std::string& destination) {
     // Never over a file someone put there first.
-    if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) !=
-        0) {
+    if (::renameat2(dir_.get(), name_.c_str(), dir_.get(), destination.c_str(),
+                    RENAME_NOREPLACE) != 0) {
         if (errno != EINVAL && errno != ENOSYS) {
             return errno;
         }
         // A file system without it: a second name, made exclusively, then the first goes.
-        if (::link(path_.c_str(), destination.c_str()) != 0) {
+        if (::linkat(dir_.get(), name_.c_str(), dir_.get(), destination.c_str(), 0) != 0) {
             return errno;
         }
-        ::unlink(path_.c_str());
+        ::unlinkat(dir_.get(), name_.c_str(), 0);
     }
     ours_ = false;
     return 0;
@@ -137,7 +149,7 @@ int TempFile::MoveToNewName(const std::string& destination) {
 
 void TempFile::Remove() {
     if (ours_) {
-        ::unlink(path_.c_str());
+        ::unlinkat(dir_.get(), name_.c_str(), 0);
         ours_ = false;
     }
     static_cast<void>(fd_.close());

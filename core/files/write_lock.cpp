@@ -61,7 +61,8 @@ ScopedLockWait::ScopedLockWait(LockWait wait) : wait_(std::move(wait)), outer_(c
 
 ScopedLockWait::~ScopedLockWait() { currentWait = outer_; }
 
-std::optional<FileFailure> WriteLock::Take(const std::string& target) {
+std::optional<FileFailure> WriteLock::Take(const WalkedPath& walked) {
+    const std::string target = walked.Path();
     const auto failed = [&target](FileFailure::Step step, int error) {
         return FileFailure{step, error, target};
     };
@@ -69,18 +70,21 @@ std::optional<FileFailure> WriteLock::Take(const std::string& target) {
     const Clock::time_point start = Clock::now();
     bool told = false;
     for (;;) {
-        FileDescriptor file(::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+        struct stat locked {};
+        FileDescriptor file = OpenInFolder(walked, O_RDWR, locked);
         if (!file.isOpen()) {
             return errno == ENOENT ? std::nullopt
                                    : std::optional(failed(FileFailure::Step::Create, errno));
         }
+        if (!S_ISREG(locked.st_mode)) {
+            return failed(FileFailure::Step::Create, EINVAL);
+        }
         if (const int error = LockWithin(file.get(), target, wait, start, told); error != 0) {
             return failed(FileFailure::Step::Lock, error);
         }
-        struct stat locked {};
         struct stat named {};
-        if (::fstat(file.get(), &locked) != 0 ||
-            (::lstat(target.c_str(), &named) != 0 && errno != ENOENT)) {
+        if (::fstatat(walked.folder.get(), walked.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 &&
+            errno != ENOENT) {
             return failed(FileFailure::Step::Create, errno);
         }
         if (named.st_dev == locked.st_dev && named.st_ino == locked.st_ino) {

@@ -7,6 +7,7 @@
 
 #include "core/files/file_descriptor.h"
 #include "core/files/file_failure.h"
+#include "core/files/link_walk.h"
 
 namespace core {
 
@@ -44,10 +45,11 @@ private:
 /// the file was replaced while this one waited. A file that does not exist has nothing to lock.
 class WriteLock {
 public:
-    /// Waits for the lock on target (no link) as the thread's LockWait says; nothing when it is
-    /// taken or there is no file, else the failed open (Create) or lock (Lock; ETIMEDOUT when
-    /// the wait ran out, ECANCELED when it was cancelled).
-    std::optional<FileFailure> Take(const std::string& target);
+    /// Waits for the lock on the file the walk target reached (no link; opened in the folder
+    /// held) as the thread's LockWait says; nothing when it is taken or there is no file, else
+    /// the failed open (Create; EINVAL for a file that is not regular) or lock (Lock; ETIMEDOUT
+    /// when the wait ran out, ECANCELED when it was cancelled).
+    std::optional<FileFailure> Take(const WalkedPath& target);
 
     /// The locked file, open for reading and writing; -1 when there was no file.
     int fd() const { return fd_.get(); }

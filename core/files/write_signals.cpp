@@ -17,12 +17,13 @@ constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // cleared before the path changes and set (release) after, so the handler (acquire) never
 // sees half a path.
 char tempPathForSignal[PATH_MAX + 1];
+int tempFolderForSignal = -1;
 std::atomic<bool> hasTempPath{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 extern "C" void RemoveTempAndEnd(int signal) {
     if (hasTempPath.load(std::memory_order_acquire)) {
-        ::unlink(tempPathForSignal);
+        ::unlinkat(tempFolderForSignal, tempPathForSignal, 0);
     }
     std::signal(signal, SIG_DFL);
     std::raise(signal);
@@ -59,15 +60,16 @@ WriteInProgress::WriteInProgress() {
 }
 
 WriteInProgress::~WriteInProgress() {
-    setTempPath(nullptr);
+    setTemp(-1, nullptr);
     // A signal that arrived meanwhile is delivered now, with no temporary file left.
     ::pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
 }
 
-void WriteInProgress::setTempPath(const char* tempPath) {
+void WriteInProgress::setTemp(int dir, const char* name) {
     hasTempPath.store(false, std::memory_order_seq_cst);
-    if (tempPath != nullptr && std::strlen(tempPath) <= PATH_MAX) {
-        std::strcpy(tempPathForSignal, tempPath);
+    if (name != nullptr && std::strlen(name) <= PATH_MAX) {
+        std::strcpy(tempPathForSignal, name);
+        tempFolderForSignal = dir;
         hasTempPath.store(true, std::memory_order_release);
     }
 }

@@ -14,7 +14,7 @@ sigset_t EndingSignalSet();
 void PrepareProcessForFileWrites();
 
 /// While it lives, SIGINT, SIGTERM and SIGHUP wait in this thread, and the temporary file
-/// named by tempPath (when set) is removed if such a signal ends the process in another thread.
+/// named by setTemp (when set) is removed if such a signal ends the process in another thread.
 class WriteInProgress {
 public:
     WriteInProgress();
@@ -22,8 +22,9 @@ public:
     WriteInProgress(const WriteInProgress&) = delete;
     WriteInProgress& operator=(const WriteInProgress&) = delete;
 
-    /// The temporary file to remove on a signal; nullptr when there is none (any more).
-    void setTempPath(const char* tempPath);
+    /// The temporary file to remove on a signal: name in the folder held as dir; a name of
+    /// nullptr when there is none (any more).
+    void setTemp(int dir, const char* name);
 
 private:
     sigset_t previousMask_;

@@ -20,6 +20,7 @@
 #include "core/user_error.h"
 #include "core/whitelist/filter_domain.h"
 #include "core/whitelist/provider_address.h"
+#include "core/whitelist/provider_entries.h"
 #include "core/whitelist/public_suffix.h"
 #include "core/whitelist/shared_providers.h"
 #include "core/whitelist/whitelist_entry.h"
@@ -60,6 +61,19 @@ struct ProviderPattern {
     std::string entry;
     std::string domain;  // Unicode form
 };
+
+// An address line at a shared mail provider, kept until every list is read: twexlist.txt
+// leaves its entry out unless some list has the entry's own line "*@domain".
+struct ProviderAddress {
+    LineRef origin;
+    std::string entry;
+    std::string domain;  // Unicode form
+    std::string importedFrom;
+};
+
+// Address lines at providers kept for Finish; past them (a list of nothing but freemail
+// addresses), each is told at once, as it most likely stays true.
+constexpr std::size_t kKeptProviderAddresses = 100000;
 
 struct DomainRules {
     bool publicSuffix;
@@ -133,8 +147,10 @@ constexpr std::size_t kSpellingsCompactedAt = 1 << 20;
 
 class ContactLinter::Impl {
 public:
-    explicit Impl(FindingSink sink)
-        : sink_(std::move(sink)), providers_(SharedProviders::Installed()) {}
+    Impl(FindingSink sink, ContactLinter::ProviderLines providerLines)
+        : sink_(std::move(sink)),
+          providers_(SharedProviders::Installed()),
+          everyProviderLine_(providerLines == ContactLinter::ProviderLines::Every) {}
 
     void BeginList(const std::string& path, const ListReading& reading) {
         paths_.push_back(path);
@@ -186,6 +202,7 @@ public:
     // found in a second reading, which only lists with non-ASCII entries need.
     void Finish() {
         ReportProvidersWithoutAddress();
+        ReportProviderAddressesOnly();
         FindVariantSpellings();
         if (variantSpellings_.empty()) {
             return;
@@ -276,18 +293,50 @@ private:
         if (!rules.sharedProvider) {
             return;
         }
-        if (line.starts_with("*@")) {
+        if (IsPatternLine(line)) {
             providerPatterns_.push_back(
                 {{path, number_, std::string(line)}, entry, std::string(domain)});
-        } else if (!providersWithAddress_.contains(domain)) {
+            if (providerEntries_.insert(entry).second || everyProviderLine_) {
+                Add(path, number_, SharedProviderFinding(entry, domain), line);
+            }
+            return;
+        }
+        if (!providersWithAddress_.contains(domain)) {
             const std::optional<LocalPart> local = LocalPartOfLine(line);
             if (local && local->valid) {
                 providersWithAddress_.emplace(domain);
             }
         }
-        if (providerEntries_.insert(entry).second) {
+        if (everyProviderLine_) {
+            // An editor marks each of the provider's lines where it stands.
             Add(path, number_, SharedProviderFinding(entry, domain), line);
+            return;
         }
+        if (providerEntries_.contains(entry)) {
+            return;  // a line "*@domain" came before: twexlist.txt keeps the entry
+        }
+        if (providerAddresses_.size() == kKeptProviderAddresses) {
+            Add(path, number_, "shared-provider-address",
+                ProviderAddressOnlyMessage(line, entry, domain), line);
+            return;
+        }
+        providerAddresses_.push_back(
+            {{path, number_, std::string(line)}, entry, std::string(domain), importedFrom_});
+    }
+
+    // The address lines whose provider entry twexlist.txt leaves out: no list has the entry's
+    // own line "*@domain".
+    void ReportProviderAddressesOnly() {
+        for (ProviderAddress& address : providerAddresses_) {
+            if (providerEntries_.contains(address.entry)) {
+                continue;
+            }
+            importedFrom_ = std::move(address.importedFrom);
+            Add(address.origin.path, address.origin.line, "shared-provider-address",
+                ProviderAddressOnlyMessage(address.origin.text, address.entry, address.domain),
+                address.origin.text);
+        }
+        importedFrom_.clear();
     }
 
     // The public suffix and provider of a domain, remembered in a small table indexed by its
@@ -323,6 +372,13 @@ private:
             return;
         }
         const std::string& entry = *found;
+        const bool comment = IsComment(line);
+        if (comment) {
+            // Kept as the derivation has it; only the user may not expect it. Its words before
+            // the "@" are no address, which this finding already says.
+            Add(path, number_, "comment-with-address",
+                FormatMessage(messages::lint::kCommentWithAddress, QuotedExcerpt(entry)), line);
+        }
         if (EntryIsCut(line)) {
             // Cut at the limit, the domain is always too long as well: one finding says it.
             Add(path, number_, "cut",
@@ -331,7 +387,9 @@ private:
                 line);
             return;
         }
-        Add(path, number_, SpaceBeforeAtFinding(line, entry), line);
+        if (!comment) {
+            Add(path, number_, SpaceBeforeAtFinding(line, entry), line);
+        }
         if (IsPlainDomainEntry(entry)) {
             // most lines: nothing to work out
             LintDomainRules(path, entry, std::string_view(entry).substr(2), line);
@@ -456,16 +514,19 @@ private:
     std::size_t compactAt_ = kSpellingsCompactedAt;
     std::unordered_set<std::uint64_t> variantSpellings_;
     const SharedProviders& providers_;
+    const bool everyProviderLine_;
     std::vector<RememberedRules> remembered_ = std::vector<RememberedRules>(kRememberedDomains);
     std::u16string latin1_;
     std::unordered_set<std::string> providerEntries_;
     std::set<std::string, std::less<>> providersWithAddress_;
     std::vector<ProviderPattern> providerPatterns_;
+    std::vector<ProviderAddress> providerAddresses_;
     std::string importedFrom_;
     std::string nextImportedFrom_;
 };
 
-ContactLinter::ContactLinter(FindingSink sink) : impl_(std::make_unique<Impl>(std::move(sink))) {}
+ContactLinter::ContactLinter(FindingSink sink, ProviderLines providerLines)
+    : impl_(std::make_unique<Impl>(std::move(sink), providerLines)) {}
 ContactLinter::~ContactLinter() = default;
 void ContactLinter::BeginList(const std::string& path, const ListReading& reading) {
     impl_->BeginList(path, reading);
@@ -501,11 +562,13 @@ std::size_t LintContactLists(const std::vector<std::string>& paths, const Findin
 std::vector<LintFinding> LintListBytes(const std::string& path, std::string_view bytes,
                                        std::size_t most) {
     std::vector<LintFinding> findings;
-    ContactLinter linter([&findings, most](const LintFinding& finding) {
-        if (findings.size() < most) {
-            findings.push_back(finding);
-        }
-    });
+    ContactLinter linter(
+        [&findings, most](const LintFinding& finding) {
+            if (findings.size() < most) {
+                findings.push_back(finding);
+            }
+        },
+        ContactLinter::ProviderLines::Every);
     ListReading reading;
     reading.fileSize = bytes.size();
     reading.head = std::string(bytes.substr(0, kListHeadSize));

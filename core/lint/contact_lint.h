@@ -24,16 +24,22 @@ struct LintFinding {
 using FindingSink = std::function<void(const LintFinding&)>;
 
 /// Looks at contact list lines while they are read for the whitelist, so that a run and lint
-/// read each list once. It finds lines that give nothing although they are no comment, entries
+/// read each list once. It finds lines that give nothing although they are no comment, comments
+/// that give an entry because they hold an "@", entries
 /// that are no valid domain for a mail filter, spaces around a domain, entries cut at the
 /// length limit, domains of one label, characters the filter formats change unseen, a NUL byte
-/// that cuts a line or ends a list early, a list that looks like UTF-16, and entries that
-/// differ only in encoding or in the case of non-ASCII letters. The findings of a list come in
-/// line order while it is read; those of entries spread over several lists come from Finish.
-/// The kinds of findings are open: a new check adds a kind of its own.
+/// that cuts a line or ends a list early, a list that looks like UTF-16, entries that differ
+/// only in encoding or in the case of non-ASCII letters, and addresses at shared mail providers
+/// whose entry twexlist.txt leaves out because no line "*@domain" of its own names it. The findings
+/// of a list come in line order while it is read; those of entries spread over several lists come
+/// from Finish. The kinds of findings are open: a new check adds a kind of its own.
 class ContactLinter {
 public:
-    explicit ContactLinter(FindingSink sink);
+    /// Which lines of an entry of a shared mail provider are found: the first (a run, lint),
+    /// or every one (the editor marks each line it may concern).
+    enum class ProviderLines { First, Every };
+
+    explicit ContactLinter(FindingSink sink, ProviderLines providerLines = ProviderLines::First);
     ~ContactLinter();
     ContactLinter(const ContactLinter&) = delete;
     ContactLinter& operator=(const ContactLinter&) = delete;
@@ -64,7 +70,7 @@ private:
 std::size_t LintContactLists(const std::vector<std::string>& paths, const FindingSink& sink);
 
 /// Lints one list whose bytes are already read (as the editor holds them); the first most
-/// findings.
+/// findings, every line of an entry of a shared mail provider among them.
 std::vector<LintFinding> LintListBytes(const std::string& path, std::string_view bytes,
                                        std::size_t most);
 

@@ -25,8 +25,8 @@ std::optional<EntryFinding> SpaceBeforeAtFinding(std::string_view line, std::str
 /// "*@github.io"): the filter formats leave it out.
 EntryFinding PublicSuffixFinding(std::string_view entry, std::string_view shown);
 
-/// An entry of a shared mail provider's domain ("*@gmail.com"): it exempts every sender there,
-/// the filter formats only the listed addresses.
+/// A line "*@domain" of a shared mail provider's domain ("*@gmail.com"): in twexlist.txt it
+/// exempts every sender there, the filter formats only the listed addresses.
 EntryFinding SharedProviderFinding(std::string_view entry, std::string_view shown);
 
 /// A line "*@domain" of a shared mail provider when no list names an address there.

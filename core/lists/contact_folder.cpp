@@ -1,6 +1,7 @@
 #include "core/lists/contact_folder.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -39,6 +40,36 @@ bool HasContactExtension(std::string_view name) { return HasExtension(name, kExt
 
 UserError FolderError(const std::string& folder, std::string_view cause) {
     return UserError(WithCause(messages::kCannotReadFolder, cause), folder);
+}
+
+// The folder at path, reached by one walk (a link others may have planted is refused) and
+// opened for reading its entries; empty with errno ENOENT where it is missing, else
+// "Verzeichnis %s kann nicht gelesen werden" and the cause.
+OpenFolder OpenContactFolder(const std::string& folder) {
+    WalkedPath walked;
+    // An empty folder searches the root folder, as "/" + name then names its files.
+    if (const auto failure = WalkPath(folder + "/", FileFailure::Step::Open, walked)) {
+        if (failure->error == ENOENT && failure->cause.empty()) {
+            errno = ENOENT;
+            return OpenFolder();
+        }
+        throw FolderError(folder, failure->cause.empty() ? ErrorCause(failure->error)
+                                                         : failure->cause);
+    }
+    OpenFolder dir = OpenFolderIn(walked.folder.get(), walked.name.c_str());
+    if (!dir && errno != ENOENT) {
+        throw FolderError(folder, ErrorCause(errno));
+    }
+    return dir;
+}
+
+// IsContactListEntry for the entry name of the folder dir.
+bool IsContactListEntryIn(int dir, const char* name) {
+    struct stat info {};
+    if (::fstatat(dir, name, &info, 0) == 0) {
+        return S_ISREG(info.st_mode);
+    }
+    return ::fstatat(dir, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
 }
 
 }  // namespace
@@ -119,8 +150,7 @@ std::string DefaultContactFolder(const ProgramFolderPlace& place) {
 }
 
 void RequireReadableFolder(const std::string& folder) {
-    const OpenFolder dir = OpenFolderForReading(folder);
-    if (!dir) {
+    if (!OpenContactFolder(folder)) {
         throw FolderError(folder, ErrorCause(errno));
     }
 }
@@ -134,22 +164,14 @@ std::optional<std::string> TransferTarget(const std::string& programFolder) {
 }
 
 bool IsContactListEntry(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0) {
-        return S_ISREG(info.st_mode);
-    }
-    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+    return IsContactListEntryIn(AT_FDCWD, path.c_str());
 }
 
 std::vector<std::string> ListFilesEndingIn(const std::string& folder, std::string_view extension) {
     std::vector<std::string> names;
-    // An empty folder searches the root folder, as "/" + name then names its files.
-    const OpenFolder dir = OpenFolderForReading(folder + "/");
-    if (!dir && errno == ENOENT) {
-        return names;
-    }
+    const OpenFolder dir = OpenContactFolder(folder);
     if (!dir) {
-        throw FolderError(folder, ErrorCause(errno));
+        return names;
     }
     for (;;) {
         errno = 0;
@@ -162,7 +184,7 @@ std::vector<std::string> ListFilesEndingIn(const std::string& folder, std::strin
         }
         const std::string_view name = entry->d_name;
         if (HasExtension(name, extension) &&
-            IsContactListEntry(ContactListPath(folder, entry->d_name))) {
+            IsContactListEntryIn(::dirfd(dir.get()), entry->d_name)) {
             names.emplace_back(name);
         }
     }
@@ -174,20 +196,25 @@ std::vector<std::string> ListContactFiles(const std::string& folder) {
 }
 
 bool WouldBeContactList(const std::string& path, const std::string& folder) {
-    std::string followed;
-    if (FollowLinks(path, followed)) {
+    WalkedPath walked;
+    if (WalkPath(path, FileFailure::Step::Create, walked)) {
         return false;  // a write there is refused anyway
     }
-    const std::filesystem::path target(followed);
-    if (!HasContactExtension(target.filename().string())) {
+    if (!HasContactExtension(walked.name)) {
         return false;
     }
-    const std::string parent = target.parent_path().empty() ? "." : target.parent_path().string();
     struct stat written {};
     struct stat contacts {};
-    return ::stat(parent.c_str(), &written) == 0 &&
+    return ::fstat(walked.folder.get(), &written) == 0 &&
            ::stat((folder + "/").c_str(), &contacts) == 0 && written.st_dev == contacts.st_dev &&
            written.st_ino == contacts.st_ino;
+}
+
+std::string WithoutTrailingSeparators(std::string folder) {
+    while (folder.size() > 1 && folder.ends_with('/')) {
+        folder.pop_back();
+    }
+    return folder;
 }
 
 std::string ContactListPath(const std::string& folder, const std::string& name) {

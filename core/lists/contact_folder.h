@@ -79,6 +79,10 @@ std::vector<std::string> ListFilesEndingIn(const std::string& folder, std::strin
 /// whether or not that file exists yet.
 bool WouldBeContactList(const std::string& path, const std::string& folder);
 
+/// folder without the separators it ends in, the root folder "/" as it is: joined with a name,
+/// it gives a path with one separator between them.
+std::string WithoutTrailingSeparators(std::string folder);
+
 /// folder + "/" + name, the separator added unconditionally.
 std::string ContactListPath(const std::string& folder, const std::string& name);
 

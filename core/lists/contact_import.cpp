@@ -59,10 +59,14 @@ std::string PlainImportText(std::string source) {
 }
 
 std::string ImportContactList(const std::string& sourcePath, const std::string& contactFolder) {
-    const std::string source = PlainImportText(ReadImportSource(sourcePath));
     const std::string destination = ImportDestination(contactFolder, sourcePath);
-    WriteImportedList(destination, ImportedContactList(source));
+    ImportContactListTo(sourcePath, destination);
     return destination;
+}
+
+void ImportContactListTo(const std::string& sourcePath, const std::string& destination) {
+    const std::string source = PlainImportText(ReadImportSource(sourcePath));
+    WriteImportedList(destination, ImportedContactList(source));
 }
 
 }  // namespace core

@@ -34,4 +34,7 @@ std::string PlainImportText(std::string source);
 /// a source that is not a regular file fails with "%s ist keine reguläre Datei".
 std::string ImportContactList(const std::string& sourcePath, const std::string& contactFolder);
 
+/// ImportContactList into the contact list destination instead of one named after the source.
+void ImportContactListTo(const std::string& sourcePath, const std::string& destination);
+
 }  // namespace core

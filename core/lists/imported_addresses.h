@@ -14,8 +14,8 @@ struct AddressLines {
     std::size_t addresses = 0;
 };
 
-/// For each address (the first time it is found, ASCII case ignored) a comment that begins
-/// with the origin marker and names where it was found, then the address; all in UTF-8 (a
+/// For each address a comment that begins with the origin marker and names where it was
+/// found, then the address; all in UTF-8 (a
 /// byte that is not is read as Windows-1252), so the list reads as one encoding. Comments hold
 /// no "@" and no line break, so the derivation makes no entry of them. An address whose quoted
 /// local part holds "@" is written as "*@" + its domain, the entry it stands for.

@@ -5,20 +5,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "core/files/file_descriptor.h"
 #include "core/files/file_failure.h"
 #include "core/files/file_io.h"
-#include "core/text/line_splitter.h"
 
 namespace core {
-namespace {
 
-template <typename OnLine>
-int ReadLines(const std::string& path, const std::function<void()>& onOpened, OnLine& onLine,
-              ListReading* reading, std::size_t pieceSize) {
-    // Closed on every way out, a line callback that throws included.
+int ReadListPieces(const std::string& path, const std::function<void()>& onOpened,
+                   const ListPieceSink& onPiece, ListReading* reading, std::size_t pieceSize) {
+    // Closed on every way out, a piece callback that throws included.
     FileDescriptor file;
     if (const int error = OpenRegularFile(path, file); error != 0) {
         return error;
@@ -31,7 +29,6 @@ int ReadLines(const std::string& path, const std::function<void()>& onOpened, On
     // One buffer per thread, kept between lists: a fresh one would cost page faults every time.
     thread_local std::vector<char> piece;
     piece.resize(std::max<std::size_t>(pieceSize, 1));
-    LineSplitter<kListLines, OnLine> splitter(onLine);
     std::uint64_t offset = 0;
     char lastByte = '\n';  // the file's start counts as a line start
     int error = 0;
@@ -53,8 +50,10 @@ int ReadLines(const std::string& path, const std::function<void()>& onOpened, On
             reading->head.append(begin, std::min<std::size_t>(kListHeadSize - reading->head.size(),
                                                               static_cast<std::size_t>(got)));
         }
-        splitter.SetRemaining(fileSize > offset ? fileSize - offset : 0);
-        if (const char* nul = splitter.Feed(begin, end); nul != nullptr) {
+        const auto* nul =
+            static_cast<const char*>(std::memchr(begin, '\0', static_cast<std::size_t>(got)));
+        onPiece(begin, nul != nullptr ? nul : end, fileSize > offset ? fileSize - offset : 0);
+        if (nul != nullptr) {
             if (reading != nullptr) {
                 const char before = nul > begin ? nul[-1] : lastByte;
                 reading->nulOffset = offset + static_cast<std::uint64_t>(nul - begin);
@@ -71,24 +70,19 @@ int ReadLines(const std::string& path, const std::function<void()>& onOpened, On
             ::fstat(fd, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : offset;
     }
     static_cast<void>(file.close());
-    if (error == 0) {
-        splitter.Finish();
-    }
     return error;
 }
-
-}  // namespace
 
 int ReadListLines(const std::string& path, const std::function<void()>& onOpened,
                   const std::function<void(std::string_view)>& onLine, ListReading* reading,
                   std::size_t pieceSize) {
     auto unnumbered = [&onLine](std::string_view line, std::size_t) { onLine(line); };
-    return ReadLines(path, onOpened, unnumbered, reading, pieceSize);
+    return ForEachNumberedListLine(path, onOpened, unnumbered, reading, pieceSize);
 }
 
 int ReadNumberedListLines(const std::string& path, const NumberedLine& onLine, ListReading* reading,
                           std::size_t pieceSize) {
-    return ReadLines(
+    return ForEachNumberedListLine(
         path, [] {}, onLine, reading, pieceSize);
 }
 
@@ -100,8 +94,16 @@ void ReadNumberedListLinesOrThrow(const std::string& path, const NumberedLine& o
 
 void ReadNumberedListLinesOrThrow(const std::string& path, const std::function<void()>& onOpened,
                                   const NumberedLine& onLine, ListReading* reading) {
-    if (const int error = ReadLines(path, onOpened, onLine, reading, kListPieceSize); error != 0) {
-        throw FileError({FileFailure::Step::Open, error, path});
+    RequireListRead(ForEachNumberedListLine(path, onOpened, onLine, reading), path);
+}
+
+void RequireListRead(int error, const std::string& path) {
+    if (error != 0) {
+        // Asked again only to say why: a refused link is named with its owner.
+        FileDescriptor again;
+        const std::optional<FileFailure> why = OpenFileForReading(path, again);
+        throw FileError(why && why->error == error ? *why
+                                                   : FileFailure{FileFailure::Step::Open, error, path});
     }
 }
 

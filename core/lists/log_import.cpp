@@ -258,9 +258,9 @@ PreparedLogImport PrepareLogImport(const LogImportRequest& request) {
             continue;
         }
         if (!entry.origin.empty()) {
-            listed.push_back({entry.address, entry.origin});
+            listed.push_back({entry.address, {entry.origin}});
         } else if (entry.messages >= least) {
-            listed.push_back({entry.address, SentToOrigin(entry.messages, entry.day)});
+            listed.push_back({entry.address, {SentToOrigin(entry.messages, entry.day)}});
             fresh += merge.WasListed(i) ? 0 : 1;
         } else if (const std::optional<std::string> comment = CommentOfAddress(entry.address)) {
             AppendLine(tooFewLines, std::string(messages::log::kTooFewYet) + *comment + ", " +

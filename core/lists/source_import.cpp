@@ -1,17 +1,22 @@
 #include "core/lists/source_import.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "core/files/file_io.h"
+#include "core/lists/contact_folder.h"
 #include "core/lists/contact_import.h"
 #include "core/lists/imported_addresses.h"
+#include "core/lists/list_name.h"
 #include "core/messages.h"
 #include "core/sources/csv_reader.h"
 #include "core/sources/ldif_reader.h"
 #include "core/sources/vcard_reader.h"
 #include "core/text/line_format.h"
+#include "core/text/line_splitter.h"
 #include "core/user_error.h"
 #include "core/whitelist/exclusions.h"
 
@@ -87,6 +92,11 @@ std::string SkippedPart(const SourceReading& reading) {
     return FormatMessage(messages::source::kSkipped, {std::to_string(reading.skipped), listed});
 }
 
+// The summary with the kind the source was read as.
+std::string ReadAs(SourceKind kind, std::string_view summary) {
+    return FormatMessage(messages::source::kReadAs, {SourceKindTitle(kind), summary});
+}
+
 // Sent mail as found addresses, each with its count and last day as origin.
 SourceReading AsSourceReading(const SentMailReading& mail) {
     SourceReading reading;
@@ -99,16 +109,9 @@ SourceReading AsSourceReading(const SentMailReading& mail) {
     return reading;
 }
 
-// A folder with the cur or new of a Maildir.
-bool LooksLikeMaildir(const std::string& path) {
-    return IsDirectory(path) && (IsDirectory(path + "/cur") || IsDirectory(path + "/new"));
-}
-
 // A Maildir folder named as its list: "/srv/mail/anna/.Sent/" gives "Sent".
 std::string MaildirName(std::string folder) {
-    while (folder.size() > 1 && folder.ends_with('/')) {
-        folder.pop_back();
-    }
+    folder = WithoutTrailingSeparators(std::move(folder));
     std::string name = folder.substr(folder.rfind('/') + 1);
     while (name.starts_with('.')) {
         name.erase(0, 1);
@@ -116,14 +119,24 @@ std::string MaildirName(std::string folder) {
     return name.empty() ? "Maildir" : name;
 }
 
-SourceReading ReadAddressBook(SourceKind kind, std::string_view bytes) {
+// Reads an address book as a stream, never whole; its file is opened as every import's is.
+SourceReading ReadAddressBook(SourceKind kind, const std::string& sourcePath) {
+    FileDescriptor file;
+    if (const int error = OpenRegularFile(sourcePath, file)) {
+        if (error == EISDIR || error == EINVAL) {
+            throw UserError(messages::kNotRegularFile, sourcePath);
+        }
+        throw InOutError({FileFailure::Step::Open, error, sourcePath});
+    }
+    ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    SourceStream stream(file.get(), sourcePath);
     switch (kind) {
         case SourceKind::VCard:
-            return ReadVCards(bytes);
+            return ReadVCards(stream);
         case SourceKind::Csv:
-            return ReadCsv(bytes);
+            return ReadCsv(stream);
         default:
-            return ReadLdif(bytes);
+            return ReadLdif(stream);
     }
 }
 
@@ -145,20 +158,104 @@ std::string NothingFoundReason(const SourceReading& reading, const ItemWords& wo
     return reason;
 }
 
+// "weggelassen: 12 Empfänger mit weniger als 2 Nachrichten, 3 nur in Nachrichten vor
+// 2026-01-01", or nothing when the options left no recipient out.
+std::string LeftOutPart(const SentMailReading& mail, const SentMailOptions& options) {
+    std::vector<std::string> parts;
+    const auto recipients = [](std::size_t count) {
+        return FormatMessage(messages::sent::kRecipients, std::to_string(count));
+    };
+    if (mail.tooFewMessages > 0) {
+        parts.push_back(
+            FormatMessage(messages::sent::kTooFewMessages,
+                          {recipients(mail.tooFewMessages),
+                           std::to_string(std::max<std::size_t>(options.minMessages, 1))}));
+    }
+    if (mail.onlyBeforeSince > 0) {
+        parts.push_back(FormatMessage(messages::sent::kOnlyBeforeSince,
+                                      {recipients(mail.onlyBeforeSince), options.since}));
+    }
+    std::string joined;
+    for (const std::string& part : parts) {
+        joined += (joined.empty() ? "" : ", ") + part;
+    }
+    return joined.empty() ? joined : FormatMessage(messages::sent::kLeftOut, joined);
+}
+
+// A plain list imported as ever, or a contact list taken line by line as it is; nothing is
+// written of a source that is no text. The summary counts the lines and names the first NUL.
+ImportResult ImportList(const std::string& sourcePath, const std::string& contactFolder,
+                        const std::string& destination, SourceKind kind) {
+    const std::string raw = ReadImportSource(sourcePath);
+    if (const auto reason = NotTextReason(std::string_view(raw).substr(0, kHeadSize))) {
+        throw UserError(FormatMessage(messages::source::kNotText, {sourcePath, *reason}));
+    }
+    const std::string source = PlainImportText(raw);
+    std::string list;
+    std::size_t lines = 0;
+    std::size_t nulLines = 0;
+    std::size_t firstNul = 0;
+    auto onLine = [&](std::string_view line, std::size_t number) {
+        ++lines;
+        if (line.find('\0') != std::string_view::npos && nulLines++ == 0) {
+            firstNul = number;
+        }
+    };
+    LineSplitter<kImportLines, decltype(onLine)> splitter(onLine);
+    splitter.Feed(source.data(), source.data() + source.size(), true);
+    splitter.Finish();
+    if (kind == SourceKind::ContactList) {
+        ForEachLine<kImportLines>(source, [&list](std::string_view line) { AppendLine(list, line); });
+    } else {
+        list = ImportedContactList(source);
+    }
+    const std::size_t excluded = DropExcludedLines(list, Exclusions::ReadFrom(contactFolder));
+    WriteImportedList(destination, list);
+    const std::string counted = Counted(lines, messages::source::kLineOne, messages::source::kLines);
+    std::string summary = FormatMessage(kind == SourceKind::ContactList
+                                            ? messages::source::kLinesKept
+                                            : messages::source::kLinesPrefixed,
+                                        counted);
+    if (nulLines > 0) {
+        summary += "; " + FormatMessage(messages::source::kNulInLines,
+                                        {Counted(nulLines, messages::source::kLineOne,
+                                                 messages::source::kLines),
+                                         std::to_string(firstNul)});
+    }
+    if (excluded > 0) {
+        summary += ", " + ExcludedCount(excluded);
+    }
+    return {destination, kind, ReadAs(kind, summary)};
+}
+
 // Writes the addresses of a reading, those the exclusion files of contactFolder name left out,
 // as a contact list; nothing is written when there are none.
 ImportResult WriteAddresses(const std::string& sourcePath, const std::string& contactFolder,
                             const std::string& destination, SourceKind kind, SourceReading reading,
-                            std::size_t minMessages = 0) {
+                            std::size_t minMessages = 0, std::string_view leftOut = {}) {
     DropExcluded(reading, Exclusions::ReadFrom(contactFolder));
     std::string_view name = sourcePath;
     while (name.size() > 1 && name.ends_with('/')) {
         name.remove_suffix(1);
     }
     name = name.substr(name.rfind('/') + 1);
-    const ImportedList list = MakeImportedList(sourcePath, name, kind, reading, minMessages);
+    const ImportedList list =
+        MakeImportedList(sourcePath, name, kind, reading, minMessages, leftOut);
     WriteImportedList(destination, list.heading + list.addressLines);
-    return {destination, kind, list.summary};
+    return {destination, kind, ReadAs(kind, list.summary)};
+}
+
+ImportResult WriteSentMail(const std::string& sourcePath, const std::string& contactFolder,
+                           const std::string& destination, SourceKind kind,
+                           const SentMailReading& mail, const ImportOptions& options) {
+    if (mail.LooksReceived() && !options.evenIfReceived) {
+        throw LooksLikeReceivedMail(FormatMessage(
+            messages::sent::kLooksReceived,
+            {sourcePath, std::to_string(mail.fromOtherSenders),
+             std::to_string(mail.messagesWithSender), std::to_string(kUsualSenders)}));
+    }
+    return WriteAddresses(sourcePath, contactFolder, destination, kind, AsSourceReading(mail),
+                          options.sentMail.minMessages, LeftOutPart(mail, options.sentMail));
 }
 
 }  // namespace
@@ -185,7 +282,8 @@ std::string ExcludedCount(std::size_t excluded) {
 std::string SkippedSummary(const SourceReading& reading) { return SkippedPart(reading); }
 
 ImportedList MakeImportedList(std::string_view source, std::string_view name, SourceKind kind,
-                              const SourceReading& reading, std::size_t minMessages) {
+                              const SourceReading& reading, std::size_t minMessages,
+                              std::string_view leftOut) {
     const ItemWords words = WordsFor(kind);
     if (reading.addresses.empty()) {
         throw UserError(FormatMessage(messages::source::kNoAddressFound,
@@ -201,6 +299,10 @@ ImportedList MakeImportedList(std::string_view source, std::string_view name, So
     if (reading.skipped > 0) {
         list.summary += ", " + SkippedPart(reading);
     }
+    if (!leftOut.empty()) {
+        list.summary += ", ";
+        list.summary += leftOut;
+    }
     if (reading.excluded > 0) {
         list.summary += ", " + ExcludedCount(reading.excluded);
     }
@@ -211,47 +313,33 @@ ImportedList MakeImportedList(std::string_view source, std::string_view name, So
     return list;
 }
 
-namespace {
-
-// A plain list of domains as ImportContactList makes it, the excluded domains left out; the
-// summary counts them.
-ImportResult ImportPlainList(const std::string& sourcePath, const std::string& contactFolder) {
-    std::string list = ImportedContactList(PlainImportText(ReadImportSource(sourcePath)));
-    const std::size_t excluded = DropExcludedLines(list, Exclusions::ReadFrom(contactFolder));
-    const std::string destination = ImportDestination(contactFolder, sourcePath);
-    WriteImportedList(destination, list);
-    return {destination, SourceKind::Plain, excluded > 0 ? ExcludedCount(excluded) : ""};
-}
-
-}  // namespace
-
 ImportResult ImportSource(const std::string& sourcePath, const std::string& contactFolder,
                           const ImportOptions& options) {
     SourceKind kind = SourceKind::Maildir;
     if (options.kind) {
         kind = *options.kind;
-    } else if (!LooksLikeMaildir(sourcePath)) {
-        // Any other folder goes the plain way, which names it as no regular file.
+    } else if (!IsDirectory(sourcePath)) {
         kind = DetectSourceKind(ReadHead(sourcePath));
     }
+    const std::string destination =
+        !options.listName.empty()
+            ? ContactListPath(contactFolder, ContactListFileName(options.listName))
+            : ImportDestination(contactFolder, kind == SourceKind::Maildir
+                                                   ? MaildirName(sourcePath) + ".kontakt"
+                                                   : sourcePath);
     switch (kind) {
         case SourceKind::Plain:
-            return ImportPlainList(sourcePath, contactFolder);
+        case SourceKind::ContactList:
+            return ImportList(sourcePath, contactFolder, destination, kind);
         case SourceKind::Mbox:
-            return WriteAddresses(sourcePath, contactFolder,
-                                  ImportDestination(contactFolder, sourcePath), kind,
-                                  AsSourceReading(ReadSentMbox(sourcePath, options.sentMail)),
-                                  options.sentMail.minMessages);
+            return WriteSentMail(sourcePath, contactFolder, destination, kind,
+                                 ReadSentMbox(sourcePath, options.sentMail), options);
         case SourceKind::Maildir:
-            return WriteAddresses(
-                sourcePath, contactFolder,
-                ImportDestination(contactFolder, MaildirName(sourcePath) + ".kontakt"),
-                kind, AsSourceReading(ReadSentMaildir(sourcePath, options.sentMail)),
-                options.sentMail.minMessages);
+            return WriteSentMail(sourcePath, contactFolder, destination, kind,
+                                 ReadSentMaildir(sourcePath, options.sentMail), options);
         default:
-            return WriteAddresses(sourcePath, contactFolder,
-                                  ImportDestination(contactFolder, sourcePath), kind,
-                                  ReadAddressBook(kind, ReadImportSource(sourcePath)));
+            return WriteAddresses(sourcePath, contactFolder, destination, kind,
+                                  ReadAddressBook(kind, sourcePath));
     }
 }
 

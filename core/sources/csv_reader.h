@@ -1,16 +1,11 @@
 #pragma once
 
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "core/sources/source_reading.h"
+#include "core/sources/source_stream.h"
 
 namespace core {
-
-/// The cells of a CSV text (UTF-8) by rows: separated by sep, a quoted cell may hold sep, line
-/// breaks and doubled quotes; rows end at CR LF, LF or a lone CR; empty rows are left out.
-std::vector<std::vector<std::string>> CsvRows(std::string_view text, char sep);
 
 /// The separator of a CSV text: the one of ',', ';' and TAB found most often in its first row
 /// outside quotes; 0 for none.
@@ -26,7 +21,11 @@ bool LooksLikeCsv(std::string_view utf8Head);
 /// ones most of whose filled cells hold an address, whatever their name; a cell may hold several,
 /// separated by ":::". A row whose type
 /// column (the "Typ"/"Type" column next to a mail column) says EX holds an Exchange path: it is
-/// skipped with a note, as is any other filled mail cell that holds no address.
+/// skipped with a note, as is any other filled mail cell that holds no address. The source is
+/// read twice as a stream (to choose the columns, then to take their addresses): memory holds
+/// one row (a row past kMostRecordBytes is skipped with a note naming it), a count per column
+/// and the addresses found.
+SourceReading ReadCsv(SourceStream& stream);
 SourceReading ReadCsv(std::string_view bytes);
 
 }  // namespace core

@@ -1,5 +1,7 @@
 #include "core/sources/email_address.h"
 
+#include <array>
+
 #include "core/sources/source_text.h"
 
 namespace core {
@@ -12,13 +14,29 @@ bool IsControl(char c) {
     return byte < 0x20 || byte == 0x7F;
 }
 
+// The characters that may not stand unquoted in an address: controls and the separators of an
+// address list, looked up by byte.
+constexpr std::array<bool, 256> kNotInAtom = [] {
+    std::array<bool, 256> table{};
+    for (int byte = 0; byte < 0x20; ++byte) {
+        table[static_cast<std::size_t>(byte)] = true;
+    }
+    table[0x7F] = true;
+    for (const char c : std::string_view(" <>()[],;:\"\\@")) {
+        table[static_cast<unsigned char>(c)] = true;
+    }
+    return table;
+}();
+
+bool NotInAtom(char c) { return kNotInAtom[static_cast<unsigned char>(c)]; }
+
 bool ValidDomain(std::string_view domain) {
     if (domain.empty() || domain.front() == '.' || domain.back() == '.' ||
         domain.find('.') == std::string_view::npos || domain.find("..") != std::string_view::npos) {
         return false;
     }
     for (const char c : domain) {
-        if (IsControl(c) || std::string_view(" <>()[],;:\"\\@").find(c) != std::string_view::npos) {
+        if (NotInAtom(c)) {
             return false;
         }
     }
@@ -38,7 +56,7 @@ bool ValidLocalPart(std::string_view local) {
         return true;
     }
     for (const char c : local) {
-        if (IsControl(c) || std::string_view(" <>()[],;:\"\\@").find(c) != std::string_view::npos) {
+        if (NotInAtom(c)) {
             return false;
         }
     }

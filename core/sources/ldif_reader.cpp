@@ -1,9 +1,12 @@
 #include "core/sources/ldif_reader.h"
 
+#include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/messages.h"
+#include "core/sources/source_stream.h"
 #include "core/sources/source_text.h"
 #include "core/text/text_codec.h"
 #include "core/user_error.h"
@@ -19,7 +22,6 @@ struct Attribute {
 };
 
 struct Record {
-    std::string dn;
     std::string cn;
     std::vector<Attribute> mails;
 };
@@ -50,57 +52,107 @@ std::optional<Attribute> ParseAttribute(std::string_view line) {
     return attribute;
 }
 
+// The attributes a record's addresses come from; dn only starts a record, its value unused.
+enum class Use { Unknown, Record, Held, Ignored };
+
+Use UseOf(std::string_view name) {
+    if (name == "dn") {
+        return Use::Record;
+    }
+    return name == "cn" || IsMailAttribute(name) ? Use::Held : Use::Ignored;
+}
+
 class LdifParser {
 public:
     explicit LdifParser(SourceReading& reading) : reading_(reading) {}
 
-    void Parse(std::string_view text) {
-        std::string line;
-        bool comment = false;
-        std::size_t at = 0;
-        while (at <= text.size()) {
-            std::size_t end = text.find_first_of("\r\n", at);
-            if (end == std::string_view::npos) {
-                end = text.size();
-            }
-            const std::string_view physical = text.substr(at, end - at);
-            at =
-                end + (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n' ? 2 : 1);
-            if (physical.starts_with(' ')) {
-                if (!comment) {
-                    line += physical.substr(1);  // a continuation line
+    // Physical lines joined with their continuation lines (a leading blank); a comment and its
+    // continuations go. Each step looks only at new bytes, so the reading is linear however a
+    // value is continued; an attribute the reader does not use is passed over, not held.
+    void Parse(SourceStream& stream) {
+        SourceLines lines(stream, kMostRecordBytes);
+        SourceLine line;
+        while (lines.Next(line)) {
+            if (line.text.starts_with(' ')) {
+                if (!comment_) {
+                    Append(line.text.substr(1), line.cut);  // a continuation line
                 }
                 continue;
             }
-            Logical(line, comment);
-            line = physical;
-            comment = physical.starts_with('#');
+            Logical();
+            Start(line.number, line.text.starts_with('#'));
+            Append(line.text, line.cut);
         }
-        Logical(line, comment);
+        Logical();
         EndRecord();
     }
 
 private:
-    void Logical(const std::string& line, bool comment) {
-        if (comment) {
+    void Start(std::size_t number, bool comment) {
+        line_.clear();
+        number_ = number;
+        comment_ = comment;
+        use_ = Use::Unknown;
+        tooLong_ = false;
+    }
+
+    void Append(std::string_view piece, bool cut) {
+        reading_.work += piece.size();
+        if (comment_ || use_ == Use::Ignored || use_ == Use::Record) {
             return;
         }
-        if (line.empty()) {
-            EndRecord();
+        if (cut || line_.size() + piece.size() > kMostRecordBytes) {
+            tooLong_ = true;
+            piece = piece.substr(0, kMostRecordBytes - std::min(kMostRecordBytes, line_.size()));
+        }
+        const std::size_t before = line_.size();
+        line_ += piece;
+        if (use_ != Use::Unknown) {
             return;
         }
-        std::optional<Attribute> attribute = ParseAttribute(line);
-        if (!attribute) {
+        reading_.work += line_.size() - before;
+        const std::size_t colon = line_.find(':', before);
+        if (colon == std::string::npos) {
             return;
         }
-        if (attribute->name == "dn") {
+        use_ = UseOf(AsciiLower(TrimmedBlanks(line_.substr(0, std::min(line_.find(';'), colon)))));
+        if (use_ != Use::Held) {
+            line_.clear();
+        }
+    }
+
+    void Logical() {
+        if (comment_ || use_ == Use::Ignored) {
+            return;
+        }
+        if (use_ == Use::Record) {
             EndRecord();
             record_ = Record{};
-            record_->dn = attribute->value;
+            recordLine_ = number_;
+            held_ = 0;
             ++reading_.items;
-        } else if (!record_) {
+            return;
+        }
+        if (use_ == Use::Unknown) {
+            if (line_.empty() && !tooLong_) {
+                EndRecord();
+            }
+            return;  // a line without ':'
+        }
+        if (!record_) {
             return;  // "version: 1" and what stands before the first record
-        } else if (attribute->name == "cn" && record_->cn.empty()) {
+        }
+        held_ += line_.size();
+        reading_.Held(held_);
+        reading_.work += line_.size() * 2;  // parsed and decoded
+        if (tooLong_ || held_ > kMostRecordBytes) {
+            tooLarge_ = true;
+        }
+        if (tooLarge_) {
+            return;
+        }
+        std::optional<Attribute> attribute = ParseAttribute(line_);
+        if (attribute->name == "cn" && record_->cn.empty()) {
             record_->cn = attribute->value;
         } else if (IsMailAttribute(attribute->name)) {
             record_->mails.push_back(std::move(*attribute));
@@ -111,9 +163,14 @@ private:
         if (!record_) {
             return;
         }
+        if (std::exchange(tooLarge_, false)) {
+            reading_.SkipTooLarge(recordLine_, messages::source::kEntryNoun);
+            record_.reset();
+            return;
+        }
         const std::string origin = FormatMessage(
             messages::source::kRecord,
-            record_->cn.empty() ? std::to_string(reading_.items) : "„" + record_->cn + "“");
+            record_->cn.empty() ? std::to_string(reading_.items) : QuotedName(record_->cn));
         for (const Attribute& mail : record_->mails) {
             if (mail.url) {
                 reading_.Skip(FormatMessage(messages::source::kUrlNotRead,
@@ -130,6 +187,14 @@ private:
 
     SourceReading& reading_;
     std::optional<Record> record_;
+    std::size_t recordLine_ = 0;
+    std::size_t held_ = 0;  // bytes of the record's used lines
+    bool tooLarge_ = false;
+    std::string line_;  // the logical line at hand, while it is used
+    std::size_t number_ = 0;
+    bool comment_ = false;
+    Use use_ = Use::Unknown;
+    bool tooLong_ = false;
 };
 
 }  // namespace
@@ -152,12 +217,15 @@ bool LooksLikeLdif(std::string_view utf8Head) {
     return false;
 }
 
-SourceReading ReadLdif(std::string_view bytes) {
+SourceReading ReadLdif(SourceStream& stream) {
     SourceReading reading;
-    LdifParser parser(reading);
-    std::string converted;
-    parser.Parse(SourceBytes(bytes, converted));
+    LdifParser(reading).Parse(stream);
     return reading;
+}
+
+SourceReading ReadLdif(std::string_view bytes) {
+    SourceStream stream(bytes);
+    return ReadLdif(stream);
 }
 
 }  // namespace core

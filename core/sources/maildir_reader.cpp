@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "core/files/file_descriptor.h"
-#include "core/files/file_io.h"
+#include "core/files/error_cause.h"
+#include "core/files/link_walk.h"
 #include "core/files/open_folder.h"
 #include "core/messages.h"
 #include "core/sources/sent_mail.h"
@@ -84,19 +85,17 @@ HeaderRead ReadHeaderBlock(int folder, const char* name, std::string& header) {
     }
 }
 
-void ReadFolder(const std::string& path, const std::string& subfolder, SentMailTally& tally) {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-    const OpenFolder listing(descriptor >= 0 ? ::fdopendir(descriptor) : nullptr);
+// Reads the messages of the folder subfolder ("cur" or "new") of the Maildir held as maildir
+// (path: the Maildir as named).
+void ReadFolder(int maildir, const std::string& path, const char* subfolder, SentMailTally& tally) {
+    const OpenFolder listing = OpenFolderIn(maildir, subfolder);
     if (!listing) {
-        if (descriptor >= 0) {
-            ::close(descriptor);
-        }
-        throw UserError(messages::kCannotReadFolder, path);
+        throw UserError(messages::kCannotReadFolder, path + subfolder);
     }
     const int folder = ::dirfd(listing.get());
     std::string header;
     for (const std::string& name : MessageNames(listing.get())) {
-        const std::string file = subfolder + "/" + name;
+        const std::string file = std::string(subfolder) + "/" + name;
         const MessagePlace place{file, 0};
         switch (ReadHeaderBlock(folder, name.c_str(), header)) {
             case HeaderRead::Read:
@@ -112,22 +111,42 @@ void ReadFolder(const std::string& path, const std::string& subfolder, SentMailT
     }
 }
 
+bool HasFolder(int dir, const char* name) {
+    struct stat info {};
+    return ::fstatat(dir, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The Maildir at folder, reached by one walk (a link others may have planted in a folder they
+// may write is refused, wherever it stands in the path) and held.
+FileDescriptor OpenMaildir(const std::string& folder) {
+    WalkedPath walked;
+    if (const auto failure = WalkPath(folder, FileFailure::Step::Open, walked)) {
+        throw failure->cause.empty()
+            ? UserError(messages::kCannotReadFolder, folder)
+            : UserError(WithCause(messages::kCannotReadFolder, failure->cause), folder);
+    }
+    FileDescriptor maildir(::openat(walked.folder.get(), walked.name.c_str(),
+                                    O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!maildir.isOpen()) {
+        throw UserError(messages::kCannotReadFolder, folder);
+    }
+    return maildir;
+}
+
 }  // namespace
 
 SentMailReading ReadSentMaildir(const std::string& folder, const SentMailOptions& options) {
     SentMailTally tally(options);
-    if (!IsDirectory(folder)) {
-        throw UserError(messages::kCannotReadFolder, folder);
-    }
+    const FileDescriptor maildir = OpenMaildir(folder);
     const std::string base = folder.ends_with('/') ? folder : folder + "/";
-    const bool hasCur = IsDirectory(base + "cur");
-    const bool hasNew = IsDirectory(base + "new");
+    const bool hasCur = HasFolder(maildir.get(), "cur");
+    const bool hasNew = HasFolder(maildir.get(), "new");
     if (!hasCur && !hasNew) {
         throw UserError(messages::sent::kNotMaildir, folder);
     }
     for (const char* subfolder : {"cur", "new"}) {
-        if (IsDirectory(base + subfolder)) {
-            ReadFolder(base + subfolder, subfolder, tally);
+        if (HasFolder(maildir.get(), subfolder)) {
+            ReadFolder(maildir.get(), base, subfolder, tally);
         }
     }
     return std::move(tally).Finish();

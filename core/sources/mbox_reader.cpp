@@ -231,8 +231,12 @@ bool LooksLikeMbox(std::string_view head) {
 SentMailReading ReadSentMbox(const std::string& path, const SentMailOptions& options) {
     SentMailTally tally(options);
     FileDescriptor file;
-    if (const int error = OpenRegularFile(path, file)) {
-        throw FileError({FileFailure::Step::Open, error, path});
+    if (const auto failure = OpenFileForReading(path, file)) {
+        // A FIFO, device or folder is named as the other kinds name it, not by an error number.
+        if (failure->error == EINVAL || failure->error == EISDIR) {
+            throw UserError(messages::kNotRegularFile, path);
+        }
+        throw FileError(*failure);
     }
     ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     MboxReader(file.get(), path, tally).Read();

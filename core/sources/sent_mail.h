@@ -7,6 +7,9 @@
 
 namespace core {
 
+/// The senders a sent-mail folder may have without looking like received mail.
+inline constexpr std::size_t kUsualSenders = 3;
+
 /// Which recipients of a sent-mail folder count.
 struct SentMailOptions {
     /// An address sent to in fewer messages is left out: one-off recipients are no known
@@ -36,6 +39,18 @@ struct SentAddress {
 struct SentMailReading {
     std::vector<SentAddress> addresses;
     std::size_t messages = 0;
+    /// Recipients left out: sent to in fewer than minMessages counted messages, or only in
+    /// messages before since.
+    std::size_t tooFewMessages = 0;
+    std::size_t onlyBeforeSince = 0;
+    /// Counted messages with a readable sender, and those of them not sent by the
+    /// kUsualSenders most frequent senders.
+    std::size_t messagesWithSender = 0;
+    std::size_t fromOtherSenders = 0;
+
+    /// Sent mail has one sender or a few (the mailbox's owner, an alias); received mail has
+    /// many: most of its messages come from others than its most frequent senders.
+    bool LooksReceived() const { return fromOtherSenders * 2 > messagesWithSender; }
     std::size_t skipped = 0;
     std::vector<std::string> skipNotes;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 #include "core/messages.h"
 #include "core/sources/address_list.h"
@@ -59,6 +60,7 @@ void MakeAddressKey(std::string_view address, std::string& key) {
 // What the header block says of one message.
 struct MessageHeader {
     std::vector<std::string> recipientLists;
+    std::string sender;  // the From field's value
     std::string day;
     bool expunged = false;
     bool draft = false;
@@ -71,6 +73,10 @@ MessageHeader ReadHeader(std::string_view block) {
         if (std::any_of(kRecipientFields.begin(), kRecipientFields.end(),
                         [name](std::string_view wanted) { return IsFieldName(name, wanted); })) {
             header.recipientLists.emplace_back(value);
+        } else if (IsFieldName(name, "From")) {
+            if (header.sender.empty()) {
+                header.sender.assign(value);
+            }
         } else if (IsFieldName(name, "Date")) {
             if (header.day.empty()) {
                 header.day = MailDay(value).value_or("");
@@ -125,10 +131,18 @@ void SentMailTally::AddMessage(std::string_view headerBlock, const MaildirFlags&
             return Skip(SentSkip::NoDate, place);
         }
         if (header.day < options_.since) {
+            for (const std::string& list : header.recipientLists) {
+                for (ListedMailbox& mailbox : ParseAddressList(list, DisplayNames::Skip)) {
+                    if (mailbox.problem == AddressProblem::None) {
+                        NoteEarlierRecipient(std::move(mailbox.address));
+                    }
+                }
+            }
             return;
         }
     }
     ++reading_.messages;
+    CountSender(header.sender);
     for (const std::string& list : header.recipientLists) {
         AddListed(list, header.day, reading_.messages, place);
     }
@@ -162,8 +176,7 @@ void SentMailTally::AddListed(std::string_view list, const std::string& day, std
     }
 }
 
-void SentMailTally::AddRecipient(std::string address, const std::string& day,
-                                 std::size_t message) {
+std::size_t SentMailTally::IndexOf(std::string address) {
     MakeAddressKey(address, key_);
     indexByKey_.Reserve(keys_.size() + 1);
     const std::uint32_t hash = HashSlots::HashOf(key_);
@@ -177,6 +190,15 @@ void SentMailTally::AddRecipient(std::string address, const std::string& day,
         reading_.addresses.push_back(SentAddress{std::move(address), 0, {}});
         countedIn_.push_back(0);
     }
+    return index;
+}
+
+// Kept with no message counted: left out at the end, where it counts as one since left out.
+void SentMailTally::NoteEarlierRecipient(std::string address) { IndexOf(std::move(address)); }
+
+void SentMailTally::AddRecipient(std::string address, const std::string& day,
+                                 std::size_t message) {
+    const std::size_t index = IndexOf(std::move(address));
     if (countedIn_[index] == message) {
         return;  // named twice in one message: one message still
     }
@@ -186,10 +208,40 @@ void SentMailTally::AddRecipient(std::string address, const std::string& day,
     recipient.lastSent = std::max(recipient.lastSent, day);
 }
 
+void SentMailTally::CountSender(std::string_view from) {
+    std::vector<ListedMailbox> mailboxes = ParseAddressList(from, DisplayNames::Skip);
+    if (mailboxes.empty() || mailboxes.front().problem != AddressProblem::None) {
+        return;
+    }
+    std::string key;
+    MakeAddressKey(mailboxes.front().address, key);
+    ++senders_[std::move(key)];
+    ++reading_.messagesWithSender;
+}
+
 SentMailReading SentMailTally::Finish() && {
+    std::vector<std::size_t> counts;
+    counts.reserve(senders_.size());
+    for (const auto& [sender, count] : senders_) {
+        counts.push_back(count);
+    }
+    const std::size_t usual = std::min(kUsualSenders, counts.size());
+    std::partial_sort(counts.begin(), counts.begin() + static_cast<std::ptrdiff_t>(usual),
+                      counts.end(), std::greater<>());
+    std::size_t fromUsual = 0;
+    for (std::size_t i = 0; i < usual; ++i) {
+        fromUsual += counts[i];
+    }
+    reading_.fromOtherSenders = reading_.messagesWithSender - fromUsual;
     const std::size_t least = std::max<std::size_t>(options_.minMessages, 1);
-    std::erase_if(reading_.addresses,
-                  [least](const SentAddress& address) { return address.messages < least; });
+    std::erase_if(reading_.addresses, [this, least](const SentAddress& address) {
+        if (address.messages == 0) {
+            ++reading_.onlyBeforeSince;
+        } else if (address.messages < least) {
+            ++reading_.tooFewMessages;
+        }
+        return address.messages < least;
+    });
     for (std::size_t i = 0; i < skips_.size(); ++i) {
         if (skips_[i].count > 0) {
             reading_.skipNotes.push_back(FormatMessage(

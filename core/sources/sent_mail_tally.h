@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/fast/hash_slots.h"
@@ -68,6 +69,11 @@ private:
     void AddRecipient(std::string address, const std::string& day, std::size_t message);
     void AddListed(std::string_view list, const std::string& day, std::size_t message,
                    const MessagePlace& place);
+    /// Counts the message for the first address of its From field.
+    void CountSender(std::string_view from);
+    /// Notes a recipient of a message before since, to count those it leaves out.
+    void NoteEarlierRecipient(std::string address);
+    std::size_t IndexOf(std::string address);
 
     SentMailOptions options_;
     SentMailReading reading_;
@@ -77,6 +83,7 @@ private:
     std::vector<std::size_t> countedIn_;  // per address, the number of the last message counted
     std::size_t deliveries_ = 0;          // logged deliveries taken, each a message of its own
     std::array<SkipCount, 8> skips_;
+    std::unordered_map<std::string, std::size_t> senders_;  // counted messages by sender
 };
 
 }  // namespace core

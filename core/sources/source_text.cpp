@@ -83,23 +83,37 @@ Utf16Order DetectUtf16(std::string_view bytes) {
     return Utf16Order::None;
 }
 
+void AppendUtf16AsUtf8(std::string_view units, Utf16Order order, std::string& out) {
+    std::u16string text;
+    text.reserve(units.size() / 2);
+    const bool little = order == Utf16Order::LittleEndian;
+    for (std::size_t i = 0; i + 1 < units.size(); i += 2) {
+        const auto first = static_cast<unsigned char>(units[i]);
+        const auto second = static_cast<unsigned char>(units[i + 1]);
+        text.push_back(little ? static_cast<char16_t>(first | (second << 8))
+                              : static_cast<char16_t>((first << 8) | second));
+    }
+    out += Utf8Of(text);
+}
+
+bool IsHighSurrogate(std::string_view unit, Utf16Order order) {
+    if (unit.size() < 2) {
+        return false;
+    }
+    const auto high = static_cast<unsigned char>(order == Utf16Order::LittleEndian ? unit[1] : unit[0]);
+    return (high & 0xFC) == 0xD8;
+}
+
 std::string Utf16AsUtf8(std::string_view bytes, Utf16Order order) {
     if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
         bytes.remove_prefix(2);
     }
-    std::u16string text;
-    text.reserve(bytes.size() / 2 + 1);
-    const bool little = order == Utf16Order::LittleEndian;
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const auto first = static_cast<unsigned char>(bytes[i]);
-        const auto second = static_cast<unsigned char>(bytes[i + 1]);
-        text.push_back(little ? static_cast<char16_t>(first | (second << 8))
-                              : static_cast<char16_t>((first << 8) | second));
-    }
+    std::string out;
+    AppendUtf16AsUtf8(bytes.substr(0, bytes.size() & ~std::size_t{1}), order, out);
     if (bytes.size() % 2 != 0) {
-        text.push_back(u'\uFFFD');
+        out += "\xEF\xBF\xBD";
     }
-    return Utf8Of(text);
+    return out;
 }
 
 std::string_view SourceBytes(std::string_view bytes, std::string& storage) {

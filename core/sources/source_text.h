@@ -17,6 +17,13 @@ Utf16Order DetectUtf16(std::string_view bytes);
 /// byte becomes U+FFFD.
 std::string Utf16AsUtf8(std::string_view bytes, Utf16Order order);
 
+/// Whole UTF-16 units (bytes of an even count) as UTF-8, appended to out; an unpaired
+/// surrogate becomes U+FFFD. A stream converts block by block with it.
+void AppendUtf16AsUtf8(std::string_view units, Utf16Order order, std::string& out);
+
+/// True when the UTF-16 unit at bytes' start is a high surrogate, the first of a pair.
+bool IsHighSurrogate(std::string_view unit, Utf16Order order);
+
 /// An outside source as a reader parses it: UTF-16 converted to UTF-8 (into storage), a UTF-8
 /// byte-order mark dropped, anything else the bytes as they are (an 8-bit charset is the
 /// reader's to name).

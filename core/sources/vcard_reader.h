@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "core/sources/source_reading.h"
+#include "core/sources/source_stream.h"
 
 namespace core {
 
@@ -14,7 +16,11 @@ bool LooksLikeVCard(std::string_view utf8Head);
 /// mailto: MEMBERs of a KIND:group card, the addresses of a nested AGENT card. Lines are
 /// unfolded on bytes before a value is decoded (quoted-printable, base64, its CHARSET, else
 /// UTF-8 or Windows-1252), so a fold inside a UTF-8 sequence does no harm. A URI value is
-/// never followed. Each address's origin names its card.
-SourceReading ReadVCards(std::string_view bytes);
+/// never followed. Each address's origin names its card. The source is read as a stream: memory
+/// holds one card's used values (a card whose values pass kMostRecordBytes is skipped with a
+/// note naming its line) and the addresses found. atEachLine, where given, is called for every
+/// physical line read (an agent's too) and may throw to end the reading: a caller's deadline.
+SourceReading ReadVCards(SourceStream& stream, const std::function<void()>& atEachLine = {});
+SourceReading ReadVCards(std::string_view bytes, const std::function<void()>& atEachLine = {});
 
 }  // namespace core

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/fast/line_break_scan.h"
+
 namespace core {
 
 /// Where lines and the text end. A line always ends at LF and at CR LF.
@@ -78,10 +80,7 @@ public:
                     return p;
                 }
             }
-            const char* q = p;
-            while (q < end && *q != '\r' && *q != '\n') {
-                ++q;
-            }
+            const char* q = FindLineBreak(p, end);
             if (q == end) {
                 if (last) {
                     Hand(p, end);

@@ -21,17 +21,24 @@ bool WhitelistCollection::Insert(std::string_view entry, std::string* takeOver) 
 
 void WhitelistCollection::AddAll(std::span<const std::string_view> entries) {
     constexpr std::size_t kAhead = 32;
-    MakeRoom(entries.size());
     std::uint32_t hashes[kAhead];
     for (std::size_t first = 0; first < entries.size(); first += kAhead) {
         const std::size_t count = std::min(kAhead, entries.size() - first);
         for (std::size_t i = 0; i < count; ++i) {
             hashes[i] = HashSlots::HashOf(entries[first + i]);
-            slots_.Prefetch(hashes[i]);
         }
-        for (std::size_t i = 0; i < count; ++i) {
-            InsertHashed(entries[first + i], hashes[i], nullptr);
-        }
+        AddAll(entries.subspan(first, count), std::span(hashes, count));
+    }
+}
+
+void WhitelistCollection::AddAll(std::span<const std::string_view> entries,
+                                 std::span<const std::uint32_t> hashes) {
+    MakeRoom(entries.size());
+    for (const std::uint32_t hash : hashes) {
+        slots_.Prefetch(hash);
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        InsertHashed(entries[i], hashes[i], nullptr);
     }
 }
 
@@ -83,14 +90,8 @@ std::span<const std::string_view> WhitelistCollection::Ordered() {
 }
 
 void EntryBatch::Flush() {
-    std::string_view entries[kSize];
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < count_; ++i) {
-        entries[i] = std::string_view(bytes_).substr(start, ends_[i] - start);
-        start = ends_[i];
-    }
-    whitelist_.AddAll(std::span(entries, count_));
-    bytes_.clear();
+    whitelist_.AddAll(std::span(entries_.data(), count_), std::span(hashes_.data(), count_));
+    used_ = 0;
     count_ = 0;
 }
 

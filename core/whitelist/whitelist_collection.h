@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -10,6 +12,7 @@
 #include "core/fast/hash_slots.h"
 #include "core/fast/huge_page_allocator.h"
 #include "core/whitelist/list_order.h"
+#include "core/whitelist/whitelist_entry.h"
 
 namespace core {
 
@@ -30,6 +33,9 @@ public:
     /// Adds each of entries as Add does. Their places in the index are looked up together, so
     /// that the waits for memory overlap: with a million entries, most of the time of adding.
     void AddAll(std::span<const std::string_view> entries);
+
+    /// AddAll with the entries' hashes (HashSlots::HashOf) made already.
+    void AddAll(std::span<const std::string_view> entries, std::span<const std::uint32_t> hashes);
 
     std::size_t size() const { return entries_.size(); }
 
@@ -59,26 +65,61 @@ private:
     std::size_t blockUsed_ = 0;
 };
 
-/// Entries gathered for WhitelistCollection::AddAll, a few dozen at a time; Flush adds the rest.
+/// Entries gathered for WhitelistCollection::AddAll, a few dozen at a time, each written once
+/// into the batch's own buffer and hashed there; Flush adds the rest.
 class EntryBatch {
 public:
     explicit EntryBatch(WhitelistCollection& whitelist) : whitelist_(whitelist) {}
 
     void Add(std::string_view entry) {
-        bytes_ += entry;
-        ends_[count_++] = bytes_.size();
-        if (count_ == kSize) {
+        if (entry.size() > kBytes) {
             Flush();
+            whitelist_.Add(entry);
+            return;
         }
+        std::memcpy(Room(entry.size()), entry.data(), entry.size());
+        Close(entry.size());
+    }
+    /// Adds the entry source stands for, made in the batch's buffer (a very long one is made on
+    /// its own and its bytes taken over).
+    void Add(const EntrySource& source) {
+        if (source.size() > kBytes) {
+            Flush();
+            std::string entry(source.size(), '\0');
+            WriteEntry(source, entry.data());
+            whitelist_.AddTakingOver(std::move(entry));
+            return;
+        }
+        WriteEntry(source, Room(source.size()));
+        Close(source.size());
     }
     void Flush();
 
 private:
     static constexpr std::size_t kSize = 32;
+    static constexpr std::size_t kBytes = 16 * 1024;
+
+    // Where the next entry of size bytes (at most kBytes) goes.
+    char* Room(std::size_t size) {
+        if (used_ + size > kBytes) {
+            Flush();
+        }
+        return bytes_.data() + used_;
+    }
+    void Close(std::size_t size) {
+        entries_[count_] = std::string_view(bytes_.data() + used_, size);
+        hashes_[count_] = HashSlots::HashOf(entries_[count_]);
+        used_ += size;
+        if (++count_ == kSize) {
+            Flush();
+        }
+    }
 
     WhitelistCollection& whitelist_;
-    std::string bytes_;
-    std::size_t ends_[kSize] = {};
+    std::array<char, kBytes> bytes_;
+    std::array<std::string_view, kSize> entries_;
+    std::array<std::uint32_t, kSize> hashes_ = {};
+    std::size_t used_ = 0;
     std::size_t count_ = 0;
 };
 

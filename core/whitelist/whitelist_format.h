@@ -38,6 +38,8 @@ enum class LeftOut {
     PublicSuffix,            // "*@de", "*@co.uk": anyone may register a domain under it
     ProviderWithoutAddress,  // a shared mail provider, and no list names an address there
     InvalidAddress,          // a provider's address that no table may take (line says which)
+    ProviderAddressOnly,     // twexlist: a provider's entry that only addresses give (line says
+                             // which address)
 };
 
 /// An entry left out of a mail-filter format, and why.
@@ -46,19 +48,24 @@ struct RejectedEntry {
     std::string problem;  // InvalidDomain: the domain's problem
     LeftOut reason = LeftOut::InvalidDomain;
     std::string domain;                // the domain as written, when it is valid
-    std::optional<LineOrigin> origin;  // InvalidAddress: the line
+    std::optional<LineOrigin> origin;  // InvalidAddress, ProviderAddressOnly: the line
 };
 
 /// The remark a front end shows for an entry left out (German, without a line).
 std::string LeftOutMessage(const RejectedEntry& rejected);
 
+/// Why twexlist.txt leaves out entry, a shared mail provider's that only the address line
+/// gives: the address, the provider's domain, and the line of its own that would keep it.
+std::string ProviderAddressOnlyMessage(std::string_view line, std::string_view entry,
+                                       std::string_view domain);
+
 /// The contact list lines that yield each of entries (as FindEntryOrigins gives them).
 using EntryLines = std::function<std::map<std::string, std::vector<LineOrigin>>(
     const std::set<std::string, std::less<>>& entries)>;
 
-/// What the mail-filter formats need beyond the entries: the shared mail providers (unset: the
-/// installed list) and, for their entries, the lines with the addresses to exempt (unset: no
-/// address is known, so such entries are left out).
+/// What the formats need beyond the entries: the shared mail providers (unset: the installed
+/// list) and, for their entries, the lines that give them (unset: no line is known, so the
+/// mail-filter formats leave such entries out and twexlist keeps them).
 struct FilterSources {
     const SharedProviders* providers = nullptr;
     EntryLines linesOf;
@@ -76,6 +83,8 @@ struct FoldedForm {
 /// How an entry of a valid domain fares in the mail-filter formats.
 enum class FilterRule { Domain, PublicSuffix, SharedProvider };
 FilterRule FilterRuleOf(const FilterDomain& domain, const SharedProviders& providers);
+/// FilterRuleOf for a domain's A-label form alone.
+FilterRule FilterRuleOf(std::string_view ascii, const SharedProviders& providers);
 
 /// The keys a mail-filter format writes to exempt a domain, or an address at it when local is
 /// given: its A-label form and its Unicode form when that differs. For Postfix a Unicode form
@@ -89,19 +98,21 @@ std::string TableLine(WhitelistFormat format, std::string_view key);
 
 struct FormattedWhitelist {
     WhitelistFormat format = WhitelistFormat::Twexlist;
-    std::span<const std::string_view> entries;  // twexlist: the entries, as they were given
-    HugeString bytes;                           // the mail-filter formats: the file's bytes
-    std::vector<RejectedEntry> rejected;        // in list order
-    std::vector<FoldedForm> folded;             // in list order
+    std::span<const std::string_view> entries;  // twexlist: the entries written
+    std::vector<std::string_view> kept;   // twexlist: what entries points into when some are left
+    HugeString bytes;                     // the mail-filter formats: the file's bytes
+    std::vector<RejectedEntry> rejected;  // in list order
+    std::vector<FoldedForm> folded;       // in list order
 
     /// The file: for twexlist the entries as lines with CR LF, joined only while written.
     FileContent Content() const;
 };
 
 /// The whitelist file for entries given in list order. The twexlist format keeps every entry
-/// byte for byte; the others write each valid domain once, in list order, in its A-label form
-/// and, when that differs, its Unicode form (for Postfix only where Postfix's case folding
-/// keeps it the same domain). They leave out public suffixes, and write for a shared mail
+/// byte for byte, except a shared mail provider's that only addresses give
+/// (LeaveOutProviderAddressEntries); the others write each valid domain once, in list order, in its
+/// A-label form and, when that differs, its Unicode form (for Postfix only where Postfix's case
+/// folding keeps it the same domain). They leave out public suffixes, and write for a shared mail
 /// provider the addresses the lists name there instead of its domain.
 FormattedWhitelist FormatWhitelist(std::span<const std::string_view> ordered,
                                    WhitelistFormat format, const FilterSources& sources = {});

@@ -119,17 +119,21 @@ std::string LossReason(const WhitelistChange& change, std::string_view existingB
         reason = FormatMessage(guard::kOtherFormat, {WhitelistFormatName(*existingFormat),
                                                      WhitelistFormatName(newFormat)});
     }
+    return reason + LossRule(change, maxLossPercent);
+}
+
+std::string LossRule(const WhitelistChange& change, double maxLossPercent) {
+    namespace guard = messages::guard;
     const std::string existingCount = std::to_string(change.existingCount);
     if (change.newCount == 0) {
-        return reason + FormatMessage(guard::kWouldBeEmpty, existingCount);
+        return FormatMessage(guard::kWouldBeEmpty, existingCount);
     }
     char share[32];
     const auto written = std::to_chars(share, share + sizeof share, maxLossPercent);
-    return reason +
-           FormatMessage(guard::kLosesTooMuch,
-                         {std::to_string(change.newCount), existingCount,
-                          std::to_string(change.removed.size()),
-                          std::string_view(share, static_cast<std::size_t>(written.ptr - share))});
+    return FormatMessage(
+        guard::kLosesTooMuch,
+        {std::to_string(change.newCount), existingCount, std::to_string(change.removed.size()),
+         std::string_view(share, static_cast<std::size_t>(written.ptr - share))});
 }
 
 }  // namespace core

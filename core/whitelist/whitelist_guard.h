@@ -40,4 +40,8 @@ bool LosesTooMuch(const WhitelistChange& change, double maxLossPercent);
 std::string LossReason(const WhitelistChange& change, std::string_view existingBytes,
                        WhitelistFormat newFormat, double maxLossPercent);
 
+/// The rule of LossReason alone, for lines that are no whitelist file (a contact list's
+/// address lines).
+std::string LossRule(const WhitelistChange& change, double maxLossPercent);
+
 }  // namespace core

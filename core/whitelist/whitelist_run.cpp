@@ -17,9 +17,6 @@
 namespace core {
 namespace {
 
-// Longer entries are added one by one; a very long one is taken over without a copy.
-constexpr std::size_t kBatchedEntrySize = 4096;
-
 // Everything the result's comparison points into.
 struct RunBytes {
     explicit RunBytes(const ListOrder& order) : whitelist(order) {}
@@ -33,35 +30,28 @@ struct RunBytes {
 // hands every line to the linter when there is one.
 void CollectContactList(const std::string& path, WhitelistCollection& whitelist, const LogLine& log,
                         LintWorker* linter) {
-    std::string entry;
     EntryBatch batch(whitelist);
     ListReading reading;
     if (linter != nullptr) {
         linter->BeginList(path);
     }
-    ReadNumberedListLinesOrThrow(
-        path,
-        [&] {
-            if (log) {
-                log(path);
-            }
-        },
-        [&](std::string_view line, std::size_t number) {
-            const bool yields = EntryFromLine(line, entry);
-            if (linter != nullptr) {
-                linter->Line(line, number, reading);
-            }
-            if (!yields) {
-                return;
-            }
-            if (entry.size() < kBatchedEntrySize) {
-                batch.Add(entry);
-                return;
-            }
-            batch.Flush();
-            whitelist.AddTakingOver(std::move(entry));  // copies all but a very long entry
-        },
-        linter != nullptr ? &reading : nullptr);
+    auto onLine = [&](std::string_view line, std::size_t number) {
+        if (linter != nullptr) {
+            linter->Line(line, number, reading);
+        }
+        if (const std::optional<EntrySource> source = EntrySourceOf(line)) {
+            batch.Add(*source);
+        }
+    };
+    RequireListRead(ForEachNumberedListLine(
+                        path,
+                        [&] {
+                            if (log) {
+                                log(path);
+                            }
+                        },
+                        onLine, linter != nullptr ? &reading : nullptr),
+                    path);
     batch.Flush();
     if (linter != nullptr) {
         linter->EndList(reading);
@@ -202,9 +192,7 @@ WhitelistRunResult RunWhitelist(const WhitelistRunRequest& request, const ListOr
         RequireFollowableForWrite(request.target);
         RefuseContactListAsTarget(request.target, request.contactFolder, paths);
     }
-    if (request.format != WhitelistFormat::Twexlist) {
-        SharedProviders::Installed();  // a bad list of providers stops the run before it reads
-    }
+    SharedProviders::Installed();  // a bad list of providers stops the run before it reads
     // Read first: an exclusion file that cannot be read stops the run before it reads lists.
     const Exclusions exclusions = Exclusions::ReadFrom(request.contactFolder);
     const auto bytes = std::make_shared<RunBytes>(order);
@@ -223,8 +211,11 @@ WhitelistRunResult RunWhitelist(const WhitelistRunRequest& request, const ListOr
         }
     }
     // Without a word, a run of an empty or wrong folder looks like one that lost entries.
-    if (result.listsRead.empty() && request.log) {
-        request.log(FormatMessage(messages::kNoContactLists, folder));
+    if (result.listsRead.empty()) {
+        const LogLine& remark = request.note ? request.note : request.log;
+        if (remark) {
+            remark(FormatMessage(messages::kNoContactLists, folder));
+        }
     }
     if (linter) {
         result.findings = linter->Finish();
@@ -250,6 +241,9 @@ WhitelistRunResult RunWhitelist(const WhitelistRunRequest& request, const ListOr
     FilterSources sources;
     sources.linesOf = WithoutExcludedLines(linesOf, exclusions);
     bytes->formatted = FormatWhitelist(bytes->kept, request.format, sources);
+    if (request.format == WhitelistFormat::Twexlist) {
+        result.entries = bytes->formatted.entries.size();  // the lines the file holds
+    }
     result.rejected = std::move(bytes->formatted.rejected);
     result.folded = std::move(bytes->formatted.folded);
     result.keptBytes = bytes;

@@ -52,6 +52,9 @@ struct WhitelistRunRequest {
     std::function<bool(const WhitelistChange&)> confirmLoss;
     /// The path of each contact list as it is read.
     LogLine log;
+    /// Set: a remark about the run that is no line of the run log itself (a folder without
+    /// contact lists) goes here instead of into log, so that log stays the run's log alone.
+    LogLine note;
     /// Set: what lint finds in the lists, from the same reading; called on the lint thread.
     FindingSink onFinding;
 
@@ -82,7 +85,7 @@ enum class WhitelistOutcome {
 struct WhitelistRunResult {
     WhitelistOutcome outcome = WhitelistOutcome::Written;
     std::vector<std::string> listsRead;  // paths, in reading order
-    std::size_t entries = 0;             // distinct entries collected
+    std::size_t entries = 0;             // distinct entries collected; twexlist: those written
     std::size_t findings = 0;            // when asked for
     std::vector<RejectedEntry> rejected;
     /// Entries the exclusion files ("*.ausschluss") took away, in list order.

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -6,6 +7,7 @@
 #include "carddav/address_book_fetch.h"
 #include "carddav/book_address.h"
 #include "carddav/credentials.h"
+#include "carddav/curl_failure.h"
 #include "carddav/multistatus.h"
 #include "core/user_error.h"
 #include "support/temp_dir.h"
@@ -53,6 +55,13 @@ TEST(BookAddressTest, RefusesOtherSchemesAndNeverShowsAPasswordGivenInTheAddress
     EXPECT_EQ(error.find("geheim"), std::string::npos) << error;
     EXPECT_NE(error.find("enthält Zugangsdaten"), std::string::npos) << error;
     EXPECT_EQ(carddav::WithoutAt("https://h/anna@example.net/"), "https://h/anna%40example.net/");
+    for (const auto& [url, shown] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"http://anna:Netrc-S3cret%40x@h:8080/b/", "http://h:8080/b/"},
+             {"https://a@b@h/c@d/?e@f", "https://h/c@d/?e@f"},
+             {"https://h/anna@example.net/", "https://h/anna@example.net/"},
+             {"kein Adresse @ hier", "kein Adresse @ hier"}}) {
+        EXPECT_EQ(carddav::WithoutUserInfo(url), shown);
+    }
 }
 
 TEST(BookAddressTest, AnAddressTypedIntoAFileDialogIsFoundBehindItsFolder) {
@@ -65,7 +74,7 @@ TEST(BookAddressTest, AnAddressTypedIntoAFileDialogIsFoundBehindItsFolder) {
     }
 }
 
-TEST(NetrcTest, FindsTheMachinesLoginElseTheDefault) {
+TEST(NetrcTest, FindsTheMachinesLoginElseTheDefaultWithItsLine) {
     const std::string netrc =
         "machine other.example login o password p\n"
         "macdef init\nmachine dav.example.net login x password y\n\n"
@@ -73,35 +82,81 @@ TEST(NetrcTest, FindsTheMachinesLoginElseTheDefault) {
         "default login gast password offen\n";
     const auto found = carddav::NetrcLogin(netrc, "dav.example.net");
     ASSERT_TRUE(found);
-    EXPECT_EQ(found->user, "anna");
-    EXPECT_EQ(found->password, "ge heim");
+    EXPECT_EQ(found->login.user, "anna");
+    EXPECT_EQ(found->login.password, "ge heim");
+    EXPECT_EQ(found->line, 5u);
     const auto fallback = carddav::NetrcLogin(netrc, "unknown.example");
     ASSERT_TRUE(fallback);
-    EXPECT_EQ(fallback->user, "gast");
+    EXPECT_EQ(fallback->login.user, "gast");
+    EXPECT_EQ(fallback->line, 8u);
     EXPECT_FALSE(carddav::NetrcLogin("machine a login b password c", "z"));
     EXPECT_FALSE(carddav::NetrcLogin("", "z"));
 }
 
-TEST(NetrcTest, AFileOthersMayReadIsRefusedNotUsed) {
+// What a refused login will name: the user and where it came from, or why there was none.
+TEST(NetrcTest, TheLoginSaysWhereItCameFromAndItsAbsenceWhy) {
     TempDir dir;
     ::unsetenv("GREYLIST_CARDDAV_PASSWORD");
-    const std::string path = dir.write("netrc", "machine h login a password b\n");
-    ::chmod(path.c_str(), 0644);
-    EXPECT_EQ(ErrorOf([&] { carddav::FindCredentials("h", path); }),
-              "Die Datei " + path +
-                  " mit den Zugangsdaten darf nur für ihren Besitzer lesbar sein (chmod 600)");
+    const std::string path = dir.write("netrc",
+                                       "machine x login o password p\n\n"
+                                       "machine h login a password b\n");
     ::chmod(path.c_str(), 0600);
-    EXPECT_EQ(carddav::FindCredentials("h", path)->password, "b");
-    EXPECT_FALSE(carddav::FindCredentials("h", dir / "missing"));
-    ::symlink(path.c_str(), (dir / "link").c_str());
-    EXPECT_NE(ErrorOf([&] { carddav::FindCredentials("h", dir / "link"); }), "<no error>");
+    const carddav::Login found = carddav::FindLogin("h", path);
+    ASSERT_TRUE(found.credentials);
+    EXPECT_EQ(found.credentials->password, "b");
+    EXPECT_EQ(found.credentials->source, "aus " + path + ", Zeile 3");
+    const carddav::Login none = carddav::FindLogin("other.example", path);
+    EXPECT_FALSE(none.credentials);
+    EXPECT_EQ(none.whyNone,
+              path + " hat keine Zeile »machine other.example« und keine Zeile »default«");
     ::setenv("GREYLIST_CARDDAV_USER", "envuser", 1);
     ::setenv("GREYLIST_CARDDAV_PASSWORD", "envpass", 1);
-    const auto fromEnvironment = carddav::FindCredentials("h", path);
+    const carddav::Login fromEnvironment = carddav::FindLogin("h", path);
     ::unsetenv("GREYLIST_CARDDAV_USER");
     ::unsetenv("GREYLIST_CARDDAV_PASSWORD");
-    EXPECT_EQ(fromEnvironment->user, "envuser");
-    EXPECT_EQ(fromEnvironment->password, "envpass");
+    ASSERT_TRUE(fromEnvironment.credentials);
+    EXPECT_EQ(fromEnvironment.credentials->user, "envuser");
+    EXPECT_EQ(fromEnvironment.credentials->password, "envpass");
+    EXPECT_EQ(fromEnvironment.credentials->source,
+              "aus GREYLIST_CARDDAV_USER und GREYLIST_CARDDAV_PASSWORD");
+    // Looking for a login made the process one that leaves no core file.
+    EXPECT_EQ(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
+}
+
+// A named file that is missing, a FIFO (whose open would wait for a writer for ever), a folder,
+// a link, one others may read: each refused with its German reason, none used or waited on.
+TEST(NetrcTest, ANamedFileMustBeThereAndBeARegularFileOnlyItsOwnerReads) {
+    TempDir dir;
+    ::unsetenv("GREYLIST_CARDDAV_PASSWORD");
+    const std::string file = dir.write("netrc", "machine h login a password b\n");
+    ::chmod(file.c_str(), 0644);
+    ::mkfifo((dir / "fifo").c_str(), 0600);
+    ::symlink(file.c_str(), (dir / "link").c_str());
+    const std::string folder = dir.mkdir("folder");
+    struct Row {
+        std::string path;
+        std::string error;
+    } rows[] = {
+        {dir / "missing", "Die Datei " + dir / "missing" + " mit den Zugangsdaten gibt es nicht"},
+        {dir / "fifo",
+         "Die Datei " + dir / "fifo" + " mit den Zugangsdaten ist keine reguläre Datei"},
+        {folder, "Die Datei " + folder + " mit den Zugangsdaten ist keine reguläre Datei"},
+        {dir / "link",
+         "Die Datei " + dir / "link" +
+             " mit den Zugangsdaten ist ein symbolischer Link; ihm wird nicht gefolgt"},
+        {file, "Die Datei " + file +
+                   " mit den Zugangsdaten darf nur für ihren Besitzer lesbar sein (chmod 600)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        EXPECT_EQ(ErrorOf([&] { carddav::FindLogin("h", row.path); }), row.error);
+    }
+    // ~/.netrc is looked for, not required.
+    ::setenv("HOME", dir.mkdir("home").c_str(), 1);
+    const carddav::Login none = carddav::FindLogin("h", "");
+    EXPECT_FALSE(none.credentials);
+    EXPECT_EQ(none.whyNone, "weder GREYLIST_CARDDAV_PASSWORD noch eine netrc-Datei (" +
+                                dir / "home/.netrc" + ") gibt eine an");
 }
 
 TEST(MultistatusTest, TakesEachCardsAddressDataAndEtag) {
@@ -147,9 +202,18 @@ TEST(FetchTest, TellsAVCardCollectionByItsFirstLine) {
 TEST(FetchTest, AServerThatIsDownIsAGermanErrorNamingTheAddress) {
     carddav::BookFetchRequest request;
     request.url = "http://127.0.0.1:1/b/";
-    request.timeouts.connect = 5;
+    request.deadline = carddav::Deadline({.connect = 5, .total = 10});
     EXPECT_EQ(ErrorOf([&] { carddav::FetchAddressBook(request); }),
               "Der Server von http://127.0.0.1:1/b/ ist nicht erreichbar: Verbindung abgelehnt");
+}
+
+// Every failure curl can report reads as a German cause, never as curl's number alone.
+TEST(FetchTest, CurlFailuresHaveGermanCauses) {
+    EXPECT_EQ(carddav::CurlFailureCause(CURLE_UNSUPPORTED_PROTOCOL),
+              "nur http- und https-Adressen werden abgerufen");
+    EXPECT_EQ(carddav::CurlFailureCause(CURLE_COULDNT_RESOLVE_HOST), "Rechnername unbekannt");
+    EXPECT_EQ(carddav::CurlFailureCause(CURLE_TFTP_NOSUCHUSER),
+              "unerwarteter Fehler der Netzwerkbibliothek (Nummer 74)");
 }
 
 }  // namespace

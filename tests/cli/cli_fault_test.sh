@@ -261,7 +261,7 @@ if root_rows "another user's link in a sticky folder"; then
     build "$work/shared/twexlist.txt"
     check "another user's link in a sticky folder: exit" "$status" 1
     check "another user's link in a sticky folder: message" "$err" \
-        "Datei $work/shared/twexlist.txt kann nicht erstellt werden."
+        "Datei $work/shared/twexlist.txt kann nicht erstellt werden: die Verknüpfung $work/shared/twexlist.txt gehört nobody, und in ihr Verzeichnis dürfen auch andere schreiben."
     check "another user's link in a sticky folder: its file untouched" \
         "$(cat "$work/protected.txt")" "$previous"
 fi

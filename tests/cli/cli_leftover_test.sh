@@ -177,7 +177,7 @@ for mode in 1777 0777 0775; do
     err=$("$cli" build -c "$work/kontakte" -o "$shared/out/twexlist.txt" --force 2>&1 >/dev/null)
     status=$?
     check "folder link in a $mode folder: build refused" "$status: $err" \
-        "1: Datei $shared/out/twexlist.txt kann nicht erstellt werden."
+        "1: Datei $shared/out/twexlist.txt kann nicht erstellt werden: die Verknüpfung $shared/out gehört nobody, und in ihr Verzeichnis dürfen auch andere schreiben."
     "$cli" import "$work/neu.txt" -c "$shared/out" > /dev/null 2>&1
     check "folder link in a $mode folder: import refused" "$?" 1
     check "folder link in a $mode folder: the file behind it untouched" \

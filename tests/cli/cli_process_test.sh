@@ -224,16 +224,21 @@ check "explain exits 0 for a listed domain" "$?" 0
 "$cli" explain -c "$work/lint" nirgends.de > /dev/null
 check "explain exits 4 for a domain nobody lists" "$?" 4
 
-# import: a source that is not a regular file is named so, and nothing is waited for.
-sources=("$work/odd/pipe.kontakt" "$work/lint")
+# import: a source that is not a regular file is named so, and nothing is waited for; a folder
+# is taken for a Maildir and told what it lacks.
+sources=("$work/odd/pipe.kontakt")
 [ "$have_device" -eq 1 ] && sources+=("$work/zero")
 for source in "${sources[@]}"; do
     err=$(timeout 20 "$cli" import -c "$work/kontakte" "$source" 2>&1 >/dev/null)
     check "import ${source##*/}: exit" "$?" 1
     check "import ${source##*/}: message" "$err" "$source ist keine reguläre Datei."
 done
+err=$("$cli" import -c "$work/kontakte" "$work/lint" 2>&1 >/dev/null)
+check "import of a folder: exit" "$?" 1
+check "import of a folder: message" "$err" \
+    "Verzeichnis $work/lint ist kein Maildir-Ordner: ihm fehlen cur und new."
 err=$(cd "$work" && "$cli" import -c "$work/kontakte" . 2>&1 >/dev/null)
-check "import .: message" "$err" ". ist keine reguläre Datei."
+check "import .: message" "$err" "Verzeichnis . ist kein Maildir-Ordner: ihm fehlen cur und new."
 err=$("$cli" import -c "$work/kontakte" "$work/fehlt.txt" 2>&1 >/dev/null)
 check "import of a missing source names it" "$err" "$work/fehlt.txt: Datei nicht gefunden."
 
@@ -269,6 +274,33 @@ HOME /nonexistent|HOME=$work/ro-home/nonexistent|$work/ro-home/nonexistent/.loca
 HOME read-only|HOME=$work/ro-home|$work/ro-home/.local/share/greylist/kontakte kann nicht gelesen werden: Keine Berechtigung
 EOF_HOMES
 check "missing default folders: nothing written" "$(ls "$work/none.txt" "$work/servr" 2>/dev/null)" ""
+
+# A reader that stops early (| head) ends the help quietly; the real binary's exit statuses of
+# wrong import calls. Each row: the call | its exit status | what stderr holds.
+closed_stdout() {
+    python3 - "$cli" "$@" <<'PY'
+import os, subprocess, sys
+read_end, write_end = os.pipe()
+os.close(read_end)
+run = subprocess.run(sys.argv[1:], stdout=write_end, stderr=subprocess.PIPE)
+print(run.returncode, run.stderr.decode().strip())
+PY
+}
+check "--help on a closed pipe: quiet, exit 0" "$(closed_stdout --help)" "0 "
+check "--version on a closed pipe: quiet, exit 0" "$(closed_stdout --version)" "0 "
+check "--help | head: first line" "$("$cli" --help | head -1)" "Aufruf:"
+printf 'example.com\n' > "$work/domains.txt"
+while IFS='|' read -r name call status; do
+    # shellcheck disable=SC2086
+    "$cli" import -c "$work/kontakte" $call > /dev/null 2>&1
+    check "$name: exit" "$?" "$status"
+done <<EOF_CALLS
+name leaving the folder|$work/domains.txt --name ../boese|2
+no such day|$work/domains.txt --since 2026-13-45|2
+German date|$work/domains.txt --since 18.12.2026|2
+mbox on a FIFO|$work/odd/pipe.kontakt --from mbox|1
+EOF_CALLS
+check "name leaving the folder: nothing written" "$(ls "$work/boese.kontakt" 2>/dev/null)" ""
 
 # --quiet: a warning-only run prints nothing on stderr; POSIXLY_CORRECT keeps GNU order.
 err=$("$cli" build -q -c "$work/lint" -o - --format postfix 2>&1 >/dev/null)

@@ -91,6 +91,35 @@ TEST_F(CliTest, UsageErrorsExitTwoWithAGermanReasonAndAPointerToTheHelp) {
     }
 }
 
+// A word a letter or two off gets what it most likely meant; a word far from all gets none.
+TEST_F(CliTest, AMistypedWordGetsWhatItMostLikelyMeant) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string firstLine;
+    };
+    const Case cases[] = {
+        {{"biuld"}, "Unbekannter Befehl biuld. Meinten Sie build?"},
+        {{"BUILD"}, "Unbekannter Befehl BUILD. Meinten Sie build?"},
+        {{"lnt"}, "Unbekannter Befehl lnt. Meinten Sie lint?"},
+        {{"bauen"}, "Unbekannter Befehl bauen."},
+        {{"b"}, "Unbekannter Befehl b."},
+        {{"build", "-o", "-", "--format", "postfx"},
+         "Unbekanntes Format postfx (twexlist, postfix, exim oder rspamd). Meinten Sie postfix?"},
+        {{"import", "x", "--from", "vcrad"},
+         "Unbekannte Quellart vcrad (vcard, csv, ldif, mbox, maildir oder plain). Meinten Sie "
+         "vcard?"},
+        {{"explain", "x.de", "--format", "exin"},
+         "explain --format erwartet postfix, exim oder rspamd, nicht »exin«. Meinten Sie exim?"},
+        {{"build", "--fromat", "exim"}, "Unbekannte Option --fromat. Meinten Sie --format?"},
+        {{"build", "--schnell"}, "Unbekannte Option --schnell."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.firstLine);
+        EXPECT_EQ(Run(c.args), cli::kUsage);
+        EXPECT_EQ(err_.str(), "greylist-cli: " + c.firstLine + "\nAufruf: greylist-cli --help\n");
+    }
+}
+
 TEST_F(CliTest, HelpIsGerman) {
     for (const auto& args : {std::vector<std::string>{"--help"}, {"build", "--help"}}) {
         EXPECT_EQ(Run(args), cli::kSuccess);
@@ -111,15 +140,26 @@ TEST_F(CliTest, HelpShowsQuietForEveryCommandAndOptionsThatStandAlone) {
         EXPECT_FALSE(line.ends_with("Schreibt auch dann.")) << line;
     }
     EXPECT_EQ(commands, 6);  // import three times: a file, an address book, a server's logs
-    EXPECT_NE(out_.str().find("--force               Schreibt die Whitelist auch dann, wenn die "
-                              "Schutzregel\n                            (--max-loss) sie "
-                              "ablehnen würde."),
+    EXPECT_NE(out_.str().find("--force               Schreibt die Whitelist auch dann, wenn die\n"
+                              "                            Schutzregel (--max-loss) sie ablehnen "
+                              "würde;"),
               std::string::npos);
+}
+
+// A terminal of 80 columns shows every line of the help whole.
+TEST_F(CliTest, HelpLinesFitEightyColumns) {
+    ASSERT_EQ(Run({"--help"}), cli::kSuccess);
+    std::istringstream help(out_.str());
+    for (std::string line; std::getline(help, line);) {
+        const auto columns =
+            std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) != 0x80; });
+        EXPECT_LE(columns, 80) << line;
+    }
 }
 
 TEST_F(CliTest, FileErrorsExitOneWithTheMessageAndItsFullStop) {
     const std::string folder = dir_.mkdir("out.txt");
-    EXPECT_EQ(Run({"build", "--output", folder}), cli::kFailure);
+    EXPECT_EQ(Run({"build", "-q", "--output", folder}), cli::kFailure);
     EXPECT_EQ(err_.str(), "Datei " + folder + " kann nicht erstellt werden.\n");
 }
 
@@ -147,6 +187,165 @@ TEST_F(CliTest, ImportErrorsExitOneAndUsageErrorsTwo) {
     EXPECT_EQ(err_.str().substr(0, err_.str().find('\n')),
               "greylist-cli: Keine Quelldatei angegeben.");
     EXPECT_EQ(Run({"import", "a", "b"}), cli::kUsage);
+}
+
+// Sent mail: two messages of 2026, one of 2025.
+constexpr const char* kSentMbox =
+    "From me@firma.de Mon Nov 30 16:45:00 2026\n"
+    "From: me@firma.de\nTo: anna@beispiel.de, bob@beispiel.de\n"
+    "Date: Mon, 30 Nov 2026 16:45:00 +0100\n\nText\n\n"
+    "From me@firma.de Tue Dec  1 09:00:00 2026\n"
+    "From: me@firma.de\nTo: anna@beispiel.de\nDate: Tue, 1 Dec 2026 09:00:00 +0100\n\nText\n\n"
+    "From me@firma.de Mon May  5 09:00:00 2025\n"
+    "From: me@firma.de\nTo: carl@beispiel.de, anna@beispiel.de\n"
+    "Date: Mon, 5 May 2025 09:00:00 +0200\n\nText\n";
+
+// --name for every kind of source; a name that leaves the contact folder, a --since that is no
+// day, and a source that is no file of its kind are refused before anything is written.
+TEST_F(CliTest, ImportNamesItsListAndRefusesWhatItCannotRead) {
+    const std::string folder = dir_.mkdir("kontakte");
+    const std::string plain = dir_.write("domains.txt", "example.com\n");
+    const std::string vcard = dir_.write("karten.vcf",
+                                         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A\r\n"
+                                         "EMAIL:a@firma.example\r\nEND:VCARD\r\n");
+    const std::string mbox = dir_.write("gesendet", kSentMbox);
+    const std::string fifo = dir_ / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string noMaildir = dir_.mkdir("kein-maildir");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::string written;  // the list in the contact folder, or the error's line
+    };
+    const Case cases[] = {
+        {"plain list named", {plain, "--name", "kunden"}, cli::kSuccess, "kunden.kontakt"},
+        {"extension not doubled",
+         {plain, "--name=kunden.kontakt"},
+         cli::kSuccess,
+         "kunden.kontakt"},
+        {"extension in capitals",
+         {plain, "--name", "Kunden.KONTAKT"},
+         cli::kSuccess,
+         "Kunden.kontakt"},
+        {"address book named", {vcard, "--name", "adressen"}, cli::kSuccess, "adressen.kontakt"},
+        {"sent mail named",
+         {mbox, "--name", "gesendet-2026"},
+         cli::kSuccess,
+         "gesendet-2026.kontakt"},
+        {"name leaving the folder",
+         {plain, "--name", "../boese"},
+         cli::kUsage,
+         "greylist-cli: Ungültiger Listenname »../boese«: er darf weder leer sein noch / "
+         "enthalten noch . oder .. sein."},
+        {"name with a folder", {plain, "--name", "a/b"}, cli::kUsage, "*"},
+        {"name of the parent", {plain, "--name", ".."}, cli::kUsage, "*"},
+        {"extension alone", {plain, "--name", ".kontakt"}, cli::kUsage, "*"},
+        {"no such day",
+         {mbox, "--since", "2026-13-45"},
+         cli::kUsage,
+         "greylist-cli: --since braucht ein gültiges Datum JJJJ-MM-TT, nicht 2026-13-45."},
+        {"German date",
+         {mbox, "--since", "18.12.2026"},
+         cli::kUsage,
+         "greylist-cli: --since braucht ein gültiges Datum JJJJ-MM-TT, nicht 18.12.2026."},
+        {"mbox on a FIFO",
+         {fifo, "--from", "mbox"},
+         cli::kFailure,
+         fifo + " ist keine reguläre Datei."},
+        {"folder without cur and new",
+         {noMaildir},
+         cli::kFailure,
+         "Verzeichnis " + noMaildir + " ist kein Maildir-Ordner: ihm fehlen cur und new."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder);
+        dir_.mkdir("kontakte");
+        std::vector<std::string> args{"import", "-c", folder};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(Run(args), c.status);
+        std::vector<std::string> lists;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            lists.push_back(entry.path().filename());
+        }
+        if (c.status == cli::kSuccess) {
+            EXPECT_EQ(lists, std::vector<std::string>{c.written});
+            continue;
+        }
+        EXPECT_TRUE(lists.empty());
+        if (c.written != "*") {
+            EXPECT_EQ(err_.str().substr(0, err_.str().find('\n')), c.written);
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "boese.kontakt"));
+}
+
+// An inbox taken for sent mail would list its senders, the user's own address among them:
+// most messages from others than the three most frequent senders stop the import unless forced.
+TEST_F(CliTest, ReceivedMailIsRefusedAsSentMailUnlessForced) {
+    const std::string folder = dir_.mkdir("kontakte");
+    std::string inbox;
+    for (const char* sender : {"a", "b", "c", "d", "e", "f", "g", "h"}) {
+        inbox += std::string("From x Mon Nov 30 16:45:00 2026\nFrom: ") + sender +
+                 "@absender.example\nTo: ich@firma.example\n"
+                 "Date: Mon, 30 Nov 2026 16:45:00 +0100\n\nText\n\n";
+    }
+    const std::string received = dir_.write("posteingang", inbox);
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"received mail refused",
+         {received},
+         cli::kFailure,
+         received + " sieht nach empfangener statt gesendeter Post aus: 5 der 8 Nachrichten "
+                    "kommen von anderen als den 3 häufigsten Absendern. Nichts geschrieben; mit "
+                    "--force wird sie trotzdem importiert.\n"},
+        {"forced", {received, "--force"}, cli::kSuccess, "*"},
+        {"sent mail of one sender", {dir_.write("gesendet", kSentMbox)}, cli::kSuccess, "*"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder);
+        dir_.mkdir("kontakte");
+        std::vector<std::string> args{"import", "-c", folder};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(Run(args), c.status);
+        EXPECT_EQ(std::filesystem::is_empty(folder), c.status != cli::kSuccess);
+        if (c.err != "*") {
+            EXPECT_EQ(err_.str(), c.err);
+        }
+    }
+}
+
+// explain says when twexlist.txt leaves a provider's entry out that only addresses give.
+TEST_F(CliTest, ExplainSaysAProviderEntryOfAddressesAloneIsLeftOut) {
+    const std::string folder = dir_.mkdir("kontakte");
+    const std::string list = dir_.write("kontakte/a.kontakt", "anna@gmx.de\r\n");
+    const std::string leftOut =
+        "twexlist.txt lässt »*@gmx.de« weg: nur Adressen beim Mail-Anbieter ergeben ihn. Eine "
+        "eigene Zeile »*@gmx.de« nimmt den ganzen Anbieter aus.\n";
+    EXPECT_EQ(Run({"explain", "-c", folder, "gmx.de"}), cli::kSuccess);
+    EXPECT_EQ(out_.str(), list + ":1: anna@gmx.de\nEintrag: *@gmx.de\n" + leftOut);
+    dir_.write("kontakte/b.kontakt", "*@gmx.de\r\n");
+    EXPECT_EQ(Run({"explain", "-c", folder, "gmx.de"}), cli::kSuccess);
+    EXPECT_EQ(out_.str().find("twexlist.txt lässt"), std::string::npos) << out_.str();
+}
+
+// The summary says how many recipients --min-messages and --since left out.
+TEST_F(CliTest, SentMailSummaryCountsTheRecipientsLeftOut) {
+    const std::string folder = dir_.mkdir("kontakte");
+    const std::string mbox = dir_.write("gesendet", kSentMbox);
+    EXPECT_EQ(Run({"import", "-c", folder, mbox, "--since", "2026-01-01"}), cli::kSuccess);
+    EXPECT_EQ(err_.str(),
+              "Gelesen als mbox: 1 Adresse aus 2 Nachrichten, weggelassen: 1 Empfänger mit "
+              "weniger als 2 Nachrichten, 1 Empfänger nur in Nachrichten vor 2026-01-01\n");
+    EXPECT_EQ(Run({"import", "-c", folder, mbox, "--min-messages", "1"}), cli::kSuccess);
+    EXPECT_EQ(err_.str(), "Gelesen als mbox: 3 Adressen aus 3 Nachrichten\n");
 }
 
 }  // namespace
@@ -397,9 +596,9 @@ TEST_F(CliTest, OptionsFollowGnuConventions) {
          cli::kUsage,
          "greylist-cli: Option --output braucht einen Wert."},
         {"option of another command",
-         {"import", "a.txt", "--force"},
+         {"import", "a.txt", "--check"},
          cli::kUsage,
-         "greylist-cli: Option --force gilt nicht für import."},
+         "greylist-cli: Option --check gilt nicht für import."},
         {"unknown format",
          {"build", "-o", "-", "--format", "sendmail"},
          cli::kUsage,
@@ -587,65 +786,63 @@ TEST_F(CliTest, QuietLeavesOutWarningsNotesAndLogButNotErrorsOrAnswers) {
     }
 }
 
-// After a build, one line counts what lint would show; the whitelist keeps those entries silently.
-TEST_F(CliTest, BuildEndsWithTheCountOfFindingsUnlessQuiet) {
-    const std::string folder = dir_.mkdir("kontakte");
+// Stdout of a build is the run log alone (each list, an empty line, "Datei … erstellt"), as
+// scripts read it; the count of findings and an empty folder's hint go to stderr, and -q
+// leaves them out.
+TEST_F(CliTest, BuildLogShapeKeepsHintsOnStderr) {
+    const std::string findings = dir_.mkdir("befunde");
+    const std::string findingsList = dir_.write("befunde/a.kontakt", "*@\r\n*@b@c\r\nx@a.de\r\n");
     const std::string one = dir_.mkdir("eins");
-    dir_.write("kontakte/a.kontakt", "*@\r\n*@b@c\r\nx@a.de\r\n*@-x-.de\r\n");
-    dir_.write("eins/a.kontakt", "x@a.de\r\nkeine Adresse\r\n");
+    const std::string oneList = dir_.write("eins/a.kontakt", "x@a.de\r\nkeine Adresse\r\n");
     const std::string clean = dir_.mkdir("sauber");
-    dir_.write("sauber/a.kontakt", "x@a.de\r\n");
+    const std::string cleanList = dir_.write("sauber/a.kontakt", "x@a.de\r\n");
+    const std::string empty = dir_.mkdir("leer");
+    dir_.write("leer/liste.txt", "x@a.de\r\n");
+    const std::string target = dir_ / "w.txt";
+    const std::string created = "\nDatei " + target + " erstellt\n";
+    const std::string unchanged = "\nDatei " + target + " ist unverändert\n";
+    const std::string noLists =
+        "Hinweis: Keine Kontaktlisten (*.kontakt) in " + empty + " gefunden\n";
     struct Case {
         const char* name;
         std::vector<std::string> args;
-        std::string lastOut;  // the last line of stdout
-        std::string lastErr;  // the last line of stderr
+        std::string out;
+        std::string err;
     };
-    const std::string target = dir_ / "w.txt";
     const Case cases[] = {
-        {"findings, whitelist into a file",
-         {"build", "-c", folder, "-o", target},
-         "3 Befunde; greylist-cli lint zeigt sie",
-         ""},
-        {"unchanged, still counted",
-         {"build", "-c", folder, "-o", target},
-         "3 Befunde; greylist-cli lint zeigt sie",
-         ""},
+        {"findings",
+         {"build", "-c", findings, "-o", target},
+         findingsList + "\n" + created,
+         "Hinweis: 2 Befunde; greylist-cli lint zeigt sie\n"},
+        {"findings, unchanged",
+         {"build", "-c", findings, "-o", target},
+         findingsList + "\n" + unchanged,
+         "Hinweis: 2 Befunde; greylist-cli lint zeigt sie\n"},
+        {"findings, quiet", {"build", "-q", "-c", findings, "-o", target}, "", ""},
         {"one finding",
          {"build", "-c", one, "-o", target, "--force"},
-         "1 Befund; greylist-cli lint zeigt ihn",
-         ""},
-        {"whitelist on stdout, log on stderr",
-         {"build", "-c", folder, "-o", "-"},
-         "*@b@c\r",
-         "3 Befunde; greylist-cli lint zeigt sie"},
-        {"quiet", {"build", "-q", "-c", folder, "-o", target, "--force"}, "", ""},
-        {"no findings",
-         {"build", "-c", clean, "-o", target, "--force"},
-         "Datei " + target + " erstellt",
-         ""},
-    };
-    const auto lastLine = [](std::string text) {
-        if (text.ends_with('\n')) {
-            text.pop_back();
-        }
-        return text.substr(text.rfind('\n') + 1);  // npos + 1 is 0
+         oneList + "\n" + created,
+         "Hinweis: 1 Befund; greylist-cli lint zeigt ihn\n"},
+        {"no findings", {"build", "-c", clean, "-o", target}, cleanList + "\n" + unchanged, ""},
+        {"no findings, quiet", {"build", "-q", "-c", clean, "-o", target}, "", ""},
+        {"empty folder", {"build", "-c", empty, "-o", target, "--force"}, created, noLists},
+        {"empty folder, quiet", {"build", "-q", "-c", empty, "-o", target, "--force"}, "", ""},
+        {"whitelist on stdout, log and hints on stderr",
+         {"build", "-c", findings, "-o", "-"},
+         "*@\r\n*@a.de\r\n*@b@c\r\n",
+         findingsList + "\n\nWhitelist auf die Standardausgabe geschrieben\n"
+                        "Hinweis: 2 Befunde; greylist-cli lint zeigt sie\n"},
+        {"empty folder, whitelist on stdout",
+         {"build", "-c", empty, "-o", "-"},
+         "",
+         noLists + "\nWhitelist auf die Standardausgabe geschrieben\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Run(c.args), cli::kSuccess);
-        EXPECT_EQ(lastLine(out_.str()), c.lastOut);
-        EXPECT_EQ(lastLine(err_.str()), c.lastErr);
+        EXPECT_EQ(out_.str(), c.out);
+        EXPECT_EQ(err_.str(), c.err);
     }
-}
-
-TEST_F(CliTest, AFolderWithoutContactListsSaysSo) {
-    const std::string folder = dir_.mkdir("leer");
-    dir_.write("leer/liste.txt", "x@a.de\r\n");
-    EXPECT_EQ(Run({"build", "-c", folder, "-o", dir_ / "w.txt"}), cli::kSuccess);
-    EXPECT_TRUE(
-        out_.str().starts_with("Keine Kontaktlisten (*.kontakt) in " + folder + " gefunden\n"))
-        << out_.str();
 }
 
 // Warnings of the filter formats come in list and line order, as lint gives its findings, not
@@ -880,7 +1077,7 @@ TEST_F(CliTest, PostfixFoldingNoteNamesEveryLineBehindIt) {
     std::string printed;
     std::istringstream lines(err_.str());
     for (std::string line; std::getline(lines, line);) {
-        if (line.starts_with("Hinweis: ")) {
+        if (line.starts_with("Hinweis: /")) {
             printed += line + '\n';
         }
     }

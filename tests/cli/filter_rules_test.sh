@@ -14,7 +14,9 @@ export GREYLIST_SHARED_PROVIDERS=$work/providers
 
 # case | the contact list's lines (printf, CR LF) | format | table lines | warnings (" / " between)
 cases=$(cat <<'TABLE'
-address        | info@gmail.com\r\n                     | twexlist | *@gmail.com                      |
+address        | info@gmail.com\r\n                     | twexlist |                                  | 1: »info@gmail.com« ist eine Adresse beim Mail-Anbieter gmail.com, den jeder nutzen kann: twexlist.txt lässt »*@gmail.com« deshalb weg, statt jeden Absender dort auszunehmen. Eine eigene Zeile »*@gmail.com« nimmt den ganzen Anbieter aus.
+own line       | info@gmail.com\r\n*@Gmail.com\r\n       | twexlist | *@gmail.com                      |
+admin-removed  | max@web.de\r\n                         | twexlist | *@web.de                         |
 address        | info@gmail.com\r\n                     | postfix  | info@gmail.com OK                |
 address        | info@gmail.com\r\n                     | exim     | info@gmail.com                   |
 address        | info@gmail.com\r\n                     | rspamd   | info@gmail.com                   |
@@ -83,11 +85,11 @@ printf 'info@gmail.com\r\n*@GMAIL.COM\r\n*@yahoo.de\r\n*@de\r\n*@github.io\r\n*@
 out=$("$cli" lint -c "$work/lint" | sed "s|^$work/lint/||")
 check "lint: exit" "$?" 0
 check "lint: findings" "$out" "$(cat <<'LINT'
-liste.kontakt:1: »*@gmail.com« nimmt jeden Absender von gmail.com aus; die Filterformate nehmen nur die gelisteten Adressen aus
-liste.kontakt:3: »*@yahoo.de« nimmt jeden Absender von yahoo.de aus; die Filterformate nehmen nur die gelisteten Adressen aus
-liste.kontakt:4: »*@de« nennt die öffentliche Endung de, unter der jeder Domains anmelden kann: die Filterformate lassen den Eintrag weg.
-liste.kontakt:5: »*@github.io« nennt die öffentliche Endung github.io, unter der jeder Domains anmelden kann: die Filterformate lassen den Eintrag weg.
-liste.kontakt:3: »*@yahoo.de« nennt den Mail-Anbieter yahoo.de, doch keine Kontaktliste nennt dort eine gültige Adresse: die Filterformate lassen den Eintrag weg.
+liste.kontakt:2: »*@gmail.com« nimmt in twexlist.txt jeden Absender des Mail-Anbieters gmail.com aus, den jeder nutzen kann; die Formate postfix, exim und rspamd nur die gelisteten Adressen.
+liste.kontakt:3: »*@yahoo.de« nimmt in twexlist.txt jeden Absender des Mail-Anbieters yahoo.de aus, den jeder nutzen kann; die Formate postfix, exim und rspamd nur die gelisteten Adressen.
+liste.kontakt:4: »*@de« nennt die öffentliche Endung de, unter der jeder Domains anmelden kann: twexlist.txt nimmt so jeden Absender darunter aus, die Formate postfix, exim und rspamd lassen den Eintrag weg.
+liste.kontakt:5: »*@github.io« nennt die öffentliche Endung github.io, unter der jeder Domains anmelden kann: twexlist.txt nimmt so jeden Absender darunter aus, die Formate postfix, exim und rspamd lassen den Eintrag weg.
+liste.kontakt:3: »*@yahoo.de« nennt den Mail-Anbieter yahoo.de, doch keine Kontaktliste nennt dort eine gültige Adresse: die Formate postfix, exim und rspamd lassen den Eintrag weg.
 5 Befunde in 1 von 1 Kontaktlisten.
 LINT
 )"

@@ -25,11 +25,11 @@ while IFS='|' read -r source domains summary; do
     check "$source: lint finds nothing" "$("$cli" lint -c "$folder")" \
         "0 Befunde in 0 von 1 Kontaktlisten."
 done <<'TABLE'
-adressbuch.vcf|*@beispiel.de *@mueller-bau.example *@privat-post.example *@verein.example|4 Adressen aus 3 Karten
-outlook_de_utf16.csv|*@bäckerei-schmidt.example *@gmx-beispiel.example *@kanzlei-weber.example|3 Adressen aus 3 Zeilen, 1 übersprungen: Zeile 4 „Klaus Intern“: Exchange-Pfad statt Adresse (Typ EX)
-outlook_de_1252.csv|*@bäckerei-schmidt.example *@gmx-beispiel.example *@kanzlei-weber.example|3 Adressen aus 3 Zeilen, 1 übersprungen: Zeile 4 „Klaus Intern“: Exchange-Pfad statt Adresse (Typ EX)
-thunderbird.ldif|*@grosshandel.example *@kanzlei-weber.example *@privat-post.example|3 Adressen aus 2 Einträgen
-gesendet.mbox|*@kanzlei-weber.example *@steuerberater.example|2 Adressen aus 3 Nachrichten, 1 übersprungen: automatisch gesendet (Auto-Submitted): 1 (zuerst Nachricht 4)
+adressbuch.vcf|*@beispiel.de *@mueller-bau.example *@privat-post.example *@verein.example|Gelesen als vCard: 4 Adressen aus 3 Karten
+outlook_de_utf16.csv|*@bäckerei-schmidt.example *@gmx-beispiel.example *@kanzlei-weber.example|Gelesen als CSV: 3 Adressen aus 3 Zeilen, 1 übersprungen: Zeile 4 „Klaus Intern“: Exchange-Pfad statt Adresse (Typ EX)
+outlook_de_1252.csv|*@bäckerei-schmidt.example *@gmx-beispiel.example *@kanzlei-weber.example|Gelesen als CSV: 3 Adressen aus 3 Zeilen, 1 übersprungen: Zeile 4 „Klaus Intern“: Exchange-Pfad statt Adresse (Typ EX)
+thunderbird.ldif|*@grosshandel.example *@kanzlei-weber.example *@privat-post.example|Gelesen als LDIF: 3 Adressen aus 2 Einträgen
+gesendet.mbox|*@kanzlei-weber.example *@steuerberater.example|Gelesen als mbox: 2 Adressen aus 3 Nachrichten, 1 übersprungen: automatisch gesendet (Auto-Submitted): 1 (zuerst Nachricht 4), weggelassen: 1 Empfänger mit weniger als 2 Nachrichten
 TABLE
 
 # Sent mail: the origin says how many messages went to the address and when the last one was
@@ -62,8 +62,8 @@ check "Maildir: exit status" "$?" 0
 check "Maildir: answer" "$(cat "$work/out")" "Datei $work/maildir/anna-gesendet.kontakt erstellt"
 check "Maildir: whitelist" "$("$cli" build -q -c "$work/maildir" -o - | tr -d '\r')" \
     "*@grosshandel.example"
-check "Maildir: summary counts the deleted messages" "${err%%:*}" \
-    "1 Adresse aus 2 Nachrichten, 2 übersprungen"
+check "Maildir: summary counts the deleted messages" "$(cut -d: -f1-2 <<< "$err")" \
+    "Gelesen als Maildir: 1 Adresse aus 2 Nachrichten, 2 übersprungen"
 
 # explain names where an imported address came from.
 check "explain shows the origin" \
@@ -115,7 +115,7 @@ done <<'TABLE'
 --from=xml|Unbekannte Quellart xml (vcard, csv, ldif, mbox, maildir, plain, postfix-log, exim-log oder journal)
 --min-messages=0|--min-messages braucht eine ganze Zahl ab 1, nicht 0.
 --min-messages=zwei|--min-messages braucht eine ganze Zahl ab 1, nicht zwei.
---since=1.12.2026|--since braucht ein Datum JJJJ-MM-TT, nicht 1.12.2026.
+--since=1.12.2026|--since braucht ein gültiges Datum JJJJ-MM-TT, nicht 1.12.2026.
 TABLE
 check "wrong calls wrote nothing" "$(ls -A "$work/leer")" "ohne_adresse.kontakt"
 finish

@@ -53,6 +53,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "Die Zeile ergibt keinen Eintrag"},
         FindingCase{"numbered_as_an_editor_shows_a_lone_cr", "a@b.de\nc@d.de\re@f.de\nkeine\n", 3,
                     "no-entry", "Die Zeile ergibt keinen Eintrag"},
+        FindingCase{"comment_with_address", "x@a.de\r\n  # privat: Juergen@Firma.de\r\n", 2,
+                    "comment-with-address",
+                    "Der Kommentar enthält ein @ und ergibt so den Eintrag »*@firma.de«: eine "
+                    "Zeile mit @ zählt immer, auch hinter ; oder #."},
+        FindingCase{"semicolon_comment_with_address", "; an x@a.de\r\n", 1, "comment-with-address",
+                    "Der Kommentar enthält ein @"},
         FindingCase{"second_at", "*@b@c\r\n", 1, "invalid-domain",
                     "»*@b@c« ist keine gültige Domain für einen Mailfilter: weiteres @"},
         FindingCase{"character_a_domain_cannot_hold", "x@exa_mple.de\r\n", 1, "invalid-domain",
@@ -82,21 +88,24 @@ INSTANTIATE_TEST_SUITE_P(
                     "»*@intranet« nennt eine Domain ohne Punkt"},
         FindingCase{"top_level_domain_is_a_public_suffix", "a@b.de\r\n*@de\r\n", 2, "public-suffix",
                     "»*@de« nennt die öffentliche Endung de, unter der jeder Domains anmelden "
-                    "kann: die Filterformate lassen den Eintrag weg."},
+                    "kann: twexlist.txt nimmt so jeden Absender darunter aus, die Formate "
+                    "postfix, exim und rspamd lassen den Eintrag weg."},
         FindingCase{"public_suffix_of_two_labels", "x@CO.UK\r\n", 1, "public-suffix",
                     "»*@co.uk« nennt die öffentliche Endung co.uk"},
         FindingCase{"public_suffix_of_the_private_section", "*@github.io\r\n", 1, "public-suffix",
                     "»*@github.io« nennt die öffentliche Endung github.io"},
         FindingCase{"international_public_suffix", "*@xn--p1ai\r\n", 1, "public-suffix",
                     "»*@xn--p1ai« nennt die öffentliche Endung рф"},
-        FindingCase{"shared_provider_address", "Info@GMail.com\r\n", 1, "shared-provider",
-                    "»*@gmail.com« nimmt jeden Absender von gmail.com aus; die Filterformate "
-                    "nehmen nur die gelisteten Adressen aus"},
-        FindingCase{"shared_provider_reported_once_per_entry",
-                    "a@web.de\r\nb@web.de\r\n*@Web.de\r\n", 1, "shared-provider",
-                    "»*@web.de« nimmt jeden Absender von web.de aus"},
+        FindingCase{"shared_provider_address", "Info@GMail.com\r\n", 1, "shared-provider-address",
+                    "»Info@GMail.com« ist eine Adresse beim Mail-Anbieter gmail.com, den jeder "
+                    "nutzen kann: twexlist.txt lässt »*@gmail.com« deshalb weg"},
+        FindingCase{"shared_provider_pattern_later_keeps_the_addresses_entry",
+                    "a@web.de\r\nb@web.de\r\n*@Web.de\r\n", 3, "shared-provider",
+                    "»*@web.de« nimmt in twexlist.txt jeden Absender des Mail-Anbieters web.de "
+                    "aus"},
         FindingCase{"shared_provider_under_any_public_suffix", "max@hotmail.co.uk\r\n", 1,
-                    "shared-provider", "»*@hotmail.co.uk« nimmt jeden Absender von hotmail.co.uk"},
+                    "shared-provider-address",
+                    "»max@hotmail.co.uk« ist eine Adresse beim Mail-Anbieter hotmail.co.uk"},
 
         FindingCase{"single_label_address", "info@Localhost\r\n", 1, "single-label",
                     "»*@localhost« nennt eine Domain ohne Punkt"},
@@ -176,6 +185,27 @@ TEST(LintTest, AProviderPatternIsReportedWithoutAnAddressInAnyList) {
         {1, "shared-provider /a.kontakt"},
         {2, "shared-provider /a.kontakt"},
         {2, "shared-provider-no-address /a.kontakt"}};
+    EXPECT_EQ(found, expected);
+}
+
+// twexlist.txt leaves a provider's entry out unless some list has its own line "*@domain":
+// only then is an address there no finding, whichever list the line stands in.
+TEST(LintTest, AProviderAddressIsReportedWhenNoListNamesItsPattern) {
+    TempDir dir;
+    const std::string first =
+        dir.write("a.kontakt", "anna@gmx.de\r\n# privat: juergen@web.de\r\nmax@web.de\r\n");
+    const std::string second = dir.write("b.kontakt", "*@GMX.de\r\n");
+    std::vector<std::pair<std::size_t, std::string>> found;
+    for (const core::LintFinding& finding : Lint({first, second})) {
+        if (finding.kind.starts_with("shared-provider")) {
+            found.emplace_back(finding.line,
+                               finding.kind + " " + finding.path.substr(dir.path().size()));
+        }
+    }
+    const std::vector<std::pair<std::size_t, std::string>> expected{
+        {1, "shared-provider /b.kontakt"},
+        {2, "shared-provider-address /a.kontakt"},
+        {3, "shared-provider-address /a.kontakt"}};
     EXPECT_EQ(found, expected);
 }
 

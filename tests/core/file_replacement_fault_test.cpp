@@ -274,7 +274,11 @@ TEST(FileReplacementFaultTest, ALinkSomeoneElseMayHavePlantedIsNotFollowed) {
             ASSERT_EQ(::chown(shared.c_str(), row.folderOwner, row.folderOwner), 0);
             ASSERT_EQ(::chmod(shared.c_str(), row.folderMode), 0);
             EXPECT_EQ(MessageOf(written, "*@new.de\r\n"),
-                      row.followed ? "" : "Datei " + written + " kann nicht erstellt werden");
+                      row.followed ? ""
+                                   : "Datei " + written +
+                                         " kann nicht erstellt werden: die Verknüpfung " + link +
+                                         " gehört nobody, und in ihr Verzeichnis dürfen auch "
+                                         "andere schreiben");
             EXPECT_EQ(slurp(real), row.followed ? "*@new.de\r\n" : "root:x:0:0\n");
             EXPECT_EQ(StatOf(real).st_mode & 07777, 0600u);
             EXPECT_EQ(FileCount(dir / "safe"), 1u);
@@ -290,7 +294,7 @@ void EndBySignalDuringWrite(const std::string& tempPath) {
     std::thread killer;
     {
         core::WriteInProgress progress;
-        progress.setTempPath(tempPath.c_str());
+        progress.setTemp(AT_FDCWD, tempPath.c_str());
         sigset_t none;
         sigemptyset(&none);
         killer = std::thread([none] {

@@ -34,9 +34,22 @@ const KindCase kKindCases[] = {
      core::SourceKind::Mbox},
     {"domain_list", "example.com\nexample.org\n", core::SourceKind::Plain},
     {"domain_list_with_commas", "example.com, example.org\n", core::SourceKind::Plain},
-    {"contact_list", "*@example.com\r\ninfo@example.org\r\n", core::SourceKind::Plain},
+    {"contact_list", "*@example.com\r\ninfo@example.org\r\n", core::SourceKind::ContactList},
     {"vcard_named_in_a_domain_list", "example.com\nBEGIN:VCARD\n", core::SourceKind::Plain},
     {"empty", "", core::SourceKind::Plain},
+    {"contact_list_with_its_comments",
+     "# Importiert aus x.vcf (vCard)\r\n# Herkunft: Karte „A“\r\nelke.weber@firma.example\r\n\r\n"
+     "*@\r\n*@x.de\r\n",
+     core::SourceKind::ContactList},
+    {"comments_alone_are_a_plain_list", "# nur Kommentar\n\n", core::SourceKind::Plain},
+    // Lines with a TAB or a blank are no table while most lines differ in their separators.
+    {"domain_list_with_tabs_and_addresses",
+     "  Example.COM \t\n\tx.de\nfoo@bar.de\n*@already.de\n", core::SourceKind::Plain},
+    {"csv_by_its_header_row", "Vorname\tNachname\tE-Mail\n", core::SourceKind::Csv},
+    {"csv_by_its_separators", "anna;anna@x.example\nbernd;b@x.example\ncarl;c@x.example\n",
+     core::SourceKind::Csv},
+    {"csv_separators_on_too_few_lines", "a.de;\nb.de\nc.de\nd@x.example\n",
+     core::SourceKind::Plain},
 };
 
 class SourceKindTest : public testing::TestWithParam<KindCase> {};
@@ -83,14 +96,15 @@ TEST_F(ImportSourceTest, AddressBookBecomesAReviewableContactList) {
     const core::ImportResult result = core::ImportSource(source, folder_);
     EXPECT_EQ(result.destination, folder_ + "/adressbuch.kontakt");
     EXPECT_EQ(result.kind, core::SourceKind::VCard);
-    EXPECT_EQ(result.summary,
-              "2 Adressen aus 2 Karten, 1 übersprungen: Karte „Anna Muster“: „kaputt“ ist keine "
-              "E-Mail-Adresse");
+    const std::string found =
+        "2 Adressen aus 2 Karten, 1 übersprungen: Karte „Anna Muster“: „kaputt“ ist keine "
+        "E-Mail-Adresse";
+    EXPECT_EQ(result.summary, "Gelesen als vCard: " + found);
     // Comments hold no "@", so they yield no entry; the same address in another case is one;
     // a quoted local part with "@" is written as the entry it stands for.
     EXPECT_EQ(
         slurp(result.destination),
-        "# Importiert aus adressbuch.vcf (vCard): " + result.summary +
+        "# Importiert aus adressbuch.vcf (vCard): " + found +
             "\r\n"
             "# Herkunft: Karte „Anna Muster“; Karte „Anna Muster“; Karte „anna(at)beispiel.de“\r\n"
             "anna@beispiel.de\r\n"
@@ -134,7 +148,7 @@ TEST_F(ImportSourceTest, SummaryNamesTheFirstSkippedValues) {
     }
     const std::string source = dir_.write("viele.vcf", cards + "END:VCARD\r\n");
     EXPECT_EQ(core::ImportSource(source, folder_).summary,
-              "1 Adresse aus 1 Karte, 25 übersprungen: Karte „A“: „kaputt1“ ist keine "
+              "Gelesen als vCard: 1 Adresse aus 1 Karte, 25 übersprungen: Karte „A“: „kaputt1“ ist keine "
               "E-Mail-Adresse; Karte „A“: „kaputt2“ ist keine E-Mail-Adresse; Karte „A“: "
               "„kaputt3“ ist keine E-Mail-Adresse; Karte „A“: „kaputt4“ ist keine "
               "E-Mail-Adresse; Karte „A“: „kaputt5“ ist keine E-Mail-Adresse; …");
@@ -165,7 +179,7 @@ TEST_F(ImportSourceTest, PlainListIsImportedAsEver) {
     const std::string source = dir_.write("domains.txt", "example.com\r\n\r\n\xEF\xBB\xBFx.de");
     const core::ImportResult result = core::ImportSource(source, folder_);
     EXPECT_EQ(result.kind, core::SourceKind::Plain);
-    EXPECT_EQ(result.summary, "");
+    EXPECT_EQ(result.summary, "Gelesen als Liste: 3 Zeilen übernommen, Domains mit *@ davor");
     EXPECT_EQ(slurp(result.destination), "*@example.com\r\n*@\r\n*@\xEF\xBB\xBFx.de\r\n");
 }
 
@@ -205,7 +219,8 @@ TEST_F(ImportSourceTest, LdifUrlValueIsNeverFollowed) {
     EXPECT_EQ(::read(watch, events, sizeof events), -1) << "the sentinel file was opened";
     ::close(watch);
     EXPECT_EQ(slurp(result.destination).find("nicht-lesen"), std::string::npos);
-    EXPECT_EQ(result.summary.substr(0, 42), "1 Adresse aus 1 Eintrag, 2 übersprungen: ");
+    EXPECT_TRUE(result.summary.starts_with("Gelesen als LDIF: 1 Adresse aus 1 Eintrag, 2 übersprungen: "))
+        << result.summary;
 }
 
 TEST_F(ImportSourceTest, MaildirFolderIsNamedWithoutItsDot) {
@@ -225,11 +240,80 @@ TEST_F(ImportSourceTest, MaildirFolderIsNamedWithoutItsDot) {
               "anna@beispiel.de\r\n");
 }
 
+// A folder is taken for a Maildir, so one without cur and new is told what it lacks.
 TEST_F(ImportSourceTest, FolderThatIsNoMaildirFailsWithoutWriting) {
     const std::string folder = dir_.mkdir("kein-maildir");
-    EXPECT_EQ(Error(folder), folder + " ist keine reguläre Datei");
-    EXPECT_NE(Error(folder, core::SourceKind::Maildir), "<no error>");
+    const std::string lacks =
+        "Verzeichnis " + folder + " ist kein Maildir-Ordner: ihm fehlen cur und new";
+    EXPECT_EQ(Error(folder), lacks);
+    EXPECT_EQ(Error(folder, core::SourceKind::Maildir), lacks);
+    EXPECT_EQ(Error(folder, core::SourceKind::Mbox), folder + " ist keine reguläre Datei");
     EXPECT_TRUE(std::filesystem::is_empty(folder_));
+}
+
+// A source that is no text writes nothing and says what it is.
+struct NotTextCase {
+    const char* name;
+    std::string bytes;
+    const char* reason;
+};
+
+const NotTextCase kNotText[] = {
+    {"xlsx", "PK\x03\x04\x14\0\x06\0\x08\0\0\0!\0[Content_Types].xml"s,
+     "ZIP-Archiv, etwa XLSX, DOCX oder ODS"},
+    {"pdf", "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n1 0 obj\n", "PDF-Dokument"},
+    {"nul_run", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR"s, "Binärdaten"},
+    {"control_characters", "a\x01b\x02c\x03d\x04e\x05f\x06g\x07h.de\n", "Binärdaten"},
+};
+
+class NotTextImportTest : public testing::TestWithParam<NotTextCase> {};
+
+TEST_P(NotTextImportTest, IsRefusedAndWritesNothing) {
+    TempDir dir;
+    const std::string folder = dir.mkdir("kontakte");
+    dir.write("kontakte/quelle.kontakt", "*@bisher.example\r\n");
+    const std::string source = dir.write("quelle.xlsx", GetParam().bytes);
+    try {
+        core::ImportSource(source, folder);
+        ADD_FAILURE() << "imported";
+    } catch (const core::UserError& error) {
+        EXPECT_EQ(std::string(error.what()), source + " ist keine Textdatei (" +
+                                                 GetParam().reason +
+                                                 ") und wurde nicht importiert");
+    }
+    EXPECT_EQ(slurp(folder + "/quelle.kontakt"), "*@bisher.example\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, NotTextImportTest, testing::ValuesIn(kNotText),
+                         testing_support::CaseName());
+
+TEST_F(ImportSourceTest, ContactListIsTakenLineByLine) {
+    const std::string source = dir_.write(
+        "alt.kontakt", "# Herkunft: Karte „Elke“\nelke.weber@firma.example\n\n*@x.de\r\n");
+    const core::ImportResult result = core::ImportSource(source, folder_);
+    EXPECT_EQ(result.kind, core::SourceKind::ContactList);
+    EXPECT_EQ(result.summary, "Gelesen als Kontaktliste: 4 Zeilen unverändert übernommen");
+    EXPECT_EQ(slurp(result.destination),
+              "# Herkunft: Karte „Elke“\r\nelke.weber@firma.example\r\n\r\n*@x.de\r\n");
+}
+
+// The regression: a domain list with TABs and blanks was taken for a table and lost lines.
+TEST_F(ImportSourceTest, DomainListWithTabsKeepsEveryLine) {
+    const std::string source =
+        dir_.write("domains.txt", "  Example.COM \t\n\tx.de\nfoo@bar.de\n*@already.de\n");
+    const core::ImportResult result = core::ImportSource(source, folder_);
+    EXPECT_EQ(result.summary, "Gelesen als Liste: 4 Zeilen übernommen, Domains mit *@ davor");
+    EXPECT_EQ(slurp(result.destination),
+              "*@  Example.COM \t\r\n*@\tx.de\r\n*@foo@bar.de\r\n*@already.de\r\n");
+}
+
+TEST_F(ImportSourceTest, StrayNulInAPlainListIsNamed) {
+    const std::string source = dir_.write("domains.txt", "a.de\nb\0.de\nc.de\n"s);
+    const core::ImportResult result = core::ImportSource(source, folder_);
+    EXPECT_EQ(result.summary,
+              "Gelesen als Liste: 3 Zeilen übernommen, Domains mit *@ davor; Achtung: "
+              "NUL-Zeichen in 1 Zeile, zuerst in Zeile 2");
+    EXPECT_EQ(slurp(result.destination), "*@a.de\r\n*@b\0.de\r\n*@c.de\r\n"s);
 }
 
 }  // namespace

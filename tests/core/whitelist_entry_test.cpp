@@ -57,3 +57,28 @@ TEST(EntryFromLineTest, PatternLineIsTakenWholeWhateverItsLength) {
 }
 
 }  // namespace
+
+namespace {
+
+// Eight bytes at a step, against a byte at a time: every byte value, at every place of a step
+// and in the rest after the last whole step.
+TEST(CopyAsciiLowercasedTest, LowersWhatAByteAtATimeLowers) {
+    std::string all;
+    for (int byte = 0; byte < 256; ++byte) {
+        all.push_back(static_cast<char>(byte));
+    }
+    for (std::size_t shift = 0; shift < 9; ++shift) {
+        const std::string text = all.substr(shift) + all.substr(0, shift) + all.substr(0, shift);
+        std::string expected = text;
+        for (char& c : expected) {
+            if (c >= 'A' && c <= 'Z') {
+                c = static_cast<char>(c - 'A' + 'a');
+            }
+        }
+        std::string lowered(text.size(), '\0');
+        EXPECT_EQ(core::CopyAsciiLowercased(text, lowered.data()), lowered.data() + lowered.size());
+        EXPECT_EQ(lowered, expected) << "shift " << shift;
+    }
+}
+
+}  // namespace

@@ -232,6 +232,82 @@ TEST_F(WhitelistRunTest, FindingsPastTheLintBatchesAreThePlainLintersFindings) {
     EXPECT_EQ(fromRun, plain);
 }
 
+// One contact at a provider of millions does not exempt all its senders in twexlist.txt; a
+// line "*@domain" of its own, in any list, does.
+TEST_F(WhitelistRunTest, TwexlistLeavesOutProviderEntriesThatOnlyAddressesGive) {
+    struct Case {
+        const char* name;
+        std::string first;
+        std::string second;
+        std::string written;
+        std::vector<std::string> leftOutLines;  // "list:line: text"
+    };
+    const Case cases[] = {
+        {"address only",
+         "anna@GMX.de\r\nx@firma.de\r\n",
+         "",
+         "*@firma.de\r\n",
+         {"a:1: anna@GMX.de"}},
+        {"every address line is named",
+         "anna@gmx.de\r\n# privat: juergen@web.de\r\n",
+         "bob@gmx.de\r\n",
+         "",
+         {"a:1: anna@gmx.de", "a:2: # privat: juergen@web.de", "b:1: bob@gmx.de"}},
+        {"pattern in another list keeps it", "anna@gmx.de\r\n", "*@GMX.de\r\n", "*@gmx.de\r\n", {}},
+        {"pattern alone", "*@web.de\r\n", "", "*@web.de\r\n", {}},
+        {"subdomain of a provider is no provider",
+         "x@mail.web.de\r\n",
+         "",
+         "*@mail.web.de\r\n",
+         {}},
+        {"provider under every public suffix",
+         "max@hotmail.co.uk\r\n",
+         "",
+         "",
+         {"a:1: max@hotmail.co.uk"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string folder = dir.mkdir("kontakte");
+        dir.write("kontakte/a.kontakt", c.first);
+        dir.write("kontakte/b.kontakt", c.second);
+        core::WhitelistRunRequest request;
+        request.contactFolder = folder;
+        request.target = dir / "twexlist.txt";
+        request.guarded = false;
+        const core::WhitelistRunResult result = Run(request);
+        EXPECT_EQ(slurp(request.target), c.written);
+        std::vector<std::string> leftOut;
+        for (const core::RejectedEntry& rejected : result.rejected) {
+            ASSERT_EQ(rejected.reason, core::LeftOut::ProviderAddressOnly);
+            ASSERT_TRUE(rejected.origin);
+            leftOut.push_back(rejected.origin->path.substr(folder.size() + 1, 1) + ':' +
+                              std::to_string(rejected.origin->line) + ": " + rejected.origin->text);
+        }
+        std::sort(leftOut.begin(), leftOut.end());
+        EXPECT_EQ(leftOut, c.leftOutLines);
+        EXPECT_EQ(result.entries,
+                  static_cast<std::size_t>(std::count(c.written.begin(), c.written.end(), '\n')));
+    }
+}
+
+// The guard sees the provider's entry go like any other entry.
+TEST_F(WhitelistRunTest, TheGuardCountsALeftOutProviderEntry) {
+    const std::string folder = dir_.mkdir("kontakte");
+    dir_.write("kontakte/a.kontakt", "anna@gmx.de\r\nx@firma.de\r\n");
+    const std::string target = dir_.write("twexlist.txt", "*@firma.de\r\n*@gmx.de\r\n");
+    core::WhitelistRunRequest request;
+    request.contactFolder = folder;
+    request.target = target;
+    request.maxLossPercent = 10;
+    const core::WhitelistRunResult result = Run(request);
+    EXPECT_EQ(result.outcome, core::WhitelistOutcome::Refused);
+    ASSERT_TRUE(result.change);
+    EXPECT_EQ(result.change->removed.size(), 1u);
+    EXPECT_EQ(slurp(target), "*@firma.de\r\n*@gmx.de\r\n");
+}
+
 // Errors that end a run before anything is written.
 struct FailureCase {
     const char* name;

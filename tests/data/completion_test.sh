@@ -27,7 +27,7 @@ build|explain|import|lint                              no     greylist-cli,
 --help|--quiet|--version                               no     greylist-cli,--
 --check|--contacts|--force|--format|--help|--lock-wait|--max-loss|--output|--quiet  no  greylist-cli,build,--
 --force|--format                                       no     greylist-cli,build,--f
---cacert|--contacts|--force|--from|--help|--lock-wait|--min-messages|--name|--netrc|--quiet|--since|--timeout  no  greylist-cli,import,--
+--cacert|--contacts|--force|--from|--help|--lock-wait|--max-loss|--min-messages|--name|--netrc|--quiet|--since|--timeout  no  greylist-cli,import,--
 csv|ldif|maildir|mbox|plain|vcard                      no     greylist-cli,import,--from,
 maildir|mbox                                           no     greylist-cli,import,--from,m
 -                                                      no     greylist-cli,import,--min-messages,

@@ -2,7 +2,7 @@
 # Checks the example systemd units: systemd-analyze verify finds nothing to say about them in a
 # scratch root (with the system's own units and stand-ins for the programs they start), the
 # three units name the same table, a failed build (a refusal is exit 3) starts the shipped
-# message unit, and the build service's command line, pointed into a scratch folder, runs the
+# message unit, which states the build's real exit status, and the build service's command line, pointed into a scratch folder, runs the
 # real greylist-cli.
 set -u
 units=$(realpath "$1")
@@ -20,7 +20,8 @@ root=$work/root
 mkdir -p "$root/etc/systemd/system" "$root/usr/lib/systemd" "$root/usr/bin" "$root/usr/sbin"
 cp -a /usr/lib/systemd/system "$root/usr/lib/systemd/"
 cp "$units"/* "$root/etc/systemd/system/"
-for program in usr/bin/greylist-cli usr/sbin/postmap usr/bin/logger; do
+mkdir -p "$root/bin"
+for program in usr/bin/greylist-cli usr/sbin/postmap usr/bin/logger bin/sh; do
     printf '#!/bin/sh\n' > "$root/$program"
     chmod 755 "$root/$program"
 done
@@ -47,6 +48,25 @@ check "exit 3 is not counted as success" \
     "$(value_of greylist-ausnahmen.service SuccessExitStatus)" ""
 check "the build service says how to run it as another user" \
     "$(grep -c '^#User=' "$units/greylist-ausnahmen.service")" 1
+
+# The message states the build's real exit status, as OnFailure= hands it over. The command line
+# is read as systemd reads it (continued lines joined, "$$" a "$"), with logger printing its line.
+message=$(sed -e ':a' -e '/\\$/{N;s/\\\n//;ba}' "$units/$failure_unit" | sed -n 's/^ExecStart=//p')
+message=${message//'$$'/'$'}
+printf '#!/bin/sh\nfor last; do :; done\necho "$last"\n' > "$work/logger"
+chmod 755 "$work/logger"
+message=${message//\/usr\/bin\/logger/$work/logger}
+while IFS='|' read -r code status result expected; do
+    said=$(MONITOR_EXIT_CODE=$code MONITOR_EXIT_STATUS=$status MONITOR_SERVICE_RESULT=$result \
+        bash -c "$message")
+    check "failure message, $code $status" "$said" \
+        "greylist-ausnahmen.service ist fehlgeschlagen ($expected); siehe journalctl -u greylist-ausnahmen"
+done <<'EOF_STATUS'
+exited|1|exit-code|Exit-Status 1: ein Datei- oder Systemfehler
+exited|3|exit-code|Exit-Status 3: von der Schutzregel abgelehnt, die Tabelle bleibt
+exited|2|exit-code|Exit-Status 2
+killed|TERM|timeout|timeout: killed TERM
+EOF_STATUS
 
 mkdir -p "$work/kontakte" "$work/postfix"
 printf 'info@example.com\r\n' > "$work/kontakte/a.kontakt"

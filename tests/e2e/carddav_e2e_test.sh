@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # greylist-cli import URL end to end: address books on Radicale (python3 -m radicale, with a
 # login) and Xandikos (without one), each run as our own process on 127.0.0.1 from a scratch
-# folder and stopped by PID, and a web server that answers HTML. The fixture book
+# folder and stopped by PID, a web server that answers HTML and one whose book has moved behind a
+# login (moved_book.py). The fixture book
 # (fixture/adressbuch: vCard 3.0 and 4.0, grouped addresses, a group card, a card without an
 # address) becomes a contact list whose whitelist run gives its domains; an unchanged book
 # writes nothing, a lost card is gone, a server that is down, a wrong password or an HTML answer
@@ -34,6 +35,7 @@ take_port radicale_port
 take_port xandikos_port
 take_port html_port
 take_port closed_port
+take_port moved_port
 
 mkdir -p "$work/radicale" "$work/xandikos" "$work/html" "$work/kontakte"
 password=Sehr-geheim-4711
@@ -60,7 +62,11 @@ echo '<html><body>Anmeldung</body></html>' > "$work/html/index.html"
 (cd "$work/html" && exec "$debian_python" -m http.server --bind 127.0.0.1 "$html_port") \
     > "$work/html.log" 2>&1 &
 pids+=($!)
-for port in "$radicale_port" "$xandikos_port" "$html_port"; do
+cat "$fixture"/*.vcf > "$work/moved.vcf"
+"$debian_python" "$here/moved_book.py" "$moved_port" "anna:Netrc-S3cret@x" "$work/moved.vcf" \
+    > "$work/moved.log" 2>&1 &
+pids+=($!)
+for port in "$radicale_port" "$xandikos_port" "$html_port" "$moved_port"; do
     wait_listening "$port" 100 || skip "a server did not start: $(tail -3 "$work"/*.log)"
 done
 release_ports
@@ -140,7 +146,8 @@ chmod 600 "$work/wrong-netrc"
 import --netrc "$work/wrong-netrc" "$radicale_book"
 row "wrong password" 1 "$status"
 check "wrong password: exit" "$status" 1
-check "wrong password: says why" "$(echo "$out" | grep -c 'lehnt die Anmeldung ab')" 1
+check "wrong password: says who and from where" \
+    "$(echo "$out" | grep -c "lehnt die Anmeldung als »anna« ab (Zugangsdaten aus $work/wrong-netrc, Zeile 1")" 1
 check "wrong password: the password in no output" "$(echo "$out" | grep -c "$password")" 0
 check "wrong password: list kept" "$(cmp -s "$list" "$work/kept.kontakt" && echo same)" same
 
@@ -149,6 +156,38 @@ row "an answer that is HTML" 1 "$status"
 check "HTML answer: exit" "$status" 1
 check "HTML answer: says why" "$(echo "$out" | grep -c 'keine vCard-Sammlung')" 1
 check "HTML answer: list kept" "$(cmp -s "$list" "$work/kept.kontakt" && echo same)" same
+
+import --netrc "$work/missing-netrc" "$radicale_book"
+row "a --netrc file that is missing" 1 "$status"
+check "missing netrc: names it" "$out" \
+    "Die Datei $work/missing-netrc mit den Zugangsdaten gibt es nicht."
+mkfifo "$work/fifo-netrc"
+out=$(timeout 20 "$cli" import -c "$work/kontakte" --netrc "$work/fifo-netrc" "$radicale_book" 2>&1)
+status=$?
+row "a --netrc FIFO (no writer)" 1 "$status"
+check "netrc FIFO: refused at once" "$status:$out" \
+    "1:Die Datei $work/fifo-netrc mit den Zugangsdaten ist keine reguläre Datei."
+check "list kept after the netrc failures" "$(cmp -s "$list" "$work/kept.kontakt" && echo same)" same
+
+## A book moved on its server (a redirect), with a netrc login whose password holds an "@"
+printf 'machine 127.0.0.1 login anna password Netrc-S3cret@x\n' > "$work/moved-netrc"
+chmod 600 "$work/moved-netrc"
+for quiet in "" -q; do
+    import $quiet --netrc "$work/moved-netrc" --name umgezogen "http://127.0.0.1:$moved_port/umgezogen/"
+    row "redirect with a login ${quiet:-(not quiet)}" 0 "$status"
+    check "redirect with a login $quiet: exit [$out]" "$status" 0
+    check "redirect with a login $quiet: the book's addresses" \
+        "$(addresses "$work/kontakte/umgezogen.kontakt")" "$all_addresses"
+    check "redirect with a login $quiet: the password in no output and no list" \
+        "$(cat "$work/kontakte/umgezogen.kontakt" - <<< "$out" | grep -c -e 'S3cret' -e 'anna:')" 0
+done
+rm "$work/kontakte/umgezogen.kontakt"
+
+## An account's address: no address book, the books below it named
+import --netrc "$work/netrc" "http://127.0.0.1:$radicale_port/anna/"
+row "an account's address" 1 "$status"
+check "account address: names the book below [$out]" \
+    "$(echo "$out" | grep -c "ist kein Adressbuch.*$radicale_book")" 1
 
 chmod 644 "$work/netrc"
 import --netrc "$work/netrc" "$radicale_book"

@@ -17,6 +17,7 @@
 #include "main/main_window.h"
 #include "support/gui_fixture.h"
 #include "support/run_as_nobody.h"
+#include "main/window_writes.h"
 #include "ui/status_panels.h"
 #include "ui/wrapping_tab_bar.h"
 
@@ -29,10 +30,11 @@ private:
     std::unique_ptr<testing_support::GuiFixture> fixture_;
     std::string folder_;
     QPointer<ListEditorWindow> editor_;
+    WindowWrites writes_;
 
     ListEditorWindow& open() {
-        editor_ =
-            new ListEditorWindow([this] { return folder_; }, fixture_->dialogs, fixture_->launcher);
+        editor_ = new ListEditorWindow([this] { return folder_; }, fixture_->dialogs,
+                                       fixture_->launcher, writes_);
         editor_->show();
         return *editor_;
     }
@@ -166,6 +168,19 @@ private slots:
             found.emplace_back(mark.cursor.blockNumber(), QToolTip::text());
         }
         return found;
+    }
+
+    // Every address at a shared mail provider is marked, not only the first of the provider.
+    void everyAddressOfASharedProviderIsMarked() {
+        list("a.kontakt", "a@web.de\r\nx@a.de\r\nb@web.de\r\n*@Web.de\r\n");
+        open();
+        const auto found = marks();
+        QCOMPARE(found.size(), std::size_t{3});
+        for (const auto& [line, tip] : found) {
+            QVERIFY2(line != 1, qPrintable(tip));
+            QVERIFY2(tip.startsWith(QStringLiteral("»*@web.de« nimmt in twexlist.txt jeden Absender")),
+                     qPrintable(tip));
+        }
     }
 
     void linesWithFindingsAreMarkedAndFollowEachSave() {

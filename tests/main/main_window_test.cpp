@@ -8,8 +8,10 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTimer>
@@ -26,6 +28,7 @@
 #include "editor/list_editor_window.h"
 #include "main/main_window.h"
 #include "main/qt_texts.h"
+#include "support/fake_dav_server.h"
 #include "support/gui_fixture.h"
 #include "support/run_as_nobody.h"
 #include "ui/qt_dialog_backend.h"
@@ -241,8 +244,7 @@ private slots:
 
     void statusShowsTheProgramFolderWithoutKontakte() {
         open();
-        QCOMPARE(statusFolder(), bytes(programFolder()));
-        QVERIFY(statusFolder().endsWith(u'/'));
+        QCOMPARE(statusFolder(), bytes(fixture_->dir.path()));  // no separator to double
     }
 
     void statusShowsKontakteWhenItExists() {
@@ -283,12 +285,17 @@ private slots:
         QCOMPARE(log(), expected.join(u'\n'));
     }
 
-    void programFolderAsContactFolderLogsADoubledSeparator() {
+    // The program folder as contact folder: one separator in the log, the boxes and the editor.
+    void programFolderAsContactFolderGivesPathsWithOneSeparator() {
         fixture_->dir.write("a.kontakt", "x@y.de");
         fixture_->dir.mkdir("transfer");
         open();
+        QCOMPARE(statusFolder(), bytes(fixture_->dir.path()));
         click("btsave");
-        QVERIFY(log().startsWith(bytes(fixture_->dir.path() + "//a.kontakt\n")));
+        const QString list = bytes(fixture_->dir.path() + "/a.kontakt");
+        QVERIFY(log().startsWith(list + u'\n'));
+        click("btedit");
+        QCOMPARE(openEditor()->currentFile(), list.toStdString());
     }
 
     void saveDialogRemembersPathAndFilter() {
@@ -404,6 +411,11 @@ private slots:
         QCOMPARE(question.text, QStringLiteral("Whitelist %1 würde nicht ersetzt: %2. Trotzdem "
                                                "speichern?")
                                     .arg(bytes(target), reason));
+        // "Details…" lists what would go, in the file's order.
+        QCOMPARE(question.details,
+                 lists.isEmpty()
+                     ? QStringLiteral("Diese Einträge fielen weg:\n*@a.de\n*@b.de\n*@c.de\n*@d.de")
+                     : QStringLiteral("Diese Einträge fielen weg:\n*@b.de\n*@c.de\n*@d.de"));
         if (answer) {
             QCOMPARE(slurp(target), std::string("*@a.de\r\n"));
             QCOMPARE(currentPage(), find<QWidget>("TabSheet2"));
@@ -414,7 +426,8 @@ private slots:
             QStringLiteral("Datei %1 nicht ersetzt: die bisherige Whitelist bleibt")
                 .arg(bytes(target))));
         QCOMPARE(currentPage(), find<QWidget>("TabSheet1"));
-        QCOMPARE(result(), QStringLiteral("Klicken Sie auf Whitelist erstellen!"));
+        QCOMPARE(result(), QStringLiteral("Datei %1 nicht ersetzt: die bisherige Whitelist bleibt")
+                               .arg(bytes(target)));
     }
 
     // An old whitelist of NUL bytes (what a crash may leave) is not empty: the guard asks, and
@@ -644,9 +657,10 @@ private slots:
         QCOMPARE(openFindingOnLogLine(at), 1);
     }
 
-    // The rules of the filter formats reach the window's log like every other finding, in list
-    // and line order, the one found only after the last list at the end.
-    void filterRuleFindingsAreShownAndOpenTheirLine() {
+    // The rules about shared providers and public suffixes reach the window's log like every
+    // other finding, in list and line order, those found only after the last list at the end;
+    // they speak of the twexlist.txt the window writes.
+    void providerAndSuffixFindingsAreShownAndOpenTheirLine() {
         fixture_->dir.write("kontakte/a.kontakt",
                             "info@gmail.com\r\n*@co.uk\r\n*@github.io\r\n*@yahoo.de\r\n");
         fixture_->dir.mkdir("transfer");
@@ -655,23 +669,28 @@ private slots:
         click("btsave");
         QStringList lines = log().split(u'\n');
         const QString path = QStringLiteral("a.kontakt");  // relative to the contact folder
+        const QString suffix = QStringLiteral(
+            ", unter der jeder Domains anmelden kann: twexlist.txt nimmt so jeden Absender "
+            "darunter aus, die Formate postfix, exim und rspamd lassen den Eintrag weg.");
         const QStringList expected = {
-            path + QStringLiteral(":1: »*@gmail.com« nimmt jeden Absender von gmail.com aus; die "
-                                  "Filterformate nehmen nur die gelisteten Adressen aus"),
-            path + QStringLiteral(":2: »*@co.uk« nennt die öffentliche Endung co.uk, unter der "
-                                  "jeder Domains anmelden kann: die Filterformate lassen den "
-                                  "Eintrag weg."),
-            path + QStringLiteral(":3: »*@github.io« nennt die öffentliche Endung github.io, unter "
-                                  "der jeder Domains anmelden kann: die Filterformate lassen den "
-                                  "Eintrag weg."),
-            path + QStringLiteral(":4: »*@yahoo.de« nimmt jeden Absender von yahoo.de aus; die "
-                                  "Filterformate nehmen nur die gelisteten Adressen aus"),
+            path + QStringLiteral(":2: »*@co.uk« nennt die öffentliche Endung co.uk") + suffix,
+            path + QStringLiteral(":3: »*@github.io« nennt die öffentliche Endung github.io") +
+                suffix,
+            path + QStringLiteral(":4: »*@yahoo.de« nimmt in twexlist.txt jeden Absender des "
+                                  "Mail-Anbieters yahoo.de aus, den jeder nutzen kann; die Formate "
+                                  "postfix, exim und rspamd nur die gelisteten Adressen."),
             path + QStringLiteral(":4: »*@yahoo.de« nennt den Mail-Anbieter yahoo.de, doch keine "
-                                  "Kontaktliste nennt dort eine gültige Adresse: die "
-                                  "Filterformate lassen den Eintrag weg."),
-            QStringLiteral("4 Einträge aus 1 Kontaktliste, 5 Befunde")};
+                                  "Kontaktliste nennt dort eine gültige Adresse: die Formate "
+                                  "postfix, exim und rspamd lassen den Eintrag weg."),
+            path + QStringLiteral(":1: »info@gmail.com« ist eine Adresse beim Mail-Anbieter "
+                                  "gmail.com, den jeder nutzen kann: twexlist.txt lässt "
+                                  "»*@gmail.com« deshalb weg, statt jeden Absender dort "
+                                  "auszunehmen. Eine eigene Zeile »*@gmail.com« nimmt den ganzen "
+                                  "Anbieter aus."),
+            QStringLiteral("3 Einträge aus 1 Kontaktliste, 5 Befunde")};
         QCOMPARE(lines.mid(lines.size() - expected.size()), expected);
-        QCOMPARE(openFindingOnLogLine(static_cast<int>(lines.size() - 2)), 3);  // 0-based
+        QCOMPARE(openFindingOnLogLine(static_cast<int>(lines.size() - 2)), 0);  // 0-based
+        QVERIFY(!result().contains(QStringLiteral("gmail")));
     }
 
     // Finding numbers count lines as editors do; the editor's box breaks at a lone CR too.
@@ -772,11 +791,17 @@ private slots:
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         int questions = 0;
+        bool captionFits = true;
         QTimer answerer;
         answerer.setInterval(20);
         connect(&answerer, &QTimer::timeout, [&] {
             if (QWidget* box = QApplication::activeModalWidget()) {
                 ++questions;
+                // Wide enough for its caption, which a title bar would cut otherwise.
+                QFont bold = box->font();
+                bold.setBold(true);
+                captionFits = captionFits &&
+                              box->width() > QFontMetrics(bold).horizontalAdvance(box->windowTitle());
                 QTest::keyPress(box, static_cast<Qt::Key>(key));
             }
         });
@@ -791,6 +816,7 @@ private slots:
         }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         QCOMPARE(questions, 3);
+        QVERIFY(captionFits);
         QCOMPARE(slurp(target), old);
     }
 
@@ -887,12 +913,75 @@ private slots:
         }
     }
 
+    // Another program holds a shared lock on the list while the editor saves it: the main
+    // window's log says so beside "Abbrechen", the window goes on answering, and "Abbrechen" ends
+    // the wait with the list and the edited text as they were.
+    void anEditorSaveWaitingForALockCanBeCancelled() {
+        const std::string old = "x@a.de\r\n";
+        const std::string list = fixture_->dir.write("kontakte/a.kontakt", old);
+        open();
+        window_->show();
+        click("btedit");
+        ListEditorWindow* editor = openEditor();
+        testing_support::FindChild<QPlainTextEdit>(editor, "Memo")
+            ->setPlainText(QStringLiteral("x@neu.de\n"));
+        const HelperProcess holder({"flock", "--shared", list, "sleep", "60"},
+                                   fixture_->dir / "flock.out");
+        QVERIFY(holder.started());
+        const core::FileDescriptor probe(::open(list.c_str(), O_RDWR | O_CLOEXEC));
+        const auto heldByHolder = [&probe] {
+            if (::flock(probe.get(), LOCK_EX | LOCK_NB) != 0) {
+                return true;
+            }
+            ::flock(probe.get(), LOCK_UN);
+            return false;
+        };
+        QTRY_VERIFY(heldByHolder());
+
+        auto* cancel = find<QPushButton>("btabbrechen");
+        const QString waiting = QStringLiteral("Datei %1 ist gesperrt; warte …").arg(bytes(list));
+        bool runButtonDisabled = false;
+        bool editorHeld = false;
+        QElapsedTimer clock;
+        QTimer watcher;
+        watcher.setInterval(20);
+        connect(&watcher, &QTimer::timeout, [&] {
+            if (log().contains(waiting) && cancel->isVisible()) {
+                watcher.stop();
+                runButtonDisabled = !find<QPushButton>("btsave")->isEnabled();
+                editorHeld = !testing_support::FindChild<QPlainTextEdit>(editor, "Memo")
+                                  ->isEnabled();
+                QVERIFY(!editor->close());  // not while its save goes
+                QTest::mouseClick(cancel, Qt::LeftButton);
+            } else if (clock.elapsed() > 20000) {
+                watcher.stop();
+                cancel->click();  // the wait was not told: end it rather than wait for its limit
+            }
+        });
+        watcher.start();
+        clock.start();
+        QTest::mouseClick(testing_support::FindChild<QToolButton>(editor, "btsave"),
+                          Qt::LeftButton);
+
+        QVERIFY(log().contains(waiting));
+        QVERIFY(runButtonDisabled);
+        QVERIFY(editorHeld);
+        QCOMPARE(slurp(list), old);
+        QVERIFY(editor->isModified());
+        QVERIFY(testing_support::FindChild<QPlainTextEdit>(editor, "Memo")->isEnabled());
+        QVERIFY(find<QPushButton>("btsave")->isEnabled());
+        QVERIFY(!cancel->isVisible());
+        QCOMPARE(fixture_->dialogs.messages.size(), std::size_t{1});
+        QCOMPARE(fixture_->dialogs.messages.front().text,
+                 QStringLiteral("Warten auf die gesperrte Datei %1 abgebrochen.").arg(bytes(list)));
+    }
+
     void folderChoiceConfirmedShowsTheFolder() {
         const std::string chosen = fixture_->dir.mkdir("anders");
         fixture_->dialogs.folderAnswers = {bytes(chosen) + u'/'};
         open();
         click("btordner");
-        QCOMPARE(fixture_->dialogs.folderPreselections.front(), bytes(programFolder()));
+        QCOMPARE(fixture_->dialogs.folderPreselections.front(), bytes(fixture_->dir.path()));
         QCOMPARE(statusFolder(), bytes(chosen));
         QCOMPARE(window_->contactFolder(), chosen);
     }
@@ -970,22 +1059,32 @@ private slots:
         QTest::addColumn<QByteArray>("source");
         QTest::addColumn<QString>("listName");
         QTest::addColumn<QByteArray>("list");
+        QTest::addColumn<QString>("summary");
+        const QString oneLine = QStringLiteral("Gelesen als Liste: 1 Zeile übernommen, Domains mit *@ davor");
         QTest::newRow("empty line in the middle")
             << "domains.txt" << QByteArray("example.com\r\n\r\nexample.org\r\n")
-            << "domains.kontakt" << QByteArray("*@example.com\r\n*@\r\n*@example.org\r\n");
-        QTest::newRow("capital extension")
-            << "Kunden.TXT" << QByteArray("a.de") << "Kunden.kontakt" << QByteArray("*@a.de\r\n");
+            << "domains.kontakt" << QByteArray("*@example.com\r\n*@\r\n*@example.org\r\n")
+            << QStringLiteral("Gelesen als Liste: 3 Zeilen übernommen, Domains mit *@ davor");
+        QTest::newRow("capital extension") << "Kunden.TXT" << QByteArray("a.de") << "Kunden.kontakt"
+                                           << QByteArray("*@a.de\r\n") << oneLine;
         QTest::newRow("domain as file name") << "example.com" << QByteArray("b.de\n")
-                                             << "example.kontakt" << QByteArray("*@b.de\r\n");
+                                             << "example.kontakt" << QByteArray("*@b.de\r\n")
+                                             << oneLine;
         QTest::newRow("no extension") << "liste" << QByteArray("c.de\rd.de") << "liste.kontakt"
-                                      << QByteArray("*@c.ded.de\r\n");
+                                      << QByteArray("*@c.ded.de\r\n") << oneLine;
         QTest::newRow("empty source")
-            << "leer.txt" << QByteArray() << "leer.kontakt" << QByteArray();
+            << "leer.txt" << QByteArray() << "leer.kontakt" << QByteArray()
+            << QStringLiteral("Gelesen als Liste: 0 Zeilen übernommen, Domains mit *@ davor");
         QTest::newRow("ctrl-z ends the input") << "z.txt"
                                                << QByteArray(
                                                       "a.de\n\x1a"
                                                       "b.de\n")
-                                               << "z.kontakt" << QByteArray("*@a.de\r\n");
+                                               << "z.kontakt" << QByteArray("*@a.de\r\n")
+                                               << oneLine;
+        QTest::newRow("contact list kept as it is")
+            << "alt.kontakt" << QByteArray("# Herkunft: Karte\r\nelke@firma.example\n*@x.de\n")
+            << "alt.kontakt" << QByteArray("# Herkunft: Karte\r\nelke@firma.example\r\n*@x.de\r\n")
+            << QStringLiteral("Gelesen als Kontaktliste: 3 Zeilen unverändert übernommen");
     }
 
     void importThroughTheWindow() {
@@ -993,6 +1092,7 @@ private slots:
         QFETCH(QByteArray, source);
         QFETCH(QString, listName);
         QFETCH(QByteArray, list);
+        QFETCH(QString, summary);
         fixture_->dir.mkdir("kontakte");
         fixture_->dir.write("kontakte/" + listName.toStdString(), "*@replaced.de\r\n");
         const std::string sourcePath =
@@ -1004,7 +1104,8 @@ private slots:
         QCOMPARE(slurp(destination), list.toStdString());
         QCOMPARE(fixture_->dialogs.messages.size(), std::size_t{1});
         const ui::MessageRequest& box = fixture_->dialogs.messages.front();
-        QCOMPARE(box.text, QStringLiteral("Datei %1 erstellt").arg(bytes(destination)));
+        QCOMPARE(box.text,
+                 QStringLiteral("Datei %1 erstellt\n%2").arg(bytes(destination), summary));
         QCOMPARE(box.caption, QStringLiteral("Tarnwick - Whitelist generieren"));
         QCOMPARE(box.icon, ui::MessageIcon::None);
         QCOMPARE(log(), QString());
@@ -1018,7 +1119,7 @@ private slots:
         QTest::addColumn<QString>("summary");
         QTest::addColumn<QString>("whitelist");
         QTest::newRow("vCard") << "adressbuch.vcf"
-                               << "4 Adressen aus 3 Karten"
+                               << "Gelesen als vCard: 4 Adressen aus 3 Karten"
                                << "*@beispiel.de\n*@mueller-bau.example\n*@privat-post.example\n"
                                   "*@verein.example\n";
         const QString outlookSummary = QStringLiteral(
@@ -1026,18 +1127,21 @@ private slots:
             "Adresse (Typ EX)");
         const QString outlookWhitelist = QStringLiteral(
             "*@bäckerei-schmidt.example\n*@gmx-beispiel.example\n*@kanzlei-weber.example\n");
-        QTest::newRow("Outlook CSV in UTF-16")
-            << "outlook_de_utf16.csv" << outlookSummary << outlookWhitelist;
-        QTest::newRow("Outlook CSV in Windows-1252")
-            << "outlook_de_1252.csv" << outlookSummary << outlookWhitelist;
+        QTest::newRow("Outlook CSV in UTF-16") << "outlook_de_utf16.csv"
+                                               << "Gelesen als CSV: " + outlookSummary
+                                               << outlookWhitelist;
+        QTest::newRow("Outlook CSV in Windows-1252") << "outlook_de_1252.csv"
+                                                     << "Gelesen als CSV: " + outlookSummary
+                                                     << outlookWhitelist;
         QTest::newRow("Thunderbird LDIF")
             << "thunderbird.ldif"
-            << "3 Adressen aus 2 Einträgen"
+            << "Gelesen als LDIF: 3 Adressen aus 2 Einträgen"
             << "*@grosshandel.example\n*@kanzlei-weber.example\n*@privat-post.example\n";
         QTest::newRow("mbox of sent mail")
             << "gesendet.mbox"
-            << "2 Adressen aus 3 Nachrichten, 1 übersprungen: automatisch gesendet "
-               "(Auto-Submitted): 1 (zuerst Nachricht 4)"
+            << "Gelesen als mbox: 2 Adressen aus 3 Nachrichten, 1 übersprungen: automatisch "
+               "gesendet (Auto-Submitted): 1 (zuerst Nachricht 4), weggelassen: 1 Empfänger "
+               "mit weniger als 2 Nachrichten"
             << "*@kanzlei-weber.example\n*@steuerberater.example\n";
     }
 
@@ -1060,6 +1164,36 @@ private slots:
                  QStringLiteral("Datei %1 erstellt\n%2").arg(bytes(list), summary));
         click("btsave");
         QCOMPARE(result(), whitelist);
+    }
+
+    // An inbox picked as sent mail: the window asks; "Nein" writes nothing, "Ja" imports.
+    void receivedMailIsImportedOnlyAfterAYes() {
+        fixture_->dir.mkdir("kontakte");
+        std::string inbox;
+        for (const char* sender : {"a", "b", "c", "d", "e", "f", "g", "h"}) {
+            inbox += std::string("From x Mon Nov 30 16:45:00 2026\nFrom: ") + sender +
+                     "@absender.example\nTo: ich@firma.example\n"
+                     "Date: Mon, 30 Nov 2026 16:45:00 +0100\n\nText\n\n";
+        }
+        const std::string source = fixture_->dir.write("posteingang", inbox);
+        const std::string list = fixture_->dir / "kontakte/posteingang.kontakt";
+        fixture_->dialogs.openAnswers = {ui::FileChoice{bytes(source), 0},
+                                         ui::FileChoice{bytes(source), 0}};
+        fixture_->dialogs.yesNoAnswers = {false, true};
+        open();
+        click("btimport");
+        QCOMPARE(fixture_->dialogs.questions.size(), std::size_t{1});
+        QCOMPARE(fixture_->dialogs.questions.front().text,
+                 QStringLiteral("%1 sieht nach empfangener statt gesendeter Post aus: 5 der 8 "
+                                "Nachrichten kommen von anderen als den 3 häufigsten Absendern. "
+                                "Trotzdem importieren?")
+                     .arg(bytes(source)));
+        QVERIFY(!std::filesystem::exists(list));
+        QVERIFY(fixture_->dialogs.messages.empty());
+        click("btimport");
+        QCOMPARE(fixture_->dialogs.questions.size(), std::size_t{2});
+        QVERIFY(std::filesystem::exists(list));
+        QCOMPARE(fixture_->dialogs.messages.size(), std::size_t{1});
     }
 
     void addressBookWithoutAnAddressWritesNothing() {
@@ -1100,9 +1234,16 @@ private slots:
             ui::FileChoice{typed + QStringLiteral("adressbuch.vcf"), 0},
             ui::FileChoice{bytes(fixture_->dir.path()) + QStringLiteral("/http://127.0.0.1:1/b/"),
                            0}};
+        // The list's one entry would go: the whitelist guard asks first.
+        fixture_->dialogs.yesNoAnswers = {true};
         open();
         click("btimport");
         const std::string list = fixture_->dir / "kontakte/adressbuch.kontakt";
+        QCOMPARE(fixture_->dialogs.questions.size(), std::size_t{1});
+        QCOMPARE(fixture_->dialogs.questions[0].text,
+                 QStringLiteral("Kontaktliste %1: sie hätte 4 statt 1 Einträge, 1 Einträge fielen "
+                                "weg (erlaubt: höchstens 50 %). Trotzdem speichern?")
+                     .arg(bytes(list)));
         QCOMPARE(fixture_->dialogs.messages.size(), std::size_t{1});
         QCOMPARE(fixture_->dialogs.messages.back().text,
                  QStringLiteral("Datei %1 erstellt\n4 Adressen aus 3 Karten").arg(bytes(list)));
@@ -1117,6 +1258,90 @@ private slots:
                  QStringLiteral("Der Server von http://127.0.0.1:1/b/ ist nicht erreichbar: "
                                 "Verbindung abgelehnt."));
         QCOMPARE(slurp(list), imported);
+    }
+
+    // A book behind a login: the window asks for one on 401, again after a wrong one, and
+    // fetches with it; the password reaches no message, no log and no list. Cancelled, nothing
+    // is written and nothing said.
+    void aBookBehindALoginAsksForOneForThisFetchOnly() {
+        ::unsetenv("GREYLIST_CARDDAV_PASSWORD");
+        // No netrc file of the machine's user: the window asks.
+        const QByteArray home = qgetenv("HOME");
+        const auto restoreHome = qScopeGuard([&home] { qputenv("HOME", home); });
+        qputenv("HOME", fixture_->dir.mkdir("home").c_str());
+        // "anna:Fenster-geheim" in Base64, as a Basic login sends it.
+        const std::string login = "Authorization: Basic YW5uYTpGZW5zdGVyLWdlaGVpbQ==";
+        testing_support::FakeDavServer server([&login](const testing_support::SeenRequest& seen) {
+            if (seen.head.find(login) == std::string::npos) {
+                return testing_support::FakeDavServer::Answer(
+                    "401 Unauthorized", "WWW-Authenticate: Basic realm=\"b\"\r\n", "");
+            }
+            return testing_support::FakeDavServer::Answer(
+                "200 OK", "Content-Type: text/vcard\r\n",
+                "BEGIN:VCARD\r\nFN:Dora\r\nEMAIL:dora@lieferant.example\r\nEND:VCARD\r\n");
+        });
+        const std::string book = server.url("/anna/kunden/");
+        fixture_->dir.mkdir("kontakte");
+        const QString typed = bytes(fixture_->dir.path() + "/" + book);
+        fixture_->dialogs.openAnswers = {ui::FileChoice{typed, 0}, ui::FileChoice{typed, 0}};
+        fixture_->dialogs.loginAnswers = {
+            ui::LoginAnswer{QStringLiteral("anna"), QStringLiteral("falsch")},
+            ui::LoginAnswer{QStringLiteral("anna"), QStringLiteral("Fenster-geheim")},
+            std::nullopt};
+        open();
+        click("btimport");
+        const std::vector<ui::LoginRequest>& asked = fixture_->dialogs.loginRequests;
+        QCOMPARE(asked.size(), std::size_t{2});
+        QCOMPARE(asked[0].caption, QStringLiteral("Anmeldung am Adressbuch"));
+        QVERIFY2(asked[0].text.startsWith(bytes("Der Server von " + book +
+                                                " verlangt eine Anmeldung (HTTP 401), aber weder "
+                                                "GREYLIST_CARDDAV_PASSWORD noch eine netrc-Datei")),
+                 qPrintable(asked[0].text));
+        QVERIFY(asked[0].text.contains(QStringLiteral("nur für diesen Abruf")));
+        QVERIFY2(
+            asked[1].text.startsWith(bytes("Der Server von " + book +
+                                           " lehnt die Anmeldung als »anna« ab (Zugangsdaten im "
+                                           "Anmeldefenster eingegeben; HTTP 401)")),
+            qPrintable(asked[1].text));
+        const std::string list = fixture_->dir / "kontakte/kunden.kontakt";
+        QCOMPARE(fixture_->dialogs.messages.size(), std::size_t{1});
+        QVERIFY2(fixture_->dialogs.messages[0].text.startsWith(
+                     QStringLiteral("Datei %1 erstellt").arg(bytes(list))),
+                 qPrintable(fixture_->dialogs.messages[0].text));
+        QVERIFY(slurp(list).find("dora@lieferant.example") != std::string::npos);
+
+        const std::string written = slurp(list);
+        click("btimport");  // the login is asked for anew, and cancelled
+        QCOMPARE(asked.size(), std::size_t{3});
+        QCOMPARE(fixture_->dialogs.messages.size(), std::size_t{1});
+        QCOMPARE(slurp(list), written);
+        for (const QString& seen : {log(), bytes(written), fixture_->dialogs.messages[0].text}) {
+            QVERIFY(!seen.contains(QStringLiteral("geheim")));
+            QVERIFY(!seen.contains(QStringLiteral("falsch")));
+        }
+        for (const testing_support::SeenRequest& seen : server.seen()) {
+            QVERIFY(seen.path.find("geheim") == std::string::npos);
+        }
+    }
+
+    // The real login dialog: the password is typed unseen, "Anmelden" gives both fields back.
+    void theLoginDialogHidesThePassword() {
+        ui::QtDialogBackend realDialogs;
+        QTimer::singleShot(0, [] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            QVERIFY(dialog != nullptr);
+            auto* password = testing_support::FindChild<QLineEdit>(dialog, "loginPassword");
+            QCOMPARE(password->echoMode(), QLineEdit::Password);
+            QTest::keyClicks(testing_support::FindChild<QLineEdit>(dialog, "loginUser"),
+                             QStringLiteral("anna"));
+            QTest::keyClicks(password, QStringLiteral("ge heim"));
+            QTest::keyClick(password, Qt::Key_Return);
+        });
+        const std::optional<ui::LoginAnswer> answer =
+            realDialogs.askLogin(nullptr, {QStringLiteral("Anmeldung"), QStringLiteral("Text")});
+        QVERIFY(answer);
+        QCOMPARE(answer->user, QStringLiteral("anna"));
+        QCOMPARE(answer->password, QStringLiteral("ge heim"));
     }
 
     void openDialogRemembersTheLastPath() {
@@ -1135,13 +1360,24 @@ private slots:
         QCOMPARE(fixture_->dialogs.openRequests[1].fileName, bytes(source));
     }
 
+    // The error names the file it speaks of.
+    void importOfAMissingSourceCreatesNoFile_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("file") << "fehlt.txt" << "Datei nicht gefunden";
+        QTest::newRow("folder") << "weg/fehlt.txt" << "Ungültiger Dateiname";
+    }
+
     void importOfAMissingSourceCreatesNoFile() {
+        QFETCH(QString, source);
+        QFETCH(QString, message);
         fixture_->dir.mkdir("kontakte");
-        fixture_->dialogs.openAnswers = {ui::FileChoice{bytes(fixture_->dir / "fehlt.txt"), 0}};
+        const QString path = bytes(fixture_->dir / source.toStdString());
+        fixture_->dialogs.openAnswers = {ui::FileChoice{path, 0}};
         open();
         click("btimport");
         QCOMPARE(fixture_->dialogs.messages.size(), std::size_t{1});
-        QCOMPARE(fixture_->dialogs.messages.front().text, QStringLiteral("Datei nicht gefunden."));
+        QCOMPARE(fixture_->dialogs.messages.front().text, path + QStringLiteral(": ") + message + u'.');
         QCOMPARE(fixture_->dialogs.messages.front().icon, ui::MessageIcon::Stop);
         QVERIFY(std::filesystem::is_empty(fixture_->dir / "kontakte"));
     }

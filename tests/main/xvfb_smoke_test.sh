@@ -3,7 +3,8 @@
 # "Whitelist erstellen", then goes once round every control with Tab and presses Space: the
 # focus is back on "Whitelist erstellen", so the whitelist is written again. Then the loss
 # question, answered by key on a bare X server (no window manager gives the activation back):
-# the run still answers the mouse and the keyboard after it, again and again.
+# the run still answers the mouse and the keyboard after it, again and again (a click after
+# Return too).
 set -u
 program=$1
 work=$(mktemp -d)
@@ -50,6 +51,7 @@ xdotool mousemove --window "$window" 60 77 click 1|Return
 xdotool key space|Escape
 xdotool mousemove --window "$window" 60 77 click 1|Escape
 xdotool key space|Return
+xdotool mousemove --window "$window" 60 77 click 1|Return
 ROWS
     check "Nein kept the whitelist" "$(cat "$work/transfer/twexlist.txt")" "$old"
 

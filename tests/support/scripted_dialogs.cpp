@@ -51,4 +51,11 @@ bool ScriptedDialogs::askYesNo(QWidget*, const ui::MessageRequest& question) {
     return Next(yesNoAnswers, false, unexpected, QStringLiteral("question: ") + question.text);
 }
 
+std::optional<ui::LoginAnswer> ScriptedDialogs::askLogin(QWidget*,
+                                                         const ui::LoginRequest& request) {
+    loginRequests.push_back(request);
+    return Next(loginAnswers, std::optional<ui::LoginAnswer>(), unexpected,
+                QStringLiteral("login: ") + request.text);
+}
+
 }  // namespace testing_support

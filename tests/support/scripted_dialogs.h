@@ -21,11 +21,14 @@ public:
                                                  const ui::FileDialogRequest& request) override;
     void showMessage(QWidget* owner, const ui::MessageRequest& message) override;
     bool askYesNo(QWidget* owner, const ui::MessageRequest& question) override;
+    std::optional<ui::LoginAnswer> askLogin(QWidget* owner,
+                                            const ui::LoginRequest& request) override;
 
     std::deque<std::optional<QString>> folderAnswers;
     std::deque<std::optional<ui::FileChoice>> saveAnswers;
     std::deque<std::optional<ui::FileChoice>> openAnswers;
     std::deque<bool> yesNoAnswers;
+    std::deque<std::optional<ui::LoginAnswer>> loginAnswers;
     /// Called while a question is open, before it is answered: what the window shows then.
     std::function<void()> whileAsking;
 
@@ -34,6 +37,7 @@ public:
     std::vector<ui::FileDialogRequest> openRequests;
     std::vector<ui::MessageRequest> messages;
     std::vector<ui::MessageRequest> questions;
+    std::vector<ui::LoginRequest> loginRequests;
     std::vector<QString> unexpected;
 };
 

@@ -1,3 +1,5 @@
+#include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QSignalSpy>
@@ -5,7 +7,9 @@
 #include <QtTest>
 
 #include "ui/display_text.h"
+#include "ui/qt_dialog_backend.h"
 #include "ui/show_file_text.h"
+#include "ui/status_panels.h"
 #include "ui/stepped_text_load.h"
 #include "ui/text_box_text.h"
 #include "ui/wrapping_tab_bar.h"
@@ -14,6 +18,52 @@ class UiTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // A folder too long for the status bar keeps its start and its end, all of it in the tooltip.
+    void theLastStatusPanelElidesInTheMiddle() {
+        ui::StatusPanels status({120, 50}, nullptr);
+        status.resize(400, 20);
+        status.show();
+        const QString folder = QStringLiteral("/home/anna") + QString(40, u'x') +
+                               QStringLiteral("/ablage/") + QString(40, u'y') +
+                               QStringLiteral("/kontakte");
+        status.setPanelText(1, folder);
+        auto* shown = status.findChild<QLabel*>(QStringLiteral("panel1"));
+        QTRY_VERIFY(shown->text().contains(u'…'));
+        QVERIFY2(shown->text().startsWith(QStringLiteral("/home/anna")), qPrintable(shown->text()));
+        QVERIFY2(shown->text().endsWith(QStringLiteral("/kontakte")), qPrintable(shown->text()));
+        QCOMPARE(shown->toolTip(), folder);
+        QCOMPARE(status.panelText(1), folder);
+        status.setPanelText(1, QStringLiteral("/kurz"));
+        QCOMPARE(shown->text(), QStringLiteral("/kurz"));
+    }
+
+    // Qt's boxes are wide enough for their caption, which a window manager's title bar would cut
+    // above a short text; a question's details are behind its details button.
+    void messageBoxesFitTheirCaption() {
+        ui::QtDialogBackend dialogs;
+        const QString caption = QStringLiteral("Tarnwick - Whitelist generieren");
+        QStringList details;
+        bool fits = true;
+        QTimer answerer;
+        answerer.setInterval(20);
+        connect(&answerer, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                QFont bold = box->font();
+                bold.setBold(true);
+                fits = fits && box->width() > QFontMetrics(bold).horizontalAdvance(caption) + 60;
+                details << box->detailedText();
+                QTest::keyClick(box, Qt::Key_Escape);
+            }
+        });
+        answerer.start();
+        dialogs.showMessage(nullptr, {caption, QStringLiteral("Ok"), ui::MessageIcon::None});
+        QVERIFY(!dialogs.askYesNo(nullptr, {caption, QStringLiteral("Ja?"),
+                                            ui::MessageIcon::Question, true,
+                                            QStringLiteral("*@a.de")}));
+        QVERIFY(fits);
+        QCOMPARE(details, QStringList({QString(), QStringLiteral("*@a.de")}));
+    }
+
     void aTextBoxGivesBackUnicodeSeparatorsItWasLoadedWith() {
         QPlainTextEdit box;
         const QString text = QStringLiteral("a\nb") + QChar::ParagraphSeparator + "c" +

@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Quirks, CsvReaderTest, testing::ValuesIn(kCases),
 TEST(CsvReaderTest, OriginNamesTheRowAndItsPerson) {
     const core::SourceReading reading = core::ReadCsv(kOutlookGerman);
     ASSERT_EQ(reading.addresses.size(), 2u);
-    EXPECT_EQ(reading.addresses[0].origin, "Zeile 2 „Anna Muster“");
+    EXPECT_EQ(reading.addresses[0].origins[0], "Zeile 2 „Anna Muster“");
     ASSERT_EQ(reading.skipNotes.size(), 1u);
     EXPECT_EQ(reading.skipNotes[0],
               "Zeile 3 „Bernd Beispiel“: Exchange-Pfad statt Adresse (Typ EX)");

@@ -76,8 +76,8 @@ TEST(LdifReaderTest, OriginNamesTheRecordByItsCn) {
     const core::SourceReading reading = core::ReadLdif(
         "dn: cn=Anna\ncn: Anna Muster\nmail: a@x.example\n\ndn: o=X\nmail: b@x.example\n");
     ASSERT_EQ(reading.addresses.size(), 2u);
-    EXPECT_EQ(reading.addresses[0].origin, "Eintrag „Anna Muster“");
-    EXPECT_EQ(reading.addresses[1].origin, "Eintrag 2");
+    EXPECT_EQ(reading.addresses[0].origins[0], "Eintrag „Anna Muster“");
+    EXPECT_EQ(reading.addresses[1].origins[0], "Eintrag 2");
 }
 
 TEST(LdifDetectionTest, VersionOrDnAfterComments) {

@@ -196,10 +196,10 @@ TEST(VCardOriginTest, NamesTheCardByFnOrNOrNumber) {
         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Chefin\r\nAGENT:BEGIN:VCARD\\nFN:Assistenz\\n"
         "EMAIL:d@x.example\\nEND:VCARD\r\nEND:VCARD\r\n");
     ASSERT_EQ(reading.addresses.size(), 4u);
-    EXPECT_EQ(reading.addresses[0].origin, "Karte „Muster, Anna“");
-    EXPECT_EQ(reading.addresses[1].origin, "Karte „Hans M\xC3\xBCller“");
-    EXPECT_EQ(reading.addresses[2].origin, "Karte 3");
-    EXPECT_EQ(reading.addresses[3].origin, "Karte „Chefin“, Vertreter „Assistenz“");
+    EXPECT_EQ(reading.addresses[0].origins[0], "Karte „Muster, Anna“");
+    EXPECT_EQ(reading.addresses[1].origins[0], "Karte „Hans M\xC3\xBCller“");
+    EXPECT_EQ(reading.addresses[2].origins[0], "Karte 3");
+    EXPECT_EQ(reading.addresses[3].origins[0], "Karte „Chefin“, Vertreter „Assistenz“");
 }
 
 TEST(VCardReaderTest, SkippedValueIsNamedInItsNote) {
