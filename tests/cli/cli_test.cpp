@@ -106,8 +106,8 @@ TEST_F(CliTest, AMistypedWordGetsWhatItMostLikelyMeant) {
         {{"build", "-o", "-", "--format", "postfx"},
          "Unbekanntes Format postfx (twexlist, postfix, exim oder rspamd). Meinten Sie postfix?"},
         {{"import", "x", "--from", "vcrad"},
-         "Unbekannte Quellart vcrad (vcard, csv, ldif, mbox, maildir oder plain). Meinten Sie "
-         "vcard?"},
+         "Unbekannte Quellart vcrad (vcard, csv, ldif, mbox, maildir, plain, postfix-log, "
+         "exim-log oder journal). Meinten Sie vcard?"},
         {{"explain", "x.de", "--format", "exin"},
          "explain --format erwartet postfix, exim oder rspamd, nicht »exin«. Meinten Sie exim?"},
         {{"build", "--fromat", "exim"}, "Unbekannte Option --fromat. Meinten Sie --format?"},
