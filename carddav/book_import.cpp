@@ -17,6 +17,7 @@
 #include "core/sources/vcard_reader.h"
 #include "core/text/line_format.h"
 #include "core/user_error.h"
+#include "core/whitelist/exclusions.h"
 #include "core/whitelist/whitelist_guard.h"
 
 namespace carddav {
@@ -113,10 +114,11 @@ PreparedBook PrepareBookImport(const BookImportRequest& request) {
             fetch.deadline.CheckReading(address.url);
         }
     };
-    const core::ImportedList list = core::MakeImportedList(
-        shown, core::FormatMessage(messages::kBookSource, shown), core::SourceKind::VCard,
-        core::ReadVCards(fetched.vcards, checkTime));
+    core::SourceReading reading = core::ReadVCards(fetched.vcards, checkTime);
     fetch.deadline.CheckReading(address.url);
+    core::DropExcluded(reading, core::Exclusions::ReadFrom(request.contactFolder));
+    const core::ImportedList list = core::MakeImportedList(
+        shown, core::FormatMessage(messages::kBookSource, shown), core::SourceKind::VCard, reading);
     book.addresses = list.addresses;
     book.summary = list.summary;
     book.bytes = list.heading;

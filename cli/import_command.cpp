@@ -7,6 +7,7 @@
 #include "cli/book_import_command.h"
 #include "cli/cli.h"
 #include "cli/lock_wait.h"
+#include "cli/log_import_command.h"
 #include "core/lists/list_name.h"
 #include "core/lists/source_import.h"
 #include "core/messages.h"
@@ -21,31 +22,19 @@ core::ImportOptions ImportOptionsOf(const Options& options) {
     if (options.from) {
         import.kind = core::SourceKindNamed(*options.from);
         if (!import.kind) {
-            constexpr std::string_view kKinds[] = {"vcard", "csv",     "ldif",
-                                                   "mbox",  "maildir", "plain"};
+            constexpr std::string_view kKinds[] = {"vcard",       "csv",      "ldif",
+                                                   "mbox",        "maildir",  "plain",
+                                                   "postfix-log", "exim-log", "journal"};
             throw UnknownWord("Unbekannte Quellart " + *options.from +
-                                  " (vcard, csv, ldif, mbox, maildir oder plain)",
+                                  " (vcard, csv, ldif, mbox, maildir, plain, postfix-log, "
+                                  "exim-log oder journal)",
                               *options.from, kKinds);
         }
     }
-    if (options.minMessages) {
-        const std::string& text = *options.minMessages;
-        std::size_t value = 0;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
-            value == 0) {
-            throw UsageError("--min-messages braucht eine ganze Zahl ab 1, nicht " + text);
-        }
-        import.sentMail.minMessages = value;
+    if (const std::optional<std::size_t> least = MinMessagesOption(options)) {
+        import.sentMail.minMessages = *least;
     }
-    if (options.since) {
-        const std::string& date = *options.since;
-        // A German 18.12.2026 or a day that does not exist is a wrong call, not a failed import.
-        if (!core::IsIsoDay(date)) {
-            throw UsageError("--since braucht ein gültiges Datum JJJJ-MM-TT, nicht " + date);
-        }
-        import.sentMail.since = date;
-    }
+    import.sentMail.since = SinceOption(options).value_or("");
     return import;
 }
 
@@ -63,7 +52,35 @@ std::optional<std::string> ListNameOption(const Options& options) {
 
 }  // namespace
 
+std::optional<std::size_t> MinMessagesOption(const Options& options) {
+    if (!options.minMessages) {
+        return std::nullopt;
+    }
+    const std::string& text = *options.minMessages;
+    std::size_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value == 0) {
+        throw UsageError("--min-messages braucht eine ganze Zahl ab 1, nicht " + text);
+    }
+    return value;
+}
+
+std::optional<std::string> SinceOption(const Options& options) {
+    if (!options.since) {
+        return std::nullopt;
+    }
+    const std::string& date = *options.since;
+    // A German 18.12.2026 or a day that does not exist is a wrong call, not a failed import.
+    if (!core::IsIsoDay(date)) {
+        throw UsageError("--since braucht ein gültiges Datum JJJJ-MM-TT, nicht " + date);
+    }
+    return date;
+}
+
 int Import(const Options& options, const core::ProgramFolderPlace& program, Reporter& report) {
+    if (ImportsMailLogs(options)) {
+        return ImportMailLogs(options, program, report);
+    }
     const std::string& source =
         SingleOperand(options, "Keine Quelldatei angegeben", "Nur eine Quelldatei erlaubt");
     const std::optional<std::string> listName = ListNameOption(options);

@@ -7,6 +7,7 @@
 #include "cli/json.h"
 #include "core/lint/contact_lint.h"
 #include "core/lint/entry_origins.h"
+#include "core/lint/exclusion_lint.h"
 #include "core/lint/filter_explain.h"
 #include "core/messages.h"
 #include "core/text/quoted_text.h"
@@ -87,7 +88,10 @@ int Explain(const Options& options, const core::ProgramFolderPlace& program, Rep
         return ExplainFilterLine(options, query, program, report);
     }
     const std::string entry = core::EntryForQuery(query);
+    const core::Exclusions exclusions =
+        core::Exclusions::ReadFrom(ContactFolderOption(options, program));
     bool yielded = false;
+    bool yieldedUnexcluded = false;
     bool patternLine = false;
     bool otherForm = false;
     for (const core::ExplainingLine& line :
@@ -100,10 +104,25 @@ int Explain(const Options& options, const core::ProgramFolderPlace& program, Rep
         if (!line.importedFrom.empty()) {
             text += "   [" + core::AsUtf8(line.importedFrom) + ']';
         }
+        const core::ExclusionLine* excludedBy = exclusions.OfContactLine(line.origin.text);
+        if (excludedBy != nullptr) {
+            text += "   [" + core::ExcludedBecause(*excludedBy) + ']';
+        }
         report.Answer(text);
         yielded = yielded || line.sameEntry;
-        patternLine = patternLine || (line.sameEntry && core::IsPatternLine(line.origin.text));
+        yieldedUnexcluded = yieldedUnexcluded || (line.sameEntry && excludedBy == nullptr);
+        patternLine = patternLine || (line.sameEntry && excludedBy == nullptr &&
+                                      core::IsPatternLine(line.origin.text));
         otherForm = otherForm || !line.sameEntry;
+    }
+    const core::ExclusionLine* entryExcludedBy = exclusions.OfDomain(entry);
+    if (yielded && (entryExcludedBy != nullptr || !yieldedUnexcluded)) {
+        report.Answer("Der Eintrag " + core::QuotedExcerpt(entry) + " fehlt in der Whitelist" +
+                      (entryExcludedBy != nullptr
+                           ? ": " + core::ExcludedBecause(*entryExcludedBy)
+                           : std::string(": jede Zeile, die ihn ergibt, ist ausgeschlossen")) +
+                      ".");
+        return kNoLineFound;
     }
     if (!yielded) {
         report.Answer("Keine Zeile der Kontaktlisten ergibt den Eintrag " +
@@ -142,16 +161,19 @@ int Lint(const Options& options, const core::ProgramFolderPlace& program, Report
             report.out() << (printed == 0 ? "]\n" : "\n]\n");
         }
     };
+    const core::FindingSink print = [&](const core::LintFinding& finding) {
+        if (options.json) {
+            PrintJson(finding, printed++ == 0, report.out());
+            report.out().flush();
+        } else {
+            PrintFinding(finding, report);
+        }
+        lists.insert(finding.path);
+    };
     try {
-        findings = core::LintContactLists(paths, [&](const core::LintFinding& finding) {
-            if (options.json) {
-                PrintJson(finding, printed++ == 0, report.out());
-                report.out().flush();
-            } else {
-                PrintFinding(finding, report);
-            }
-            lists.insert(finding.path);
-        });
+        findings = core::LintContactLists(paths, print);
+        findings += core::LintExclusions(
+            paths, core::Exclusions::ReadFrom(ContactFolderOption(options, program)), print);
     } catch (...) {
         // A list that fails mid-run: what was found so far stays valid JSON; the error and
         // exit 1 say that it is not all.

@@ -26,7 +26,8 @@ enum LongOnly {
     kName,
     kNetrc,
     kCaCert,
-    kTimeout
+    kTimeout,
+    kExpireAfter
 };
 
 // getopt_long's code for an operand when the option string starts with '-': operands are
@@ -52,6 +53,7 @@ constexpr option kOptions[] = {
     {"netrc", required_argument, nullptr, kNetrc},
     {"cacert", required_argument, nullptr, kCaCert},
     {"timeout", required_argument, nullptr, kTimeout},
+    {"expire-after", required_argument, nullptr, kExpireAfter},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -210,6 +212,9 @@ Options ParseOptions(const std::vector<std::string>& args) {
             case kTimeout:
                 options.timeout = optarg;
                 break;
+            case kExpireAfter:
+                options.expireAfter = optarg;
+                break;
             default:
                 options.version = true;
                 break;
@@ -244,6 +249,7 @@ void AllowOnly(const Options& options, const std::vector<std::string>& allowed) 
         {options.netrc.has_value(), "--netrc"},
         {options.caCert.has_value(), "--cacert"},
         {options.timeout.has_value(), "--timeout"},
+        {options.expireAfter.has_value(), "--expire-after"},
         {options.force, "--force"},
         {options.check, "--check"},
         {options.json, "--json"},

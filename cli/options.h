@@ -47,6 +47,7 @@ struct Options {
     std::optional<std::string> netrc;
     std::optional<std::string> caCert;
     std::optional<std::string> timeout;
+    std::optional<std::string> expireAfter;
     bool force = false;
     bool check = false;
     bool json = false;

@@ -19,6 +19,8 @@ inline constexpr const char* kRunCancelled = "Lauf abgebrochen; nichts geschrieb
 inline constexpr const char* kFileCreated = "Datei %s erstellt";
 inline constexpr const char* kFileUnchanged = "Datei %s ist unverändert";
 inline constexpr const char* kCannotReadFolder = "Verzeichnis %s kann nicht gelesen werden";
+// An entry an exclusion file takes away: the entry, the file and line that excludes it.
+inline constexpr const char* kEntryExcluded = "%s ausgeschlossen durch %s";
 inline constexpr const char* kNoContactLists = "Keine Kontaktlisten (*.kontakt) in %s gefunden";
 // The window's run reads lists from disk; an open editor's text is not among them.
 inline constexpr const char* kUnsavedEditsLeftOut =
@@ -168,6 +170,7 @@ inline constexpr const char* kItemsWithoutAddress = "%s ohne E-Mail-Adresse";
 inline constexpr const char* kNoneSentOften = "keine Adresse erhielt mindestens %s der %s";
 inline constexpr const char* kSummary = "%s aus %s";
 inline constexpr const char* kSkipped = "%s übersprungen: %s";
+inline constexpr const char* kExcluded = "%s ausgeschlossen";
 inline constexpr const char* kAddressOne = "1 Adresse";
 inline constexpr const char* kAddresses = "%s Adressen";
 inline constexpr const char* kImportedFrom = "Importiert aus %s (%s): %s";
@@ -250,6 +253,8 @@ inline constexpr const char* kProviderEntryLeftOut =
     "%s nimmt den ganzen Anbieter aus.";
 }  // namespace filter
 namespace lint {
+inline constexpr const char* kExcludedBy = "ausgeschlossen durch %s %s";
+inline constexpr const char* kExcludedLine = "%s ist %s";
 inline constexpr const char* kSharedProvider =
     "%s nimmt in twexlist.txt jeden Absender des Mail-Anbieters %s aus, den jeder nutzen kann; "
     "die Formate postfix, exim und rspamd nur die gelisteten Adressen.";
@@ -328,5 +333,29 @@ inline constexpr const char* kNotMbox =
 inline constexpr const char* kNotMaildir =
     "Verzeichnis %s ist kein Maildir-Ordner: ihm fehlen cur und new";
 }  // namespace sent
+
+// Importing a mail server's logs; "%s" takes names, counts and days in order.
+namespace log {
+inline constexpr const char* kStdinName = "Standardeingabe";
+inline constexpr const char* kCannotReadStdin = "Die Standardeingabe kann nicht gelesen werden";
+inline constexpr const char* kCannotRead = "Protokoll %s kann nicht gelesen werden: %s";
+inline constexpr const char* kGzipCutShort = "die gzip-Datei endet mitten im Datenstrom";
+inline constexpr const char* kGzipDamaged = "die gzip-Daten sind beschädigt";
+inline constexpr const char* kNoLogLines = "Keine Zeile im Format %s in %s gefunden";
+inline constexpr const char* kPostfixTitle = "Postfix-Protokoll";
+inline constexpr const char* kEximTitle = "Exim-Protokoll";
+inline constexpr const char* kJournalTitle = "Journal";
+// The comments that keep a list's state: how far the logs were read, and recipients not yet
+// sent to often enough, whose "@" the comment writes as "(at)".
+inline constexpr std::string_view kReadUpTo = "# Protokoll gelesen bis ";
+inline constexpr std::string_view kDeliveredThen = "; dabei zugestellt: ";
+inline constexpr std::string_view kTooFewYet = "# Noch zu selten: ";
+inline constexpr const char* kByHand = "von Hand eingetragen";
+inline constexpr const char* kSummary = "%s in der Liste (%s neu, %s abgelaufen) aus %s";
+inline constexpr const char* kLongLines = "überlange Zeilen: %s (zuerst %s)";
+inline constexpr const char* kRefused =
+    "Kontaktliste %s nicht ersetzt: sie hätte %s statt %s Adressen, %s fielen weg (erlaubt: "
+    "höchstens die Hälfte). Mit --force wird sie trotzdem geschrieben";
+}  // namespace log
 
 }  // namespace core::messages

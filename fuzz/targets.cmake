@@ -4,6 +4,7 @@ set(GREYLIST_FUZZ_TARGETS
     fuzz_lines:core fuzz_text:core fuzz_derivation:core fuzz_import:core fuzz_sort:core
     fuzz_domain:core fuzz_guard:core fuzz_lint:core fuzz_providers:core fuzz_vcard:core
     fuzz_csv:core fuzz_ldif:core fuzz_mail_header:core fuzz_mbox:core fuzz_backup:core
+    fuzz_postfix_log:core fuzz_exim_log:core fuzz_journal:core
     fuzz_source_kind:core
     # What greylist-cli prints of names and lines, for terminals and as JSON.
     fuzz_escape:greylist_cli

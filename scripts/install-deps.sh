@@ -17,7 +17,7 @@ mode=${1:-run}
 
 build_packages=(
     build-essential cmake pkg-config
-    libicu-dev libpsl-dev publicsuffix libcurl4-openssl-dev libexpat1-dev
+    libicu-dev libpsl-dev zlib1g-dev publicsuffix libcurl4-openssl-dev libexpat1-dev
     qt6-base-dev qt6-translations-l10n libgl-dev
 )
 packaging_packages=(dpkg-dev file lintian man-db)

@@ -5,7 +5,7 @@
 #   package.sh             both packages; needs Qt's development packages
 #   package.sh --cli-only  greylist-cli alone, on a machine without Qt: the window is not
 #                          configured and Qt is not looked for
-# Build dependencies: build-essential cmake pkg-config libicu-dev libpsl-dev publicsuffix
+# Build dependencies: build-essential cmake pkg-config libicu-dev libpsl-dev zlib1g-dev publicsuffix
 # libcurl4-openssl-dev libexpat1-dev, for the window qt6-base-dev libgl-dev; for the packages
 # dpkg-dev file lintian.
 set -euo pipefail

@@ -26,15 +26,17 @@ constexpr std::string_view kExtension = ".kontakt";
 constexpr const char* kDataName = "greylist";
 constexpr const char* kContactsName = "kontakte";
 
-bool HasContactExtension(std::string_view name) {
-    if (name.size() < kExtension.size()) {
+bool HasExtension(std::string_view name, std::string_view extension) {
+    if (name.size() < extension.size()) {
         return false;
     }
-    const std::string_view tail = name.substr(name.size() - kExtension.size());
-    return std::equal(tail.begin(), tail.end(), kExtension.begin(), [](char a, char b) {
+    const std::string_view tail = name.substr(name.size() - extension.size());
+    return std::equal(tail.begin(), tail.end(), extension.begin(), [](char a, char b) {
         return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
     });
 }
+
+bool HasContactExtension(std::string_view name) { return HasExtension(name, kExtension); }
 
 UserError FolderError(const std::string& folder, std::string_view cause) {
     return UserError(WithCause(messages::kCannotReadFolder, cause), folder);
@@ -165,7 +167,7 @@ bool IsContactListEntry(const std::string& path) {
     return IsContactListEntryIn(AT_FDCWD, path.c_str());
 }
 
-std::vector<std::string> ListContactFiles(const std::string& folder) {
+std::vector<std::string> ListFilesEndingIn(const std::string& folder, std::string_view extension) {
     std::vector<std::string> names;
     const OpenFolder dir = OpenContactFolder(folder);
     if (!dir) {
@@ -181,11 +183,16 @@ std::vector<std::string> ListContactFiles(const std::string& folder) {
             break;
         }
         const std::string_view name = entry->d_name;
-        if (HasContactExtension(name) && IsContactListEntryIn(::dirfd(dir.get()), entry->d_name)) {
+        if (HasExtension(name, extension) &&
+            IsContactListEntryIn(::dirfd(dir.get()), entry->d_name)) {
             names.emplace_back(name);
         }
     }
     return names;
+}
+
+std::vector<std::string> ListContactFiles(const std::string& folder) {
+    return ListFilesEndingIn(folder, kExtension);
 }
 
 bool WouldBeContactList(const std::string& path, const std::string& folder) {

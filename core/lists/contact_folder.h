@@ -70,6 +70,10 @@ bool IsContactListEntry(const std::string& path);
 /// A folder that exists but cannot be read fails with "Verzeichnis %s kann nicht gelesen werden".
 std::vector<std::string> ListContactFiles(const std::string& folder);
 
+/// ListContactFiles for another extension (lowercase, with its dot): the exclusion files
+/// ".ausschluss".
+std::vector<std::string> ListFilesEndingIn(const std::string& folder, std::string_view extension);
+
 /// True when a file written at path would be a contact list of folder: path, its links
 /// followed, names a file directly in folder whose name ends in ".kontakt" in any case,
 /// whether or not that file exists yet.

@@ -18,6 +18,7 @@
 #include "core/text/line_format.h"
 #include "core/text/line_splitter.h"
 #include "core/user_error.h"
+#include "core/whitelist/exclusions.h"
 
 namespace core {
 namespace {
@@ -103,12 +104,7 @@ SourceReading AsSourceReading(const SentMailReading& mail) {
     reading.skipped = mail.skipped;
     reading.skipNotes = mail.skipNotes;
     for (const SentAddress& sent : mail.addresses) {
-        const std::string count =
-            Counted(sent.messages, messages::source::kMessageOne, messages::source::kMessages);
-        reading.Take(sent.address,
-                     sent.lastSent.empty()
-                         ? FormatMessage(messages::source::kSentToUndated, count)
-                         : FormatMessage(messages::source::kSentTo, {count, sent.lastSent}));
+        reading.Take(sent.address, SentToOrigin(sent.messages, sent.lastSent));
     }
     return reading;
 }
@@ -188,8 +184,8 @@ std::string LeftOutPart(const SentMailReading& mail, const SentMailOptions& opti
 
 // A plain list imported as ever, or a contact list taken line by line as it is; nothing is
 // written of a source that is no text. The summary counts the lines and names the first NUL.
-ImportResult ImportList(const std::string& sourcePath, const std::string& destination,
-                        SourceKind kind) {
+ImportResult ImportList(const std::string& sourcePath, const std::string& contactFolder,
+                        const std::string& destination, SourceKind kind) {
     const std::string raw = ReadImportSource(sourcePath);
     if (const auto reason = NotTextReason(std::string_view(raw).substr(0, kHeadSize))) {
         throw UserError(FormatMessage(messages::source::kNotText, {sourcePath, *reason}));
@@ -213,6 +209,7 @@ ImportResult ImportList(const std::string& sourcePath, const std::string& destin
     } else {
         list = ImportedContactList(source);
     }
+    const std::size_t excluded = DropExcludedLines(list, Exclusions::ReadFrom(contactFolder));
     WriteImportedList(destination, list);
     const std::string counted = Counted(lines, messages::source::kLineOne, messages::source::kLines);
     std::string summary = FormatMessage(kind == SourceKind::ContactList
@@ -225,13 +222,18 @@ ImportResult ImportList(const std::string& sourcePath, const std::string& destin
                                                  messages::source::kLines),
                                          std::to_string(firstNul)});
     }
+    if (excluded > 0) {
+        summary += ", " + ExcludedCount(excluded);
+    }
     return {destination, kind, ReadAs(kind, summary)};
 }
 
-// Writes the addresses of a reading as a contact list; nothing is written when there are none.
-ImportResult WriteAddresses(const std::string& sourcePath, const std::string& destination,
-                            SourceKind kind, const SourceReading& reading,
+// Writes the addresses of a reading, those the exclusion files of contactFolder name left out,
+// as a contact list; nothing is written when there are none.
+ImportResult WriteAddresses(const std::string& sourcePath, const std::string& contactFolder,
+                            const std::string& destination, SourceKind kind, SourceReading reading,
                             std::size_t minMessages = 0, std::string_view leftOut = {}) {
+    DropExcluded(reading, Exclusions::ReadFrom(contactFolder));
     std::string_view name = sourcePath;
     while (name.size() > 1 && name.ends_with('/')) {
         name.remove_suffix(1);
@@ -243,20 +245,41 @@ ImportResult WriteAddresses(const std::string& sourcePath, const std::string& de
     return {destination, kind, ReadAs(kind, list.summary)};
 }
 
-ImportResult WriteSentMail(const std::string& sourcePath, const std::string& destination,
-                           SourceKind kind, const SentMailReading& mail,
-                           const ImportOptions& options) {
+ImportResult WriteSentMail(const std::string& sourcePath, const std::string& contactFolder,
+                           const std::string& destination, SourceKind kind,
+                           const SentMailReading& mail, const ImportOptions& options) {
     if (mail.LooksReceived() && !options.evenIfReceived) {
         throw LooksLikeReceivedMail(FormatMessage(
             messages::sent::kLooksReceived,
             {sourcePath, std::to_string(mail.fromOtherSenders),
              std::to_string(mail.messagesWithSender), std::to_string(kUsualSenders)}));
     }
-    return WriteAddresses(sourcePath, destination, kind, AsSourceReading(mail),
+    return WriteAddresses(sourcePath, contactFolder, destination, kind, AsSourceReading(mail),
                           options.sentMail.minMessages, LeftOutPart(mail, options.sentMail));
 }
 
 }  // namespace
+
+std::string SentToOrigin(std::size_t messages, std::string_view lastSent) {
+    const std::string count =
+        Counted(messages, messages::source::kMessageOne, messages::source::kMessages);
+    return lastSent.empty() ? FormatMessage(messages::source::kSentToUndated, count)
+                            : FormatMessage(messages::source::kSentTo, {count, lastSent});
+}
+
+std::string CountedAddresses(std::size_t addresses) {
+    return Counted(addresses, messages::source::kAddressOne, messages::source::kAddresses);
+}
+
+std::string CountedMessages(std::size_t count) {
+    return Counted(count, messages::source::kMessageOne, messages::source::kMessages);
+}
+
+std::string ExcludedCount(std::size_t excluded) {
+    return FormatMessage(messages::source::kExcluded, std::to_string(excluded));
+}
+
+std::string SkippedSummary(const SourceReading& reading) { return SkippedPart(reading); }
 
 ImportedList MakeImportedList(std::string_view source, std::string_view name, SourceKind kind,
                               const SourceReading& reading, std::size_t minMessages,
@@ -279,6 +302,9 @@ ImportedList MakeImportedList(std::string_view source, std::string_view name, So
     if (!leftOut.empty()) {
         list.summary += ", ";
         list.summary += leftOut;
+    }
+    if (reading.excluded > 0) {
+        list.summary += ", " + ExcludedCount(reading.excluded);
     }
     AppendLine(list.heading,
                "# " + CommentText(FormatMessage(messages::source::kImportedFrom,
@@ -304,15 +330,15 @@ ImportResult ImportSource(const std::string& sourcePath, const std::string& cont
     switch (kind) {
         case SourceKind::Plain:
         case SourceKind::ContactList:
-            return ImportList(sourcePath, destination, kind);
+            return ImportList(sourcePath, contactFolder, destination, kind);
         case SourceKind::Mbox:
-            return WriteSentMail(sourcePath, destination, kind,
+            return WriteSentMail(sourcePath, contactFolder, destination, kind,
                                  ReadSentMbox(sourcePath, options.sentMail), options);
         case SourceKind::Maildir:
-            return WriteSentMail(sourcePath, destination, kind,
+            return WriteSentMail(sourcePath, contactFolder, destination, kind,
                                  ReadSentMaildir(sourcePath, options.sentMail), options);
         default:
-            return WriteAddresses(sourcePath, destination, kind,
+            return WriteAddresses(sourcePath, contactFolder, destination, kind,
                                   ReadAddressBook(kind, sourcePath));
     }
 }

@@ -50,6 +50,20 @@ ImportedList MakeImportedList(std::string_view source, std::string_view name, So
                               const SourceReading& reading, std::size_t minMessages = 0,
                               std::string_view leftOut = {});
 
+/// The origin of a recipient of sent mail: "5 Nachrichten an diese Adresse, zuletzt am
+/// 2026-12-01", without the day when lastSent is empty.
+std::string SentToOrigin(std::size_t messages, std::string_view lastSent);
+
+/// "1 Adresse", "12 Adressen"; "1 Nachricht", "40 Nachrichten".
+std::string CountedAddresses(std::size_t addresses);
+std::string CountedMessages(std::size_t messages);
+
+/// "3 ausgeschlossen": addresses the exclusion files kept out of an import.
+std::string ExcludedCount(std::size_t excluded);
+
+/// "6 übersprungen: note; note; …" of a reading's skipped values.
+std::string SkippedSummary(const SourceReading& reading);
+
 /// Imports sourcePath into contactFolder under options.listName (ContactListFileName) or else
 /// the source's name (ImportDestination; a Maildir folder's name without its leading dot). A
 /// folder is read as a Maildir of sent mail (one without cur and new fails, saying so), a file

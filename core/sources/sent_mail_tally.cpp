@@ -144,18 +144,34 @@ void SentMailTally::AddMessage(std::string_view headerBlock, const MaildirFlags&
     ++reading_.messages;
     CountSender(header.sender);
     for (const std::string& list : header.recipientLists) {
-        for (ListedMailbox& mailbox : ParseAddressList(list, DisplayNames::Skip)) {
-            switch (mailbox.problem) {
-                case AddressProblem::None:
-                    AddRecipient(std::move(mailbox.address), header.day);
-                    break;
-                case AddressProblem::DomainLiteral:
-                    Skip(SentSkip::DomainLiteral, place);
-                    break;
-                case AddressProblem::Unreadable:
-                    Skip(SentSkip::UnreadableAddress, place);
-                    break;
-            }
+        AddListed(list, header.day, reading_.messages, place);
+    }
+}
+
+void SentMailTally::AddDelivery(std::string_view address, const std::string& day,
+                                bool firstOfMessage, const MessagePlace& place) {
+    if (!options_.since.empty() && day < options_.since) {
+        return;
+    }
+    if (firstOfMessage) {
+        ++reading_.messages;
+    }
+    AddListed(address, day, ++deliveries_, place);
+}
+
+void SentMailTally::AddListed(std::string_view list, const std::string& day, std::size_t message,
+                              const MessagePlace& place) {
+    for (ListedMailbox& mailbox : ParseAddressList(list, DisplayNames::Skip)) {
+        switch (mailbox.problem) {
+            case AddressProblem::None:
+                AddRecipient(std::move(mailbox.address), day, message);
+                break;
+            case AddressProblem::DomainLiteral:
+                Skip(SentSkip::DomainLiteral, place);
+                break;
+            case AddressProblem::Unreadable:
+                Skip(SentSkip::UnreadableAddress, place);
+                break;
         }
     }
 }
@@ -180,12 +196,13 @@ std::size_t SentMailTally::IndexOf(std::string address) {
 // Kept with no message counted: left out at the end, where it counts as one since left out.
 void SentMailTally::NoteEarlierRecipient(std::string address) { IndexOf(std::move(address)); }
 
-void SentMailTally::AddRecipient(std::string address, const std::string& day) {
+void SentMailTally::AddRecipient(std::string address, const std::string& day,
+                                 std::size_t message) {
     const std::size_t index = IndexOf(std::move(address));
-    if (countedIn_[index] == reading_.messages) {
+    if (countedIn_[index] == message) {
         return;  // named twice in one message: one message still
     }
-    countedIn_[index] = reading_.messages;
+    countedIn_[index] = message;
     SentAddress& recipient = reading_.addresses[index];
     ++recipient.messages;
     recipient.lastSent = std::max(recipient.lastSent, day);

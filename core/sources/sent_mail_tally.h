@@ -48,6 +48,12 @@ public:
     void AddMessage(std::string_view headerBlock, const MaildirFlags& flags,
                     const MessagePlace& place);
 
+    /// Takes one delivery a mail server logged: address (as the log wrote it, without angle
+    /// brackets) got a message on day; firstOfMessage counts the message itself. Each delivery
+    /// is one message for its address.
+    void AddDelivery(std::string_view address, const std::string& day, bool firstOfMessage,
+                     const MessagePlace& place);
+
     /// Counts a message or address skipped for reason.
     void Skip(SentSkip reason, const MessagePlace& place);
 
@@ -60,7 +66,9 @@ private:
         std::string first;
     };
 
-    void AddRecipient(std::string address, const std::string& day);
+    void AddRecipient(std::string address, const std::string& day, std::size_t message);
+    void AddListed(std::string_view list, const std::string& day, std::size_t message,
+                   const MessagePlace& place);
     /// Counts the message for the first address of its From field.
     void CountSender(std::string_view from);
     /// Notes a recipient of a message before since, to count those it leaves out.
@@ -73,6 +81,7 @@ private:
     std::vector<std::string> keys_;       // per address, its key
     std::string key_;                     // the key of the address at hand
     std::vector<std::size_t> countedIn_;  // per address, the number of the last message counted
+    std::size_t deliveries_ = 0;          // logged deliveries taken, each a message of its own
     std::array<SkipCount, 8> skips_;
     std::unordered_map<std::string, std::size_t> senders_;  // counted messages by sender
 };

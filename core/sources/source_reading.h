@@ -32,6 +32,7 @@ struct SourceReading {
     std::size_t skipped = 0;
     std::vector<std::string> skipNotes;
     std::size_t notesLeftOut = 0;  // skipped values past the kept notes
+    std::size_t excluded = 0;      // addresses an exclusion file took out
     /// The reader's work: bytes it looked at, counted at each step that goes over bytes (a pass
     /// over the source, a line joined, a value decoded or checked). Linear readers keep it within
     /// a small factor of the source's size, whatever the source holds.

@@ -9,6 +9,7 @@
 #include "core/lists/contact_folder.h"
 #include "core/lists/line_reader.h"
 #include "core/messages.h"
+#include "core/whitelist/exclusions.h"
 #include "core/whitelist/shared_providers.h"
 #include "core/whitelist/whitelist_collection.h"
 #include "core/whitelist/whitelist_entry.h"
@@ -20,6 +21,7 @@ namespace {
 struct RunBytes {
     explicit RunBytes(const ListOrder& order) : whitelist(order) {}
     WhitelistCollection whitelist;
+    std::vector<std::string_view> kept;  // the entries the exclusions leave, which formatted views
     FormattedWhitelist formatted;
     std::string existing;
 };
@@ -191,6 +193,8 @@ WhitelistRunResult RunWhitelist(const WhitelistRunRequest& request, const ListOr
         RefuseContactListAsTarget(request.target, request.contactFolder, paths);
     }
     SharedProviders::Installed();  // a bad list of providers stops the run before it reads
+    // Read first: an exclusion file that cannot be read stops the run before it reads lists.
+    const Exclusions exclusions = Exclusions::ReadFrom(request.contactFolder);
     const auto bytes = std::make_shared<RunBytes>(order);
     WhitelistRunResult result;
     // Findings are made on a thread of their own, from the lines read here.
@@ -219,14 +223,24 @@ WhitelistRunResult RunWhitelist(const WhitelistRunRequest& request, const ListOr
         // must find only threads that hold it back while a write is going.
         linter.reset();
     }
-    result.entries = bytes->whitelist.size();
-    // The lines behind shared mail providers' entries come from a second reading of the lists,
-    // which only runs when such entries are there: the first keeps nothing but the entries.
-    FilterSources sources;
-    sources.linesOf = [&result](const std::set<std::string, std::less<>>& entries) {
+    // The addresses at shared mail providers come from a second reading of the lists, which
+    // only runs when such entries are there: the first keeps nothing but the entries.
+    const EntryLines linesOf = [&result](const std::set<std::string, std::less<>>& entries) {
         return FindDistinctEntryLines(result.listsRead, entries);
     };
-    bytes->formatted = FormatWhitelist(bytes->whitelist.Ordered(), request.format, sources);
+    // Exclusions are a step of their own over the collected entries, not part of the reading.
+    bytes->kept =
+        WithoutExcluded(bytes->whitelist.Ordered(), exclusions, linesOf, result.excluded);
+    if (request.log) {
+        for (const ExcludedEntry& excluded : result.excluded) {
+            request.log(FormatMessage(messages::kEntryExcluded,
+                                      {excluded.entry, ExclusionPlace(excluded.by)}));
+        }
+    }
+    result.entries = bytes->kept.size();
+    FilterSources sources;
+    sources.linesOf = WithoutExcludedLines(linesOf, exclusions);
+    bytes->formatted = FormatWhitelist(bytes->kept, request.format, sources);
     if (request.format == WhitelistFormat::Twexlist) {
         result.entries = bytes->formatted.entries.size();  // the lines the file holds
     }

@@ -14,6 +14,7 @@
 #include "core/files/write_lock.h"
 #include "core/lint/contact_lint.h"
 #include "core/user_error.h"
+#include "core/whitelist/exclusions.h"
 #include "core/whitelist/list_order.h"
 #include "core/whitelist/whitelist_format.h"
 #include "core/whitelist/whitelist_guard.h"
@@ -87,6 +88,8 @@ struct WhitelistRunResult {
     std::size_t entries = 0;             // distinct entries collected; twexlist: those written
     std::size_t findings = 0;            // when asked for
     std::vector<RejectedEntry> rejected;
+    /// Entries the exclusion files ("*.ausschluss") took away, in list order.
+    std::vector<ExcludedEntry> excluded;
     std::vector<FoldedForm> folded;
     /// The comparison with the file there, when there was one to compare line by line (always
     /// for checkOnly). Its views stay valid while the result lives.

@@ -106,8 +106,8 @@ TEST_F(CliTest, AMistypedWordGetsWhatItMostLikelyMeant) {
         {{"build", "-o", "-", "--format", "postfx"},
          "Unbekanntes Format postfx (twexlist, postfix, exim oder rspamd). Meinten Sie postfix?"},
         {{"import", "x", "--from", "vcrad"},
-         "Unbekannte Quellart vcrad (vcard, csv, ldif, mbox, maildir oder plain). Meinten Sie "
-         "vcard?"},
+         "Unbekannte Quellart vcrad (vcard, csv, ldif, mbox, maildir, plain, postfix-log, "
+         "exim-log oder journal). Meinten Sie vcard?"},
         {{"explain", "x.de", "--format", "exin"},
          "explain --format erwartet postfix, exim oder rspamd, nicht »exin«. Meinten Sie exim?"},
         {{"build", "--fromat", "exim"}, "Unbekannte Option --fromat. Meinten Sie --format?"},
@@ -139,7 +139,7 @@ TEST_F(CliTest, HelpShowsQuietForEveryCommandAndOptionsThatStandAlone) {
         }
         EXPECT_FALSE(line.ends_with("Schreibt auch dann.")) << line;
     }
-    EXPECT_EQ(commands, 5);  // import twice: a file and an address book
+    EXPECT_EQ(commands, 6);  // import three times: a file, an address book, a server's logs
     EXPECT_NE(out_.str().find("--force               Schreibt die Whitelist auch dann, wenn die\n"
                               "                            Schutzregel (--max-loss) sie ablehnen "
                               "würde;"),

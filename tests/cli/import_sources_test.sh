@@ -112,7 +112,7 @@ while IFS='|' read -r option message; do
     err=$("$cli" import -c "$work/leer" $option "$books/adressbuch.vcf" 2>&1 | head -1)
     check "$option" "$err" "greylist-cli: $message"
 done <<'TABLE'
---from=xml|Unbekannte Quellart xml (vcard, csv, ldif, mbox, maildir oder plain)
+--from=xml|Unbekannte Quellart xml (vcard, csv, ldif, mbox, maildir, plain, postfix-log, exim-log oder journal)
 --min-messages=0|--min-messages braucht eine ganze Zahl ab 1, nicht 0.
 --min-messages=zwei|--min-messages braucht eine ganze Zahl ab 1, nicht zwei.
 --since=1.12.2026|--since braucht ein gültiges Datum JJJJ-MM-TT, nicht 1.12.2026.

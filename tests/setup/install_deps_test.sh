@@ -90,7 +90,7 @@ chmod +x "$fakes"/*
 (exec -a exim4 sleep 600) &
 mail_service=$!
 
-run_packages="build-essential cmake pkg-config libicu-dev libpsl-dev publicsuffix libcurl4-openssl-dev libexpat1-dev qt6-base-dev qt6-translations-l10n libgl-dev"
+run_packages="build-essential cmake pkg-config libicu-dev libpsl-dev zlib1g-dev publicsuffix libcurl4-openssl-dev libexpat1-dev qt6-base-dev qt6-translations-l10n libgl-dev"
 packaging_packages="dpkg-dev file lintian man-db"
 test_packages="ccache googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth
     xdotool fonts-dejavu-core desktop-file-utils appstream swaks python3 python3-radicale xandikos
