@@ -34,7 +34,9 @@ std::string_view NextWord(std::string_view text, std::size_t& at, std::string& u
             }
             unquoted += text[at];
         }
-        ++at;
+        if (at < text.size()) {
+            ++at;  // past the closing quote; an open one ends with the text
+        }
         return unquoted;
     }
     const std::size_t start = at;
